@@ -1,0 +1,40 @@
+// The steps of the C binding; see cbinding.h.
+#include "cbinding.h"
+
+#include "bridge.h"
+#include "errors.h"
+#include "fitsio_units.h"
+
+#include <new>
+
+namespace fyr::cbinding {
+
+int unitOf(fitsfile *fptr, int *status) {
+    if (fptr == nullptr) return FYR__NOLUN;
+    int unit = CFITS2Unit(fptr);
+    if (unit == 0 && *status == 0) {
+        *status = FYR__ERROR;
+        reportError(" ", "Failed to export a fitsfile pointer", status);
+    }
+    return unit;
+}
+
+CharArgument::CharArgument(const char *cstring) : text_(bridgeCharArgument(cstring, &length_)) {
+    if (text_ == nullptr) throw std::bad_alloc();
+}
+
+CharArgument::~CharArgument() { bridgeFreeCharArgument(text_); }
+
+void writeBackFile(int unit, fitsfile **fptr, int *status) {
+    if (unit == FYR__NOLUN) {
+        *fptr = nullptr;
+        return;
+    }
+    *fptr = unitFile(unit);
+    if (*fptr == nullptr && *status == 0) {
+        *status = FYR__ERROR;
+        reportError(" ", "Failed to import a fitsfile pointer", status);
+    }
+}
+
+} // namespace fyr::cbinding

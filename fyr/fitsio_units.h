@@ -1,0 +1,33 @@
+// CFITSIO by unit number. Opening, creating and closing go through
+// CFITSIO's unit-table routines, so that a file the library opens under a
+// unit is the file that CUnit2FITS(unit) and CFITSIO's Fortran routines
+// reach; every other call takes the unit's fitsfile pointer.
+#ifndef FYR_FITSIO_UNITS_H
+#define FYR_FITSIO_UNITS_H
+
+#include <fitsio.h>
+
+#include <cstddef>
+#include <cstdint>
+
+// CFITSIO's Fortran interface (no C prototypes): texts with a length.
+extern "C" {
+void ftopen_(int *unit, const char *name, int *rwmode, int *blocksize, int *status,
+             std::size_t nameLength);
+void ftinit_(int *unit, const char *name, int *blocksize, int *status, std::size_t nameLength);
+void ftclos_(int *unit, int *status);
+}
+
+namespace fyr {
+
+// The file CFITSIO holds under `unit`, or null when it holds none: a unit
+// that is free, or only reserved by the allocator (CFITSIO marks those with
+// the address 1 until a file is opened under them).
+inline fitsfile *unitFile(int unit) {
+    fitsfile *file = CUnit2FITS(unit);
+    return reinterpret_cast<std::uintptr_t>(file) > 1 ? file : nullptr;
+}
+
+} // namespace fyr
+
+#endif

@@ -1,0 +1,56 @@
+// The C binding over the routines that take paths, units and objects. Each
+// function is the same few steps of cbinding.h in the order its routine
+// needs; see fyr.h for what each does.
+#include "fyr.h"
+
+#include "boundary.h"
+#include "cbinding.h"
+#include "fyr_routines.h"
+
+using namespace fyr::cbinding;
+
+extern "C" {
+
+void fyrOpen(const char *path, const char *mode, fitsfile **fptr, int *blockf, int *status) {
+    fyr::atBoundary("fyrOpen", status, [&] {
+        CharArgument cpath(path);
+        CharArgument cmode(mode);
+        int lstatus = *status;
+        int unit = FYR__NOLUN;
+        int lblockf = 0;
+        locked([&] {
+            fyr_open_(cpath.data(), cmode.data(), &unit, &lblockf, &lstatus, cpath.length(),
+                      cmode.length());
+        });
+        *status = lstatus;
+        writeBackFile(unit, fptr, status);
+        *blockf = lblockf;
+    });
+}
+
+void fyrNew(const char *path, int blockf, int ovrwrt, fitsfile **fptr, int *status) {
+    fyr::atBoundary("fyrNew", status, [&] {
+        CharArgument cpath(path);
+        int lovrwrt = logical(ovrwrt);
+        int lstatus = *status;
+        int unit = FYR__NOLUN;
+        locked([&] { fyr_new_(cpath.data(), &blockf, &lovrwrt, &unit, &lstatus, cpath.length()); });
+        *status = lstatus;
+        writeBackFile(unit, fptr, status);
+    });
+}
+
+// A pointer that CFITSIO cannot give a unit is reported and left as it is:
+// the close routine is not handed the 0 that stands for it.
+void fyrClose(fitsfile **fptr, int *status) {
+    fyr::atBoundary("fyrClose", status, [&] {
+        int unit = unitOf(*fptr, status);
+        if (unit == 0) return;
+        int lstatus = *status;
+        locked([&] { fyr_close_(&unit, &lstatus); });
+        *status = lstatus;
+        writeBackFile(unit, fptr, status);
+    });
+}
+
+} // extern "C"

@@ -1,0 +1,100 @@
+// fyr_fioer: turns a failed CFITSIO call into a chain of error reports.
+//
+// Given:
+//   fstat   int        FITSIO status of the failed call (expected positive)
+//   param   character  error name of the first report (usually blank)
+//   routin  character  CFITSIO routine that failed ("FTOPEN"), or blank
+//   messge  character  what the caller was doing; may use tokens the caller
+//                      set just before the call
+// Given and returned:
+//   status  int        not tested on entry; always FYR__ERROR on return
+//
+// Reports, in order: the caller's message ("^ROUTINE: ^MESSG   Error was: ",
+// or "^MESSG   Error was:" without a routine), then one "FITSIO_ERR" report
+// per message on CFITSIO's stack, oldest first, or, with the stack empty,
+// one describing the status code.
+//
+// Notes:
+// 1. The caller's message is expanded inside an error context, so it is
+//    expanded (and cut to 80 characters) even when status was set on entry.
+// 2. The stack is drained completely: messages left by an earlier failure
+//    that nobody reported come out here too, after the caller's report.
+// 3. A non-positive fstat is a programming error, reported as such alone.
+#include "fyr_routines.h"
+
+#include "boundary.h"
+#include "errors.h"
+#include "scoped.h"
+
+#include <fitsio.h>
+
+namespace {
+
+using fyr::Card;
+using fyr::CharArg;
+
+void reportCallersMessage(const CharArg &param, const CharArg &routin, const CharArg &messge,
+                          int *status) {
+    Card buffer;
+    int length = 0;
+    {
+        fyr::ErrorContext context(status);
+        std::string text(messge.whole());
+        loadMessage(" ", text.c_str(), buffer.data(), Card::size, &length, status);
+    }
+    setToken("MESSG", std::string(buffer.first(length)).c_str());
+    *status = FYR__ERROR;
+    std::string name = param.usedString();
+    if (!routin.isBlank()) {
+        setToken("ROUTINE", routin.usedString().c_str());
+        reportError(name.c_str(), "^ROUTINE: ^MESSG   Error was: ", status);
+    } else {
+        reportError(name.c_str(), "^MESSG   Error was:", status);
+    }
+}
+
+// Reports every message on CFITSIO's stack; false when it was empty.
+bool reportStackedMessages(int *status) {
+    Card message;
+    fits_read_errmsg(message.data());
+    message.padFromTerminator();
+    if (message.isBlank()) return false;
+    while (!message.isBlank()) {
+        reportError("FITSIO_ERR", message.c_str(), status);
+        fits_read_errmsg(message.data());
+        message.padFromTerminator();
+    }
+    return true;
+}
+
+void reportStatusCode(int fstat, int *status) {
+    Card description;
+    fits_get_errstatus(fstat, description.data());
+    description.padFromTerminator();
+    if (!description.isBlank()) {
+        reportError("FITSIO_ERR", description.c_str(), status);
+    } else {
+        setTokenInt("FSTAT", fstat);
+        reportError("FITSIO_ERR",
+                    "Error number ^FSTAT.  See the FITSIO User's Guide (VEM/16) for details.",
+                    status);
+    }
+}
+
+} // namespace
+
+extern "C" void fyr_fioer_(const int *fstat, const char *param, const char *routin,
+                           const char *messge, int *status, fyr::FortranLength paramLength,
+                           fyr::FortranLength routinLength, fyr::FortranLength messgeLength) {
+    fyr::atBoundary("FYR_FIOER", status, [&] {
+        if (*fstat <= 0) {
+            *status = FYR__ERROR;
+            reportError("FYR_FIOER", "FYR_FIOER: No FITSIO error to report (programming error).",
+                        status);
+            return;
+        }
+        reportCallersMessage(CharArg(param, paramLength), CharArg(routin, routinLength),
+                             CharArg(messge, messgeLength), status);
+        if (!reportStackedMessages(status)) reportStatusCode(*fstat, status);
+    });
+}

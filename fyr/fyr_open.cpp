@@ -1,0 +1,101 @@
+// fyr_open: opens an existing FITS file for reading or update.
+//
+// Given:
+//   path    character  the file, with optional CFITSIO extended syntax;
+//                      completed with ".fit" when its file name has no
+//                      extension ("m31[2]" opens "m31.fit[2]")
+//   mode    character  "READ" or "UPDATE": upper-cased, blanks removed,
+//                      only the start counts (READONLY, "Read Only",
+//                      UPDATES ...); READ is tested first
+// Returned:
+//   funit   int        the file's unit; FYR__NOLUN on any failure (set
+//                      before the status is looked at)
+//   blockf  int        CFITSIO's blocking factor; defined on success only
+// Given and returned:
+//   status  int        inherited status
+//
+// Reports (blank names):
+//   "FYR_OPEN: Zero-length path supplied for the FITS file to open."
+//   "FYR_OPEN: Illegal mode '^M' supplied: must be 'READ' or 'UPDATE'."
+//   an over-long path (see path_completion.h), the allocator's own report,
+//   or the fyr_fioer chain for "Error opening FITS file ^F." with "FTOPEN".
+//
+// Notes:
+// 1. A blank path is reported before the mode is looked at, so a blank
+//    path with an illegal mode gives only the zero-length report.
+// 2. After a failure nothing stays open and the unit is back with the
+//    allocator (fyr_close gives it back).
+#include "fyr_routines.h"
+
+#include "boundary.h"
+#include "errors.h"
+#include "fitsio_units.h"
+#include "path_completion.h"
+#include "units.h"
+
+namespace {
+
+using fyr::CharArg;
+
+constexpr int READ_ONLY = 0;
+constexpr int READ_WRITE = 1;
+constexpr int MODE_CHARACTERS = 20;
+
+// The CFITSIO access mode that `mode` asks for; false (reported) when it
+// asks for neither.
+bool accessMode(const CharArg &mode, int &rwmode, int *status) {
+    fyr::FixedText<MODE_CHARACTERS> buffer(mode.whole());
+    toUpper(buffer.data(), buffer.size);
+    removeBlanks(buffer.data(), buffer.size);
+    if (buffer.whole().starts_with("READ")) {
+        rwmode = READ_ONLY;
+        return true;
+    }
+    if (buffer.whole().starts_with("UPDATE")) {
+        rwmode = READ_WRITE;
+        return true;
+    }
+    *status = FYR__ERROR;
+    setToken("M", std::string(mode.whole()).c_str());
+    reportError(" ", "FYR_OPEN: Illegal mode '^M' supplied: must be 'READ' or 'UPDATE'.", status);
+    return false;
+}
+
+void openFile(const CharArg &path, const CharArg &mode, int *funit, int *blockf, int *status) {
+    if (path.isBlank()) {
+        *status = FYR__ERROR;
+        reportError(" ", "FYR_OPEN: Zero-length path supplied for the FITS file to open.",
+                    status);
+        return;
+    }
+    int fstat = FYR__FITSOK;
+    fyr::PathText file;
+    int length = 0;
+    if (!fyr::completePath(path, "FYR_OPEN", file, length, fstat, status)) return;
+    int rwmode = READ_ONLY;
+    if (!accessMode(mode, rwmode, status)) return;
+
+    getUnit(funit, status);
+    if (*status != 0) {
+        *funit = FYR__NOLUN;
+        return;
+    }
+    if (fstat == FYR__FITSOK) ftopen_(funit, file.data(), &rwmode, blockf, &fstat, length);
+    if (fstat > FYR__FITSOK) {
+        setToken("F", std::string(file.first(length)).c_str());
+        fyr::fioer(fstat, " ", "FTOPEN", "Error opening FITS file ^F.", status);
+    }
+    if (*status != 0) fyr_close_(funit, status);
+}
+
+} // namespace
+
+extern "C" void fyr_open_(const char *path, const char *mode, int *funit, int *blockf,
+                          int *status, fyr::FortranLength pathLength,
+                          fyr::FortranLength modeLength) {
+    *funit = FYR__NOLUN;
+    if (*status != 0) return;
+    fyr::atBoundary("FYR_OPEN", status, [&] {
+        openFile(CharArg(path, pathLength), CharArg(mode, modeLength), funit, blockf, status);
+    });
+}

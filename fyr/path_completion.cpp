@@ -1,0 +1,69 @@
+// Path completion; see path_completion.h.
+//
+// The root name comes from CFITSIO's own parser, so that whatever CFITSIO
+// reads as the extended-syntax suffix ([2], [events][col x], +1 ...) stays
+// behind the added extension. Only the file name part of the root counts:
+// a "." in a directory name (/data/run.1/m31) is no extension.
+#include "path_completion.h"
+
+#include "errors.h"
+
+#include <fitsio.h>
+
+#include <cstring>
+#include <string>
+
+namespace fyr {
+
+namespace {
+
+constexpr std::string_view DEFAULT_EXTENSION = ".fit";
+
+bool hasExtension(std::string_view root) {
+    int slash = lastOccurrence(root.data(), static_cast<int>(root.size()), '/');
+    return root.substr(slash).find('.') != std::string_view::npos;
+}
+
+bool refuseLongPath(const char *routine, std::size_t length, int *status) {
+    *status = FYR__ERROR;
+    setToken("ROUTINE", routine);
+    setTokenInt("N", static_cast<int>(length));
+    setTokenInt("MAX", FYR__MXPTH);
+    reportError(" ",
+                "^ROUTINE: The FITS file name supplied would have ^N characters; at most ^MAX "
+                "are allowed.",
+                status);
+    return false;
+}
+
+} // namespace
+
+bool completePath(const CharArg &path, const char *routine, PathText &file, int &length,
+                  int &fstat, int *status) {
+    std::string used = path.usedString();
+    char root[FLEN_FILENAME] = "";
+    if (used.size() < FLEN_FILENAME) fits_parse_rootname(used.data(), root, &fstat);
+    std::string_view rootName(root, static_cast<std::size_t>(usedLength(root, std::strlen(root))));
+
+    if (fstat != 0 || rootName.empty() || hasExtension(rootName) ||
+        used.compare(0, rootName.size(), rootName) != 0) {
+        if (used.size() > static_cast<std::size_t>(FYR__MXPTH))
+            return refuseLongPath(routine, used.size(), status);
+        file.assign(used);
+        length = static_cast<int>(used.size());
+        return true;
+    }
+
+    std::string_view extra = std::string_view(used).substr(rootName.size());
+    std::size_t completed = rootName.size() + DEFAULT_EXTENSION.size() + extra.size();
+    if (completed > static_cast<std::size_t>(FYR__MXPTH))
+        return refuseLongPath(routine, completed, status);
+    length = 0;
+    file.clear();
+    file.append(rootName, length);
+    file.append(DEFAULT_EXTENSION, length);
+    file.append(extra, length);
+    return true;
+}
+
+} // namespace fyr

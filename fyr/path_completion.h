@@ -1,0 +1,23 @@
+// Completion of FITS file paths, shared by the routines that open and
+// create files: a file name without an extension gets ".fit", placed
+// between the root name and any CFITSIO extended-syntax suffix.
+#ifndef FYR_PATH_COMPLETION_H
+#define FYR_PATH_COMPLETION_H
+
+#include "text.h"
+
+namespace fyr {
+
+// Completes `path`, whose used length is not 0, into `file` and sets
+// `length` to the characters of the completed name. `fstat` is the FITSIO
+// status of the root-name parse; when the parse fails, the name is the path
+// unchanged and `fstat` tells. A completed name that would not fit in
+// FYR__MXPTH characters is never cut, since a cut name would open another
+// file: it is reported under `routine` ("FYR_OPEN"), *status is set and
+// false returned.
+bool completePath(const CharArg &path, const char *routine, PathText &file, int &length,
+                  int &fstat, int *status);
+
+} // namespace fyr
+
+#endif

@@ -1,0 +1,45 @@
+// Scoped begin/end pairs of the services: the destructor does the end on
+// every way out. Where the order of ends matters, the caller makes it
+// visible with a block.
+#ifndef FYR_SCOPED_H
+#define FYR_SCOPED_H
+
+#include "bridge.h"
+#include "errors.h"
+
+namespace fyr {
+
+// An error context: inside it the status is 0 and the caller's status and
+// pending reports are set aside; at the end a non-zero entry status wins.
+class ErrorContext {
+  public:
+    explicit ErrorContext(int *status) : status_(status) { beginErrorContext(status_); }
+    ~ErrorContext() { endErrorContext(status_); }
+    ErrorContext(const ErrorContext &) = delete;
+    ErrorContext &operator=(const ErrorContext &) = delete;
+
+  private:
+    int *status_;
+};
+
+// An error mark: annulling or flushing inside it touches only its reports.
+class ErrorMark {
+  public:
+    ErrorMark() { markErrors(); }
+    ~ErrorMark() { releaseErrors(); }
+    ErrorMark(const ErrorMark &) = delete;
+    ErrorMark &operator=(const ErrorMark &) = delete;
+};
+
+// The language bridge's global lock.
+class GlobalLock {
+  public:
+    GlobalLock() { bridgeLock(); }
+    ~GlobalLock() { bridgeUnlock(); }
+    GlobalLock(const GlobalLock &) = delete;
+    GlobalLock &operator=(const GlobalLock &) = delete;
+};
+
+} // namespace fyr
+
+#endif

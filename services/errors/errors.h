@@ -1,0 +1,95 @@
+/*
+ * Error and message service.
+ *
+ * Error reports stay pending, in the order made, until they are flushed
+ * (shown on the error stream) or annulled (discarded). Marks and contexts
+ * nest: annulErrors and flushErrors touch only the reports made since the
+ * innermost mark or context began.
+ *
+ * Texts may refer to message tokens as ^NAME (or %^NAME, shown the same).
+ * A token is set just before the call whose text uses it; every call that
+ * expands a text (reportError, loadMessage, outputMessage, outputMessageIf)
+ * clears all tokens afterwards. A reference to a token that is not set is
+ * left in the text as it stands. Trailing blanks of reports, messages and
+ * token values are dropped.
+ *
+ * Messages go to the output stream. outputMessageIf passes them through the
+ * message filter: 1 quiet, 2 normal (the default), 3 verbose; a message of
+ * level L is shown when L <= the filter level.
+ *
+ * Output goes through one seam: by default errors to standard error and
+ * messages to standard output, or to a sink set with setOutputSink.
+ *
+ * The service keeps process-wide state without a lock of its own: callers
+ * that use it from several threads serialise their calls (the C binding of
+ * fyr does so under the language bridge's global lock).
+ */
+#ifndef FYR_SERVICES_ERRORS_H
+#define FYR_SERVICES_ERRORS_H
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* The environment's general error status. */
+#define ERR__GENERAL 148013867
+
+/* Makes a pending report of `text`, its tokens expanded, under the error
+ * name `name` (blank for most reports) with the status *status. A caller
+ * sets *status first; when it is 0 it is set to ERR__GENERAL. */
+void reportError(const char *name, const char *text, int *status);
+
+/* Starts a new mark; releaseErrors ends it, keeping its reports pending in
+ * the enclosing level. */
+void markErrors(void);
+void releaseErrors(void);
+
+/* Sets *status aside and to 0 and starts a new level. endErrorContext ends
+ * it: the reports made inside stay pending, and *status becomes the status
+ * set aside when that was non-zero, otherwise the status set inside. */
+void beginErrorContext(int *status);
+void endErrorContext(int *status);
+
+/* Discards, or shows, the reports of the innermost level; *status becomes 0. */
+void annulErrors(int *status);
+void flushErrors(int *status);
+
+/* Message tokens. setToken drops trailing blanks of `text`. */
+void setToken(const char *token, const char *text);
+void setTokenInt(const char *token, int value);
+
+/* Expands `text` into `buffer` (blank padded, cut to `bufferLength`) and
+ * sets *length to the characters written. Does nothing while *status is
+ * set, but still clears the tokens. */
+void loadMessage(const char *name, const char *text, char *buffer, int bufferLength,
+                 int *length, int *status);
+
+/* Shows the expanded text; outputMessageIf only when the filter admits
+ * `level`. outputBlank shows an empty line. Nothing while *status is set. */
+void outputMessage(const char *name, const char *text, int *status);
+void outputMessageIf(int level, const char *name, const char *text, int *status);
+void outputBlank(int *status);
+
+/* The message filter level, 1 to 3. Another value is reported and refused. */
+void setMessageFilter(int level, int *status);
+int messageFilter(void);
+
+/* What the service holds: the pending reports of all levels, oldest first,
+ * indexed from 0. The strings stay valid until the next call that changes
+ * the pending reports. */
+int pendingErrorCount(void);
+const char *pendingErrorName(int index);
+const char *pendingErrorText(int index);
+int pendingErrorStatus(int index);
+
+/* The output seam. `stream` is OUTPUT_MESSAGES or OUTPUT_ERRORS; `line` is
+ * one line without its newline. A null sink restores the standard streams. */
+#define OUTPUT_MESSAGES 1
+#define OUTPUT_ERRORS 2
+typedef void (*OutputSink)(int stream, const char *line, void *context);
+void setOutputSink(OutputSink sink, void *context);
+
+#ifdef __cplusplus
+}
+#endif
+#endif

@@ -1,0 +1,109 @@
+#include "support.h"
+
+#include "errors.h"
+
+#include <gtest/gtest.h>
+
+#include <fitsio.h>
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <unistd.h>
+
+namespace fyrtest {
+
+TempDir::TempDir() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "fyrtest-XXXXXX").string();
+    char *made = mkdtemp(pattern.data());
+    if (made == nullptr) throw std::runtime_error("cannot make a temporary folder");
+    path_ = made;
+    previous_ = std::filesystem::current_path().string();
+    std::filesystem::current_path(path_);
+}
+
+TempDir::~TempDir() {
+    std::error_code ignored;
+    std::filesystem::current_path(previous_, ignored);
+    std::filesystem::remove_all(path_, ignored);
+}
+
+namespace {
+void capture(int stream, const char *line, void *context) {
+    auto *shown = static_cast<Shown *>(context);
+    (stream == OUTPUT_ERRORS ? shown->errors : shown->messages).emplace_back(line);
+}
+} // namespace
+
+Shown::Shown() { setOutputSink(capture, this); }
+Shown::~Shown() { setOutputSink(nullptr, nullptr); }
+
+std::vector<Report> pendingReports() {
+    std::vector<Report> reports;
+    for (int i = 0; i < pendingErrorCount(); ++i)
+        reports.push_back({pendingErrorName(i), pendingErrorText(i), pendingErrorStatus(i)});
+    return reports;
+}
+
+std::vector<std::string> pendingTexts() {
+    std::vector<std::string> texts;
+    for (const Report &report : pendingReports()) texts.push_back(report.text);
+    return texts;
+}
+
+void discardReports() {
+    // Annul level by level until nothing is pending: tests may leave marks.
+    int status = 0;
+    for (int guard = 0; pendingErrorCount() > 0 && guard < 100; ++guard) {
+        annulErrors(&status);
+        if (pendingErrorCount() > 0) releaseErrors();
+    }
+}
+
+std::string run(const std::string &command, int *exitCode) {
+    std::string output;
+    FILE *pipe = popen((command + " 2>&1").c_str(), "r");
+    if (pipe == nullptr) {
+        *exitCode = -1;
+        return output;
+    }
+    std::array<char, 4096> chunk;
+    size_t n;
+    while ((n = fread(chunk.data(), 1, chunk.size(), pipe)) > 0) output.append(chunk.data(), n);
+    int rc = pclose(pipe);
+    *exitCode = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+    return output;
+}
+
+bool haveFitsverify() {
+    int rc = 0;
+    run("command -v fitsverify", &rc);
+    return rc == 0;
+}
+
+std::string fitsverifyErrors(const std::string &path) {
+    int rc = 0;
+    std::string output = run("fitsverify -e -q '" + path + "'", &rc);
+    return output.find("verification OK") != std::string::npos && rc == 0 ? "" : output;
+}
+
+bool haveAstropy() {
+    int rc = 0;
+    run("/usr/bin/python3 -c 'import astropy.io.fits'", &rc);
+    return rc == 0;
+}
+
+void writePrimaryWithCards(const std::string &path, const std::vector<std::string> &cards) {
+    fitsfile *fptr = nullptr;
+    int fstat = 0;
+    std::remove(path.c_str());
+    fits_create_file(&fptr, path.c_str(), &fstat);
+    long naxes[1] = {0};
+    fits_write_grphdr(fptr, 1, 8, 0, naxes, 0, 1, 1, &fstat);
+    for (const std::string &card : cards) fits_write_record(fptr, card.c_str(), &fstat);
+    fits_close_file(fptr, &fstat);
+    if (fstat != 0) throw std::runtime_error("cannot write fixture " + path);
+}
+
+} // namespace fyrtest

@@ -1,0 +1,68 @@
+// Shared test helpers: temporary folders, what the error and message
+// service holds and shows, and outside readers of FITS files.
+#ifndef FYR_TESTS_SUPPORT_H
+#define FYR_TESTS_SUPPORT_H
+
+#include <string>
+#include <vector>
+
+namespace fyrtest {
+
+// A fresh folder under the system's temporary folder, removed with its
+// contents at the end of its scope. The process works inside it meanwhile,
+// so relative paths name files in it.
+class TempDir {
+  public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir &) = delete;
+    TempDir &operator=(const TempDir &) = delete;
+    const std::string &path() const { return path_; }
+    std::string file(const std::string &name) const { return path_ + "/" + name; }
+
+  private:
+    std::string path_;
+    std::string previous_;
+};
+
+// Captures what the message and error services show, for its scope.
+class Shown {
+  public:
+    Shown();
+    ~Shown();
+    Shown(const Shown &) = delete;
+    Shown &operator=(const Shown &) = delete;
+    std::vector<std::string> messages;
+    std::vector<std::string> errors;
+};
+
+struct Report {
+    std::string name;
+    std::string text;
+    int status;
+};
+
+// The pending reports, oldest first; the texts alone; and discarding them.
+std::vector<Report> pendingReports();
+std::vector<std::string> pendingTexts();
+void discardReports();
+
+// Runs a shell command, returning its standard output and error; exit code
+// in *exitCode.
+std::string run(const std::string &command, int *exitCode);
+
+// fitsverify's verdict on a file: empty when it finds no errors, otherwise
+// its report. Tests that need it skip when the tool is missing.
+bool haveFitsverify();
+std::string fitsverifyErrors(const std::string &path);
+
+// Whether /usr/bin/python3 can import astropy.
+bool haveAstropy();
+
+// Writes a FITS file with CFITSIO directly: a primary HDU of `cards`
+// (each an 80-column card after the structural keywords), used as fixtures.
+void writePrimaryWithCards(const std::string &path, const std::vector<std::string> &cards);
+
+} // namespace fyrtest
+
+#endif
