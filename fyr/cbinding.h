@@ -35,8 +35,9 @@ class CharArgument {
     FortranLength length() const { return length_; }
 
   private:
-    char *text_;
+    // Declared first: text_'s initialiser sets it.
     FortranLength length_ = 0;
+    char *text_;
 };
 
 // F
