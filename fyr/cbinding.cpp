@@ -4,6 +4,7 @@
 #include "bridge.h"
 #include "errors.h"
 #include "fitsio_units.h"
+#include "kel.h"
 
 #include <new>
 
@@ -24,6 +25,10 @@ CharArgument::CharArgument(const char *cstring) : text_(bridgeCharArgument(cstri
 }
 
 CharArgument::~CharArgument() { bridgeFreeCharArgument(text_); }
+
+int objectId(const void *pointer) { return kelP2I(pointer, kelGetStatusPtr()); }
+
+bool objectLibraryFailed() { return *kelGetStatusPtr() != 0; }
 
 void writeBackFile(int unit, fitsfile **fptr, int *status) {
     if (unit == FYR__NOLUN) {

@@ -43,6 +43,12 @@ class CharArgument {
 // F
 inline int logical(int flag) { return flag != 0 ? 1 : 0; }
 
+// K: kelP2I with the object library's own status.
+int objectId(const void *pointer);
+
+// X
+bool objectLibraryFailed();
+
 // L
 template <class Call> void locked(Call &&call) {
     GlobalLock lock;

@@ -28,6 +28,12 @@ inline fitsfile *unitFile(int unit) {
     return reinterpret_cast<std::uintptr_t>(file) > 1 ? file : nullptr;
 }
 
+// The file open under `unit`, for routines that work on an open file.
+// When CFITSIO holds none, "<routine>: No FITS file is open under unit N."
+// is reported with FYR__ERROR and null returned: CFITSIO's C calls must
+// never see a missing handle.
+fitsfile *fileOfUnit(int unit, const char *routine, int *status);
+
 } // namespace fyr
 
 #endif

@@ -53,4 +53,47 @@ void fyrClose(fitsfile **fptr, int *status) {
     });
 }
 
+void fyrHd2fc(fitsfile *fptr, KelFitsChan *fc, int *status) {
+    fyr::atBoundary("fyrHd2fc", status, [&] {
+        int unit = unitOf(fptr, status);
+        int lstatus = *status;
+        int ifc = objectId(fc);
+        if (objectLibraryFailed()) return;
+        locked([&] { fyr_hd2fc_(&unit, &ifc, &lstatus); });
+        *status = lstatus;
+    });
+}
+
+void fyrFc2hd(KelFitsChan *fc, int clear, fitsfile *fptr, int *status) {
+    fyr::atBoundary("fyrFc2hd", status, [&] {
+        int unit = unitOf(fptr, status);
+        int lclear = logical(clear);
+        int lstatus = *status;
+        int ifc = objectId(fc);
+        if (objectLibraryFailed()) return;
+        locked([&] { fyr_fc2hd_(&ifc, &lclear, &unit, &lstatus); });
+        *status = lstatus;
+    });
+}
+
+void fyrClean(KelFitsChan *fc, int *status) {
+    fyr::atBoundary("fyrClean", status, [&] {
+        int lstatus = *status;
+        int ifc = objectId(fc);
+        if (objectLibraryFailed()) return;
+        locked([&] { fyr_clean_(&ifc, &lstatus); });
+        *status = lstatus;
+    });
+}
+
+void fyrShowHeader(fitsfile *fptr, int all, int *status) {
+    fyr::atBoundary("fyrShowHeader", status, [&] {
+        int unit = unitOf(fptr, status);
+        int lall = logical(all);
+        int lstatus = *status;
+        locked([&] { fyr_showheader_(&unit, &lall, &lstatus); });
+        *status = lstatus;
+    });
+}
+
 } // extern "C"

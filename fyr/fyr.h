@@ -8,13 +8,18 @@
  * service and a non-zero *status, normally FYR__ERROR.
  *
  * Files are CFITSIO fitsfile pointers; a null pointer means no file. Texts
- * are C strings; a null or empty string counts as one blank. Calls are
- * serialised under one global lock, so any thread may call.
+ * are C strings; a null or empty string counts as one blank. Objects of the
+ * Kel object library are passed as pointers (kelI2P of an identifier).
+ * Functions that take objects first check the object library's own status
+ * (*kelGetStatusPtr()): when it is set they return at once without
+ * touching *status. Calls are serialised under one global lock, so any
+ * thread may call.
  */
 #ifndef FYR_H
 #define FYR_H
 
 #include <fitsio.h>
+#include <kel.h>
 
 #ifdef __cplusplus
 extern "C" {
@@ -43,6 +48,25 @@ void fyrNew(const char *path, int blockf, int ovrwrt, fitsfile **fptr, int *stat
  * whatever *status holds: a non-zero entry status and the reports already
  * pending survive, and close failures are reported behind them. */
 void fyrClose(fitsfile **fptr, int *status);
+
+/* Replaces the cards of `fc` with the header cards of the current HDU of
+ * `fptr`, in order, without END; the first card becomes current. Cards that
+ * cannot be read or stored are left out and shown to the user as one
+ * warning; the call still succeeds. */
+void fyrHd2fc(fitsfile *fptr, KelFitsChan *fc, int *status);
+
+/* Writes the cards of `fc`, in order and without any END card, at the end
+ * of the current header of `fptr`, first deleting the header's cards when
+ * `clear` is non-zero. Cards that CFITSIO refuses are passed over. */
+void fyrFc2hd(KelFitsChan *fc, int clear, fitsfile *fptr, int *status);
+
+/* Removes from `fc` the cards that objects can be read from (world
+ * coordinate systems) and SIMPLE, BITPIX, EXTEND, NAXIS and NAXISn. */
+void fyrClean(KelFitsChan *fc, int *status);
+
+/* Lists to the user the header cards of the current HDU of `fptr`, or of
+ * all its HDUs when `all` is non-zero; the current HDU stays current. */
+void fyrShowHeader(fitsfile *fptr, int all, int *status);
 
 #ifdef __cplusplus
 }

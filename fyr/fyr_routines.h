@@ -20,6 +20,10 @@ void fyr_close_(int *funit, int *status);
 void fyr_fioer_(const int *fstat, const char *param, const char *routin, const char *messge,
                 int *status, fyr::FortranLength paramLength, fyr::FortranLength routinLength,
                 fyr::FortranLength messgeLength);
+void fyr_hd2fc_(const int *funit, const int *fc, int *status);
+void fyr_fc2hd_(const int *fc, const int *clear, const int *funit, int *status);
+void fyr_clean_(const int *fc, int *status);
+void fyr_showheader_(const int *funit, const int *all, int *status);
 
 void fyr_retrb_(const int *el, const int *index, const std::int8_t *data, std::int8_t *value,
                 int *status);

@@ -6,6 +6,7 @@
 
 #include "bridge.h"
 #include "errors.h"
+#include "kel.h"
 
 namespace fyr {
 
@@ -29,6 +30,19 @@ class ErrorMark {
     ~ErrorMark() { releaseErrors(); }
     ErrorMark(const ErrorMark &) = delete;
     ErrorMark &operator=(const ErrorMark &) = delete;
+};
+
+// An object context: objects made inside it and not exported are annulled
+// at its end, whatever the status.
+class ObjectContext {
+  public:
+    explicit ObjectContext(int *status) : status_(status) { kelBegin(status_); }
+    ~ObjectContext() { kelEnd(status_); }
+    ObjectContext(const ObjectContext &) = delete;
+    ObjectContext &operator=(const ObjectContext &) = delete;
+
+  private:
+    int *status_;
 };
 
 // The language bridge's global lock.

@@ -1,0 +1,20 @@
+// Unit lookup for the routines that work on an open file; see fitsio_units.h.
+#include "fitsio_units.h"
+
+#include "errors.h"
+#include "fyr.h"
+
+namespace fyr {
+
+fitsfile *fileOfUnit(int unit, const char *routine, int *status) {
+    fitsfile *file = unitFile(unit);
+    if (file == nullptr) {
+        *status = FYR__ERROR;
+        setToken("ROUTINE", routine);
+        setTokenInt("UNIT", unit);
+        reportError(" ", "^ROUTINE: No FITS file is open under unit ^UNIT.", status);
+    }
+    return file;
+}
+
+} // namespace fyr

@@ -1,0 +1,60 @@
+// fyr_clean: removes from a FitsChan the cards that objects can be read
+// from, and the structural keywords SIMPLE, BITPIX, EXTEND, NAXIS, NAXISn.
+//
+// Given:
+//   fc      int   identifier of the FitsChan, changed in place
+// Given and returned:
+//   status  int   inherited status
+//
+// What is left are the header's other cards, in their order (XTENSION,
+// PCOUNT, GCOUNT and NAXIS followed by a non-digit among them).
+//
+// Reports: none of its own; a failure of the object library ends both
+// passes with its status and report.
+//
+// Notes:
+// 1. Every read starts again from the first card, so the cards of every
+//    description go, whatever their order. The objects read are not used;
+//    the end of the object context releases them all.
+// 2. Each template is one pass: a search goes on from the card after the
+//    one just deleted.
+// 3. The current card is left wherever the last search left it.
+#include "fyr_routines.h"
+
+#include "boundary.h"
+#include "kel.h"
+#include "scoped.h"
+
+#include <array>
+
+namespace {
+
+constexpr std::array<const char *, 5> STRUCTURAL_TEMPLATES = {"SIMPLE", "BITPIX", "EXTEND",
+                                                              "NAXIS", "NAXIS%d"};
+
+void removeObjectCards(int fc, int *status) {
+    int object = 0;
+    do {
+        kelClear(fc, "Card", status);
+        object = kelRead(fc, status);
+    } while (object != 0);
+}
+
+void removeStructuralCards(int fc, int *status) {
+    fyr::Card card;
+    for (const char *templt : STRUCTURAL_TEMPLATES) {
+        kelClear(fc, "Card", status);
+        while (kelFindFits(fc, templt, card.data(), 0, status)) kelDelFits(fc, status);
+    }
+}
+
+} // namespace
+
+extern "C" void fyr_clean_(const int *fc, int *status) {
+    if (*status != 0) return;
+    fyr::atBoundary("FYR_CLEAN", status, [&] {
+        fyr::ObjectContext context(status);
+        removeObjectCards(*fc, status);
+        removeStructuralCards(*fc, status);
+    });
+}

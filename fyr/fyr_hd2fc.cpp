@@ -1,0 +1,94 @@
+// fyr_hd2fc: copies the header cards of the current HDU into a FitsChan.
+//
+// Given:
+//   funit   int   unit of an open file; its current HDU is read, not moved
+//   fc      int   identifier of the FitsChan; its cards are replaced
+// Given and returned:
+//   status  int   inherited status
+//
+// The cards go in in header order, without the END card; COMMENT, HISTORY
+// and blank cards are offered like any other. Afterwards the first card of
+// the FitsChan is current.
+//
+// Reports:
+//   the fyr_fioer chain under "FYR_HD2FC_NHEAD" ("FTGHSP", "Error
+//     obtaining the number of header cards.") when the card count cannot be
+//     had; the FitsChan is then left as it was.
+//   "WARNING: ^NBAD FITS header cards could not be read and were not used."
+//     (name "FYR_HD2FC_WARN"), shown at once, for cards that CFITSIO could
+//     not read or the FitsChan refused; the call still succeeds.
+//
+// Notes:
+// 1. A refused card's report is annulled inside its own mark, so reports
+//    that the caller has pending are never discarded with it.
+// 2. When the FitsChan cannot even be emptied (an identifier that names no
+//    FitsChan), that failure is returned as it stands: counting every card
+//    as refused would turn it into a warning and a success.
+// 3. The warning is made and shown inside a mark, apart from reports the
+//    caller has pending, which stay pending.
+#include "fyr_routines.h"
+
+#include "boundary.h"
+#include "errors.h"
+#include "fitsio_units.h"
+#include "kel.h"
+#include "scoped.h"
+
+namespace {
+
+// Offers one card to the FitsChan; false (its report discarded) if refused.
+bool storeCard(int fc, const fyr::Card &card, int *status) {
+    fyr::ErrorMark mark;
+    kelPutFits(fc, card.c_str(), 1, status);
+    if (*status == 0) return true;
+    annulErrors(status);
+    return false;
+}
+
+void warnLeftOut(int nbad, int *status) {
+    fyr::ErrorMark mark;
+    *status = FYR__ERROR;
+    setTokenInt("NBAD", nbad);
+    reportError("FYR_HD2FC_WARN",
+                "WARNING: ^NBAD FITS header cards could not be read and were not used.", status);
+    flushErrors(status);
+}
+
+void copyHeader(int funit, int fc, int *status) {
+    fitsfile *file = fyr::fileOfUnit(funit, "FYR_HD2FC", status);
+    if (file == nullptr) return;
+    int fstat = FYR__FITSOK;
+    int nhead = 0;
+    fits_get_hdrspace(file, &nhead, nullptr, &fstat);
+    if (fstat != FYR__FITSOK) {
+        fyr::fioer(fstat, "FYR_HD2FC_NHEAD", "FTGHSP",
+                   "Error obtaining the number of header cards.", status);
+        return;
+    }
+
+    kelEmptyFits(fc, status);
+    if (*status != 0) return;
+    int nbad = 0;
+    fyr::Card card;
+    for (int ihead = 1; ihead <= nhead; ++ihead) {
+        card.clear();
+        fits_read_record(file, ihead, card.data(), &fstat);
+        card.padFromTerminator();
+        if (fstat != FYR__FITSOK) {
+            fstat = FYR__FITSOK;
+            fits_clear_errmsg();
+            ++nbad;
+        } else if (!storeCard(fc, card, status)) {
+            ++nbad;
+        }
+    }
+    if (nbad != 0) warnLeftOut(nbad, status);
+    kelClear(fc, "Card", status);
+}
+
+} // namespace
+
+extern "C" void fyr_hd2fc_(const int *funit, const int *fc, int *status) {
+    if (*status != 0) return;
+    fyr::atBoundary("FYR_HD2FC", status, [&] { copyHeader(*funit, *fc, status); });
+}

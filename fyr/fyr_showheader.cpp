@@ -1,0 +1,119 @@
+// fyr_showheader: lists the header cards of the current HDU, or of all
+// HDUs, to the user.
+//
+// Given:
+//   funit   int      unit of an open file
+//   all     logical  every HDU of the file; otherwise only the current one
+// Given and returned:
+//   status  int      inherited status
+//
+// What the user sees: a blank line and ">> Displaying headers for FITS
+// file ^P:"; for each HDU a blank line, ">> Header for ^T HDU ^I:" (with
+// " (the current HDU)" before the colon for the HDU current on entry), a
+// blank line and its cards in order, without END. ^T is "primary" (HDU 1),
+// "image", "ASCII table", "binary table" or "unknown". The HDU current on
+// entry is current again afterwards.
+//
+// Reports:
+//   the fyr_fioer chain under "FYR_SHOWHEADER_NHEAD" ("FTGHSP", "Error
+//     obtaining the number of header Cards.") when an HDU's card count
+//     cannot be had; no further HDU is shown;
+//   then, after any failure, "Failed to display HDU headers." -- through
+//     fyr_fioer when only a CFITSIO call with the routine's own FITSIO
+//     status failed, directly otherwise.
+//
+// Notes:
+// 1. The HDU count and the moves take `status` itself as CFITSIO status:
+//    when one fails the status is CFITSIO's code, its messages stay on
+//    CFITSIO's stack, and what follows does nothing (the move back too).
+// 2. A card that cannot be read is passed over without a message.
+// 3. Each card is the message text itself; since every message clears the
+//    tokens, a caret and a name inside a card are shown as they stand.
+#include "fyr_routines.h"
+
+#include "boundary.h"
+#include "errors.h"
+#include "fitsio_units.h"
+
+namespace {
+
+const char *hduTypeName(int hdutype, int ihdu) {
+    switch (hdutype) {
+    case IMAGE_HDU: return ihdu == 1 ? "primary" : "image";
+    case ASCII_TBL: return "ASCII table";
+    case BINARY_TBL: return "binary table";
+    default: return "unknown";
+    }
+}
+
+// Shows one HDU; false when its card count could not be had (reported).
+bool showHdu(fitsfile *file, int ihdu, int ihdu0, int &fstat, int *status) {
+    int hdutype = 0;
+    fits_movabs_hdu(file, ihdu, &hdutype, status);
+    outputBlank(status);
+    setTokenInt("I", ihdu);
+    setToken("T", hduTypeName(hdutype, ihdu));
+    outputMessage(" ",
+                  ihdu == ihdu0 ? ">> Header for ^T HDU ^I (the current HDU):"
+                                : ">> Header for ^T HDU ^I:",
+                  status);
+    outputBlank(status);
+
+    int nhead = 0;
+    fits_get_hdrspace(file, &nhead, nullptr, &fstat);
+    if (fstat != FYR__FITSOK) {
+        fyr::fioer(fstat, "FYR_SHOWHEADER_NHEAD", "FTGHSP",
+                   "Error obtaining the number of header Cards.", status);
+        return false;
+    }
+    fyr::Card header;
+    for (int ihead = 1; ihead <= nhead; ++ihead) {
+        header.clear();
+        fits_read_record(file, ihead, header.data(), &fstat);
+        header.padFromTerminator();
+        if (fstat != FYR__FITSOK) {
+            fstat = FYR__FITSOK;
+            fits_clear_errmsg();
+            continue;
+        }
+        outputMessage("", header.c_str(), status);
+    }
+    return true;
+}
+
+void showHeaders(int funit, bool all, int *status) {
+    fitsfile *file = fyr::fileOfUnit(funit, "FYR_SHOWHEADER", status);
+    if (file == nullptr) return;
+    int fstat = FYR__FITSOK;
+    char pathBuffer[FLEN_FILENAME] = "";
+    fits_file_name(file, pathBuffer, &fstat);
+    setToken("P", fyr::PathText(pathBuffer).c_str());
+    outputBlank(status);
+    outputMessage(" ", ">> Displaying headers for FITS file ^P:", status);
+
+    int ihdu0 = 0;
+    fits_get_hdu_num(file, &ihdu0);
+    int first = ihdu0;
+    int last = ihdu0;
+    if (all) {
+        first = 1;
+        fits_get_num_hdus(file, &last, status);
+    }
+    for (int ihdu = first; ihdu <= last; ++ihdu)
+        if (!showHdu(file, ihdu, ihdu0, fstat, status)) break;
+
+    int hdutype = 0;
+    fits_movabs_hdu(file, ihdu0, &hdutype, status);
+    if (fstat > FYR__FITSOK && *status == 0) {
+        fyr::fioer(fstat, " ", " ", "Failed to display HDU headers.", status);
+    } else if (*status != 0) {
+        reportError(" ", "Failed to display HDU headers.", status);
+    }
+}
+
+} // namespace
+
+extern "C" void fyr_showheader_(const int *funit, const int *all, int *status) {
+    if (*status != 0) return;
+    fyr::atBoundary("FYR_SHOWHEADER", status, [&] { showHeaders(*funit, *all != 0, status); });
+}
