@@ -11,9 +11,11 @@
 #include <cstdint>
 
 // CFITSIO's Fortran interface (no C prototypes): texts with a length.
+// ftnopn is the open that honours the extended syntax as fits_open_file
+// does ("m31.fit[2]" makes HDU 3 current); CFITSIO's plain Fortran open
+// always stays on the primary HDU.
 extern "C" {
-void ftopen_(int *unit, const char *name, int *rwmode, int *blocksize, int *status,
-             std::size_t nameLength);
+void ftnopn_(int *unit, const char *name, int *rwmode, int *status, std::size_t nameLength);
 void ftinit_(int *unit, const char *name, int *blocksize, int *status, std::size_t nameLength);
 void ftclos_(int *unit, int *status);
 }

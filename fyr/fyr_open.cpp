@@ -10,7 +10,8 @@
 // Returned:
 //   funit   int        the file's unit; FYR__NOLUN on any failure (set
 //                      before the status is looked at)
-//   blockf  int        CFITSIO's blocking factor; defined on success only
+//   blockf  int        CFITSIO's blocking factor (1 with today's CFITSIO);
+//                      defined on success only
 // Given and returned:
 //   status  int        inherited status
 //
@@ -40,6 +41,8 @@ using fyr::CharArg;
 constexpr int READ_ONLY = 0;
 constexpr int READ_WRITE = 1;
 constexpr int MODE_CHARACTERS = 20;
+// CFITSIO no longer blocks records: its open always reports a factor of 1.
+constexpr int BLOCKING_FACTOR = 1;
 
 // The CFITSIO access mode that `mode` asks for; false (reported) when it
 // asks for neither.
@@ -80,7 +83,8 @@ void openFile(const CharArg &path, const CharArg &mode, int *funit, int *blockf,
         *funit = FYR__NOLUN;
         return;
     }
-    if (fstat == FYR__FITSOK) ftopen_(funit, file.data(), &rwmode, blockf, &fstat, length);
+    if (fstat == FYR__FITSOK) ftnopn_(funit, file.data(), &rwmode, &fstat, length);
+    if (fstat == FYR__FITSOK) *blockf = BLOCKING_FACTOR;
     if (fstat > FYR__FITSOK) {
         setToken("F", std::string(file.first(length)).c_str());
         fyr::fioer(fstat, " ", "FTOPEN", "Error opening FITS file ^F.", status);
