@@ -36,10 +36,14 @@
 #include "errors.h"
 #include "files.h"
 #include "fitsio_units.h"
-#include "memory.h"
+#include "memory_service.h"
 #include "path_completion.h"
 #include "scoped.h"
 #include "units.h"
+
+// CFITSIO's Fortran close-and-delete; like its close, it leaves the unit
+// reserved for releaseUnit.
+extern "C" void ftdelt_(int *unit, int *status);
 
 namespace {
 
@@ -59,13 +63,12 @@ void writePrimaryHeader(int funit, int &fstat) {
 }
 
 // Closes and removes a file that was created but could not be completed.
+// CFITSIO's own delete finds the disk file behind the name, which may carry
+// extended syntax ("new.fit(template)") and is then no file to remove.
 void discardHalfMadeFile(int *funit) {
     int fstat = FYR__FITSOK;
-    char nameBuffer[FLEN_FILENAME] = "";
-    fits_file_name(fyr::unitFile(*funit), nameBuffer, &fstat);
-    ftclos_(funit, &fstat);
+    ftdelt_(funit, &fstat);
     fits_clear_errmsg();
-    removeQuietly(PathText(nameBuffer));
 }
 
 void reportFailedCreate(bool created, const PathText &file, int length, int fstat,

@@ -4,7 +4,7 @@
 #define FYR_TEXT_H
 
 #include "fyr.h"
-#include "strings.h"
+#include "string_helpers.h"
 
 #include <algorithm>
 #include <string>

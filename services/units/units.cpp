@@ -8,6 +8,11 @@
 extern "C" void ftgiou_(int *unit, int *status);
 extern "C" void ftfiou_(int *unit, int *status);
 
+namespace {
+// What CFITSIO's unit table holds for a unit reserved without a file.
+fitsfile *const RESERVED = reinterpret_cast<fitsfile *>(1);
+} // namespace
+
 extern "C" {
 
 void getUnit(int *unit, int *status) {
@@ -22,8 +27,12 @@ void getUnit(int *unit, int *status) {
 }
 
 void releaseUnit(int unit, int * /*status*/) {
-    // CFITSIO reads -1 as "free every unit": only real unit numbers go on.
-    if (unit < 1) return;
+    // Only a unit that is merely reserved goes back. CFITSIO reads -1 as
+    // "free every unit", and freeing a unit under which a file is still open
+    // (a C caller's own pointer's unit) would drop that file from the unit
+    // table and hand its number out again. CFITSIO's close leaves the unit
+    // reserved, so a closed file's unit does go back here.
+    if (unit < 1 || CUnit2FITS(unit) != RESERVED) return;
     int fstat = 0;
     ftfiou_(&unit, &fstat);
     if (fstat != 0) fits_clear_errmsg();

@@ -19,9 +19,11 @@ extern "C" {
  * Does nothing while *status is set. */
 void getUnit(int *unit, int *status);
 
-/* Gives `unit` back. Runs whatever *status holds and never changes it or
- * reports: units that were never handed out here (a C caller's pointer's
- * unit, an out-of-range number) are accepted without harm. */
+/* Gives `unit` back once no file is open under it (CFITSIO's close leaves
+ * the unit reserved for this call). Runs whatever *status holds and never
+ * changes it or reports: a unit under which a file is still open, units that
+ * were never handed out here (a C caller's pointer's unit) and numbers that
+ * are no unit (0, -1, out of range) are left as they are. */
 void releaseUnit(int unit, int *status);
 
 #ifdef __cplusplus

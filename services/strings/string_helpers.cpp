@@ -1,5 +1,5 @@
-// String helpers for fixed-width, blank-padded texts; see strings.h.
-#include "strings.h"
+// String helpers for fixed-width, blank-padded texts; see string_helpers.h.
+#include "string_helpers.h"
 
 #include <algorithm>
 #include <cctype>

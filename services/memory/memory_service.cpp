@@ -1,7 +1,7 @@
-// Memory blocks and file removal; see memory.h.
-#include "memory.h"
+// Memory blocks and file removal; see memory_service.h.
+#include "memory_service.h"
 #include "errors.h"
-#include "strings.h"
+#include "string_helpers.h"
 
 #include <atomic>
 #include <cerrno>

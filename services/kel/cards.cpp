@@ -1,0 +1,128 @@
+// Card names, keyword templates and value fields; see cards.h.
+//
+// Everything here runs once per card of a search, so it works on views of
+// the card and allocates nothing until a value is asked for.
+#include "cards.h"
+#include "texts.h"
+
+#include <cctype>
+
+namespace kel {
+
+namespace {
+
+bool sameLetter(char a, char b) {
+    return std::toupper(static_cast<unsigned char>(a)) == std::toupper(static_cast<unsigned char>(b));
+}
+
+bool isDigit(char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; }
+
+// `pattern` is a checked template without its HIERARCH prefix.
+bool matchesFrom(std::string_view pattern, std::string_view name) {
+    while (!pattern.empty()) {
+        if (pattern[0] == '%') {
+            pattern.remove_prefix(2);
+            std::size_t digits = 0;
+            while (digits < name.size() && isDigit(name[digits])) ++digits;
+            // Names are short, so trying each length of the run costs little
+            // and lets "%d%d" or "%d5" mean what they say.
+            for (std::size_t taken = digits; taken >= 1; --taken)
+                if (matchesFrom(pattern, name.substr(taken))) return true;
+            return false;
+        }
+        if (name.empty() || !sameLetter(pattern[0], name[0])) return false;
+        pattern.remove_prefix(1);
+        name.remove_prefix(1);
+    }
+    return name.empty();
+}
+
+constexpr std::string_view HIERARCH_PREFIX = "HIERARCH ";
+
+bool startsWithHierarch(std::string_view text) {
+    return text.size() >= HIERARCH_PREFIX.size() &&
+           equalsIgnoringCase(text.substr(0, HIERARCH_PREFIX.size()), HIERARCH_PREFIX);
+}
+
+CardValue parseField(std::string_view field) {
+    std::size_t start = field.find_first_not_of(' ');
+    if (start == std::string_view::npos || field[start] == '/') return {ValueKind::None, {}};
+    if (field[start] != '\'') {
+        std::size_t end = field.find('/', start);
+        std::string_view value = field.substr(start, end == std::string_view::npos
+                                                         ? std::string_view::npos
+                                                         : end - start);
+        return {ValueKind::Other, std::string(trimmed(value))};
+    }
+    std::string text;
+    for (std::size_t i = start + 1; i < field.size(); ++i) {
+        if (field[i] != '\'') {
+            text += field[i];
+        } else if (i + 1 < field.size() && field[i + 1] == '\'') {
+            text += '\'';
+            ++i;
+        } else {
+            text.erase(text.find_last_not_of(' ') + 1);
+            return {ValueKind::Text, std::move(text)};
+        }
+    }
+    return {ValueKind::Malformed, {}};
+}
+
+} // namespace
+
+std::string_view cardKeyword(const Card &card) {
+    std::string_view keyword = cardText(card).substr(0, 8);
+    std::size_t end = keyword.find_last_not_of(' ');
+    return end == std::string_view::npos ? std::string_view{} : keyword.substr(0, end + 1);
+}
+
+CardName cardName(const Card &card) {
+    std::string_view text = cardText(card);
+    if (startsWithHierarch(text)) {
+        std::size_t equals = text.find('=', HIERARCH_PREFIX.size());
+        if (equals != std::string_view::npos) {
+            std::string_view name =
+                trimmed(text.substr(HIERARCH_PREFIX.size(), equals - HIERARCH_PREFIX.size()));
+            if (!name.empty()) return {name, true};
+        }
+    }
+    return {cardKeyword(card), false};
+}
+
+bool KeywordTemplate::parse(std::string_view text) {
+    *this = KeywordTemplate();
+    if (equalsIgnoringCase(text, "%f")) {
+        anyCard_ = true;
+        return true;
+    }
+    if (startsWithHierarch(text)) {
+        hierarchicalOnly_ = true;
+        text = trimmed(text.substr(HIERARCH_PREFIX.size()));
+    }
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '%') continue;
+        if (i + 1 == text.size() || (text[i + 1] != 'd' && text[i + 1] != 'D')) return false;
+        ++i;
+    }
+    pattern_ = text;
+    return true;
+}
+
+bool KeywordTemplate::matches(const Card &card) const {
+    if (anyCard_) return true;
+    CardName name = cardName(card);
+    if (hierarchicalOnly_ && !name.hierarchical) return false;
+    return matchesFrom(pattern_, name.name);
+}
+
+CardValue cardValue(const Card &card) {
+    CardName name = cardName(card);
+    std::string_view text = cardText(card);
+    if (name.hierarchical) return parseField(text.substr(text.find('=', 9) + 1));
+    if (name.name.empty() || name.name == "COMMENT" || name.name == "HISTORY" || text[8] != '=')
+        return {ValueKind::None, {}};
+    return parseField(text.substr(9));
+}
+
+} // namespace kel

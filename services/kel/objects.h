@@ -1,0 +1,97 @@
+// Internal to the Kel object library: objects, the identifiers that name
+// them, and the reporting every entry point shares.
+//
+// An object is shared: each identifier holds one reference, and so does a
+// KeyMap entry that holds it, so the object lives until the last of them
+// goes. Identifiers are never reused while the counter has room (2^31 - 1
+// of them), so an annulled identifier stays recognisably dead.
+//
+// Nothing here is locked: like the error service, the object library is
+// called by one thread at a time (fyr calls it under the bridge's lock).
+#ifndef FYR_SERVICES_KEL_OBJECTS_H
+#define FYR_SERVICES_KEL_OBJECTS_H
+
+#include "kel.h"
+
+#include <exception>
+#include <memory>
+#include <new>
+#include <string_view>
+#include <type_traits>
+
+namespace kel {
+
+// The class tag of each object; FitsTable is kept for the table reader.
+enum class ObjectClass { FitsChan, KeyMap, Wcs, FitsTable };
+
+const char *className(ObjectClass objectClass);
+
+class Object {
+  public:
+    explicit Object(ObjectClass objectClass) : class_(objectClass) {}
+    virtual ~Object() = default;
+    Object(const Object &) = delete;
+    Object &operator=(const Object &) = delete;
+    ObjectClass objectClass() const { return class_; }
+
+  private:
+    ObjectClass class_;
+};
+
+using ObjectRef = std::shared_ptr<Object>;
+
+// A new identifier for `object` in the current context. May throw
+// std::bad_alloc, before anything has changed.
+int newIdentifier(ObjectRef object);
+
+// The object named by `id`; null after a report naming `routine` when `id`
+// is 0 or names no live object.
+ObjectRef findObject(int id, const char *routine, int *status);
+
+// findObject for one class: a live object of another class is reported too.
+// T names its tag as T::kind.
+template <class T> T *findAs(int id, const char *routine, int *status);
+
+// Sets *status to KEL__ERROR and leaves `text` (with the tokens set just
+// before) as a report. Every report of the library goes through here.
+void report(const char *text, int *status);
+
+// Runs `body` so that nothing is thrown out of an entry point: running out
+// of memory, or anything else unforeseen, becomes a report under
+// `routine` and the result is a zero value.
+template <class F> auto guarded(const char *routine, int *status, F &&body) -> decltype(body());
+
+// ---- implementation of the templates ----
+
+void reportWrongClass(int id, const Object &object, ObjectClass wanted, const char *routine,
+                      int *status);
+void reportUnforeseen(const char *routine, const char *what, int *status);
+
+template <class T> T *findAs(int id, const char *routine, int *status) {
+    ObjectRef object = findObject(id, routine, status);
+    if (!object) return nullptr;
+    if (object->objectClass() != T::kind) {
+        reportWrongClass(id, *object, T::kind, routine, status);
+        return nullptr;
+    }
+    // The handle table keeps the object alive for the rest of the call.
+    return static_cast<T *>(object.get());
+}
+
+template <class F> auto guarded(const char *routine, int *status, F &&body) -> decltype(body()) {
+    using Result = decltype(body());
+    try {
+        return body();
+    } catch (const std::bad_alloc &) {
+        reportUnforeseen(routine, "ran out of memory", status);
+    } catch (const std::exception &error) {
+        reportUnforeseen(routine, error.what(), status);
+    } catch (...) {
+        reportUnforeseen(routine, "failed unexpectedly", status);
+    }
+    if constexpr (!std::is_void_v<Result>) return Result{};
+}
+
+} // namespace kel
+
+#endif
