@@ -1,2 +1,99 @@
 # Installation: libraries, headers, Fortran include units, pkg-config file
 # and the CMake package fyr with the imported target fyr::fyr.
+#
+# Everything is installed relative to the prefix, so one build installs
+# correctly under any `cmake --install <build> --prefix <p>`:
+#
+#   <libdir>/libfyr_quor.so.0.1.0, .so.0 (SONAME), .so (for the linker)
+#   <libdir>/libfyrenv.so.0.1.0,   .so.0,          .so
+#   <includedir>/fyr/   fyr.h, FYR_PAR, FYR_CMN and the services' headers
+#   <libdir>/pkgconfig/fyr.pc
+#   <libdir>/cmake/fyr/ fyrConfig.cmake, fyrConfigVersion.cmake, fyrTargets*.cmake
+#
+# Programs are installed by their own folders (tools/CMakeLists.txt installs
+# fyrhead into <bindir>); they find the libraries through the RUNPATH set at
+# the end of this file.
+
+include(CMakePackageConfigHelpers)
+
+set(FYR_INSTALL_INCLUDEDIR ${CMAKE_INSTALL_INCLUDEDIR}/fyr)
+set(FYR_INSTALL_CMAKEDIR ${CMAKE_INSTALL_LIBDIR}/cmake/fyr)
+set(FYR_INSTALL_PKGCONFIGDIR ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+
+# PUBLIC_HEADER entries are read relative to the folder that calls
+# install(TARGETS), which is the top of the tree here; make the ones that
+# fyr/CMakeLists.txt gives relative to its own folder absolute first.
+function(fyr_absolute_public_headers target)
+  get_target_property(headers ${target} PUBLIC_HEADER)
+  get_target_property(folder ${target} SOURCE_DIR)
+  set(absolute)
+  foreach(header IN LISTS headers)
+    cmake_path(ABSOLUTE_PATH header BASE_DIRECTORY ${folder})
+    list(APPEND absolute ${header})
+  endforeach()
+  set_property(TARGET ${target} PROPERTY PUBLIC_HEADER "${absolute}")
+endfunction()
+fyr_absolute_public_headers(fyr_quor)
+
+# The services' headers that a caller of fyr uses: fyr.h includes kel.h,
+# and an application reads reports (errors.h), takes units and memory, and
+# calls the string helpers and the language bridge itself. The services'
+# internal C++ headers stay behind.
+set_property(TARGET fyrenv PROPERTY PUBLIC_HEADER
+  ${PROJECT_SOURCE_DIR}/services/errors/errors.h
+  ${PROJECT_SOURCE_DIR}/services/strings/string_helpers.h
+  ${PROJECT_SOURCE_DIR}/services/units/units.h
+  ${PROJECT_SOURCE_DIR}/services/memory/memory_service.h
+  ${PROJECT_SOURCE_DIR}/services/files/files.h
+  ${PROJECT_SOURCE_DIR}/services/bridge/bridge.h
+  ${PROJECT_SOURCE_DIR}/services/kel/kel.h)
+
+# Exported as fyr::fyr (the library) and fyr::fyrenv (the services), the
+# same names a build that adds this tree as a subdirectory sees.
+set_property(TARGET fyr_quor PROPERTY EXPORT_NAME fyr)
+
+install(TARGETS fyr_quor fyrenv EXPORT fyrTargets
+  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
+  PUBLIC_HEADER DESTINATION ${FYR_INSTALL_INCLUDEDIR})
+
+install(EXPORT fyrTargets
+  NAMESPACE fyr::
+  DESTINATION ${FYR_INSTALL_CMAKEDIR})
+
+configure_package_config_file(${CMAKE_CURRENT_LIST_DIR}/fyrConfig.cmake.in
+  ${PROJECT_BINARY_DIR}/fyrConfig.cmake
+  INSTALL_DESTINATION ${FYR_INSTALL_CMAKEDIR})
+# The SONAME is libfyr_quor.so.0: every 0.x release keeps the ABI.
+write_basic_package_version_file(${PROJECT_BINARY_DIR}/fyrConfigVersion.cmake
+  VERSION ${PROJECT_VERSION}
+  COMPATIBILITY SameMajorVersion)
+install(FILES ${PROJECT_BINARY_DIR}/fyrConfig.cmake ${PROJECT_BINARY_DIR}/fyrConfigVersion.cmake
+  DESTINATION ${FYR_INSTALL_CMAKEDIR})
+
+# fyr.pc names the prefix that the install is given, which is known only
+# when it runs (`cmake --install --prefix`): everything else is filled in
+# now, and the prefix when the install runs.
+foreach(dir LIBDIR INCLUDEDIR)
+  if(IS_ABSOLUTE ${CMAKE_INSTALL_${dir}})
+    set(FYR_PC_${dir} ${CMAKE_INSTALL_${dir}})
+  else()
+    set(FYR_PC_${dir} "\${prefix}/${CMAKE_INSTALL_${dir}}")
+  endif()
+endforeach()
+set(FYR_PC_PREFIX "@FYR_PC_PREFIX@")
+configure_file(${CMAKE_CURRENT_LIST_DIR}/fyr.pc.in ${PROJECT_BINARY_DIR}/fyr.pc.in @ONLY)
+install(CODE "
+  set(FYR_PC_PREFIX \"\${CMAKE_INSTALL_PREFIX}\")
+  configure_file(\"${PROJECT_BINARY_DIR}/fyr.pc.in\" \"${PROJECT_BINARY_DIR}/fyr.pc\" @ONLY)")
+install(FILES ${PROJECT_BINARY_DIR}/fyr.pc DESTINATION ${FYR_INSTALL_PKGCONFIGDIR})
+
+# Installed copies find their neighbours without LD_LIBRARY_PATH:
+# libfyr_quor finds libfyrenv beside it, and programs in <bindir> find the
+# libraries in <libdir>.
+set_property(TARGET fyr_quor PROPERTY INSTALL_RPATH "\$ORIGIN")
+file(RELATIVE_PATH FYR_BIN_TO_LIB ${CMAKE_INSTALL_FULL_BINDIR} ${CMAKE_INSTALL_FULL_LIBDIR})
+foreach(program fyrhead)
+  if(TARGET ${program})
+    set_property(TARGET ${program} PROPERTY INSTALL_RPATH "\$ORIGIN/${FYR_BIN_TO_LIB}")
+  endif()
+endforeach()

@@ -1,0 +1,72 @@
+/*
+ * demo.c: the fyr C binding in a few steps, for copying from.
+ *
+ *   fyr_demo_c [FOLDER]
+ *
+ * Makes demo.fit in FOLDER (the current folder by default), then opens it
+ * read-only and for update, and finally shows what a failed open reports.
+ * Build it against an installed fyr with
+ *
+ *   cc demo.c $(pkg-config --cflags --libs fyr) -o demo
+ *
+ * Every fyr function takes an inherited status last: it does nothing while
+ * the status is set, so a run of calls needs one test at the end. fyrClose
+ * is the exception: it always closes, so it can clean up after a failure.
+ * CFITSIO's own calls keep a status of their own (fstat here), and they
+ * need a file: call them only while fyr's status is 0.
+ */
+#include <errors.h> /* flushErrors, annulErrors: the pending reports */
+#include <fyr.h>    /* fyrNew, fyrOpen, fyrClose; includes fitsio.h */
+
+#include <stdio.h>
+
+int main(int argc, char **argv) {
+    const char *folder = argc > 1 ? argv[1] : ".";
+    char path[1024];
+    fitsfile *fptr = NULL; /* a file fyr opened; NULL when none is open */
+    int blockf = 0;
+    int status = 0; /* fyr's status: 0 means all is well */
+    int fstat = 0;  /* CFITSIO's status */
+    int naxis = -1;
+
+    /* A name without an extension gets ".fit": this is FOLDER/demo.fit. */
+    snprintf(path, sizeof path, "%s/demo", folder);
+
+    /* 1. Create the file (replacing an old one): it starts with an empty
+     *    primary HDU. Write data or extensions with CFITSIO, then close. */
+    fyrNew(path, 1, 1, &fptr, &status);
+    if (status == 0) fits_write_key_str(fptr, "OBJECT", "M31", "written by demo.c", &fstat);
+    fyrClose(&fptr, &status);
+
+    /* 2. Open it read-only and read a keyword with CFITSIO. */
+    fyrOpen(path, "READ", &fptr, &blockf, &status);
+    if (status == 0) fits_read_key(fptr, TINT, "NAXIS", &naxis, NULL, &fstat);
+    fyrClose(&fptr, &status);
+
+    /* 3. Open it for update, add a keyword, and list the header. */
+    fyrOpen(path, "UPDATE", &fptr, &blockf, &status);
+    if (status == 0) fits_update_key_lng(fptr, "EXPOSURE", 1200, "seconds", &fstat);
+    fyrShowHeader(fptr, 0, &status);
+    fyrClose(&fptr, &status);
+
+    if (status != 0 || fstat != 0) {
+        /* Show the user why, then give up. */
+        flushErrors(&status);
+        fits_report_error(stderr, fstat);
+        return 1;
+    }
+    printf("Wrote and read %s.fit: NAXIS = %d\n", path, naxis);
+
+    /* 4. A file that does not exist: fyrOpen leaves a null pointer, a
+     *    non-zero status and reports that say why. flushErrors shows them to
+     *    the user (on standard error) and sets the status back to 0;
+     *    annulErrors would discard them instead. */
+    snprintf(path, sizeof path, "%s/no-such-file", folder);
+    fyrOpen(path, "READ", &fptr, &blockf, &status);
+    if (status != 0) {
+        printf("Opening %s failed as it should; its reports follow:\n", path);
+        fflush(stdout);
+        flushErrors(&status);
+    }
+    return 0;
+}

@@ -1,0 +1,14 @@
+/* Prints the FYR__ constants of fyr.h, one "NAME VALUE" a line, for
+ * comparison with what constants.f90 prints from FYR_PAR. */
+#include <fyr.h>
+
+#include <stdio.h>
+
+int main(void) {
+    printf("FYR__NOLUN %d\n", FYR__NOLUN);
+    printf("FYR__MXPTH %d\n", FYR__MXPTH);
+    printf("FYR__HEDLEN %d\n", FYR__HEDLEN);
+    printf("FYR__FITSOK %d\n", FYR__FITSOK);
+    printf("FYR__ERROR %d\n", FYR__ERROR);
+    return 0;
+}
