@@ -3,8 +3,9 @@
  *
  *   fyr_demo_c [FOLDER]
  *
- * Makes demo.fit in FOLDER (the current folder by default), then opens it
- * read-only and for update, and finally shows what a failed open reports.
+ * Makes demo.fit in FOLDER (the current folder by default), opens it
+ * read-only and for update, copies its cleaned header through a FitsChan
+ * into copy.fit, and finally shows what a failed open reports.
  * Build it against an installed fyr with
  *
  *   cc demo.c $(pkg-config --cflags --libs fyr) -o demo
@@ -16,13 +17,15 @@
  * need a file: call them only while fyr's status is 0.
  */
 #include <errors.h> /* flushErrors, annulErrors: the pending reports */
-#include <fyr.h>    /* fyrNew, fyrOpen, fyrClose; includes fitsio.h */
+#include <fyr.h>    /* the fyr functions; includes fitsio.h and kel.h */
 
 #include <stdio.h>
 
 int main(int argc, char **argv) {
     const char *folder = argc > 1 ? argv[1] : ".";
     char path[1024];
+    char copy[1024];
+    int fc = 0; /* a FitsChan's identifier; 0 names no object */
     fitsfile *fptr = NULL; /* a file fyr opened; NULL when none is open */
     int blockf = 0;
     int status = 0; /* fyr's status: 0 means all is well */
@@ -57,7 +60,34 @@ int main(int argc, char **argv) {
     }
     printf("Wrote and read %s.fit: NAXIS = %d\n", path, naxis);
 
-    /* 4. A file that does not exist: fyrOpen leaves a null pointer, a
+    /* 4. Headers and FitsChans: copy the header into a FitsChan, add a world
+     *    coordinate system to it, clean it (the WCS cards and the structural
+     *    keywords go, OBJECT and EXPOSURE stay) and write what is left into
+     *    the primary header of a new file, after its own structural cards.
+     *    Objects are named by identifiers; the C functions take pointers,
+     *    which kelI2P gives. */
+    fc = kelFitsChan(NULL, NULL, " ", &status);
+    fyrOpen(path, "READ", &fptr, &blockf, &status);
+    fyrHd2fc(fptr, kelI2P(fc, &status), &status);
+    fyrClose(&fptr, &status);
+    kelSetCard(fc, kelNCard(fc, &status) + 1, &status); /* put after the last */
+    kelPutFits(fc, "CTYPE1  = 'RA---TAN'", 0, &status);
+    kelPutFits(fc, "CTYPE2  = 'DEC--TAN'", 0, &status);
+    kelPutFits(fc, "CRVAL1  = 10.68", 0, &status);
+    kelPutFits(fc, "CRVAL2  = 41.27", 0, &status);
+    fyrClean(kelI2P(fc, &status), &status);
+    snprintf(copy, sizeof copy, "%s/copy", folder);
+    fyrNew(copy, 1, 1, &fptr, &status);
+    fyrFc2hd(kelI2P(fc, &status), 0, fptr, &status);
+    fyrShowHeader(fptr, 0, &status);
+    fyrClose(&fptr, &status);
+    kelAnnul(fc, &status);
+    if (status != 0) {
+        flushErrors(&status);
+        return 1;
+    }
+
+    /* 5. A file that does not exist: fyrOpen leaves a null pointer, a
      *    non-zero status and reports that say why. flushErrors shows them to
      *    the user (on standard error) and sets the status back to 0;
      *    annulErrors would discard them instead. */
