@@ -12,10 +12,13 @@ namespace kel {
 namespace {
 
 bool sameLetter(char a, char b) {
-    return std::toupper(static_cast<unsigned char>(a)) == std::toupper(static_cast<unsigned char>(b));
+    return std::toupper(static_cast<unsigned char>(a)) ==
+           std::toupper(static_cast<unsigned char>(b));
 }
 
-bool isDigit(char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; }
+bool isDigit(char c) {
+    return std::isdigit(static_cast<unsigned char>(c)) != 0;
+}
 
 // `pattern` is a checked template without its HIERARCH prefix.
 bool matchesFrom(std::string_view pattern, std::string_view name) {
@@ -23,7 +26,8 @@ bool matchesFrom(std::string_view pattern, std::string_view name) {
         if (pattern[0] == '%') {
             pattern.remove_prefix(2);
             std::size_t digits = 0;
-            while (digits < name.size() && isDigit(name[digits])) ++digits;
+            while (digits < name.size() && isDigit(name[digits]))
+                ++digits;
             // Names are short, so trying each length of the run costs little
             // and lets "%d%d" or "%d5" mean what they say.
             for (std::size_t taken = digits; taken >= 1; --taken)
@@ -49,9 +53,8 @@ CardValue parseField(std::string_view field) {
     if (start == std::string_view::npos || field[start] == '/') return {ValueKind::None, {}};
     if (field[start] != '\'') {
         std::size_t end = field.find('/', start);
-        std::string_view value = field.substr(start, end == std::string_view::npos
-                                                         ? std::string_view::npos
-                                                         : end - start);
+        std::string_view value = field.substr(
+            start, end == std::string_view::npos ? std::string_view::npos : end - start);
         return {ValueKind::Other, std::string(trimmed(value))};
     }
     std::string text;

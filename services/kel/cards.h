@@ -30,7 +30,9 @@ namespace kel {
 constexpr int CARD_LENGTH = 80;
 using Card = std::array<char, CARD_LENGTH>;
 
-inline std::string_view cardText(const Card &card) { return {card.data(), card.size()}; }
+inline std::string_view cardText(const Card &card) {
+    return {card.data(), card.size()};
+}
 
 // Columns 1-8 without trailing blanks.
 std::string_view cardKeyword(const Card &card);

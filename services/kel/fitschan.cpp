@@ -15,12 +15,12 @@
 // 4. kelSetCard clamps its index: below 1 gives the first card, beyond the
 //    last gives end of channel.
 // 5. kelClear knows the FitsChan attribute "Card" (any case) only.
-#include "errors.h"
 #include "fitschan.h"
+#include "errors.h"
 #include "texts.h"
 
+#include <algorithm>
 #include <cstdlib>
-#include <cstring>
 #include <iterator>
 #include <string>
 
@@ -146,7 +146,7 @@ bool makeCard(const char *text, kel::Card *card, int *status) {
         return false;
     }
     card->fill(' ');
-    std::memcpy(card->data(), used.data(), used.size());
+    std::copy(used.begin(), used.end(), card->begin());
     return true;
 }
 
@@ -185,8 +185,7 @@ void reportWrongValue(const char *routine, const kel::Card &card, const kel::Car
                     status);
         break;
     case kel::ValueKind::Text:
-        kel::report("^ROUTINE: the keyword ^KEY has the text value '^VALUE', not ^MEANT.",
-                    status);
+        kel::report("^ROUTINE: the keyword ^KEY has the text value '^VALUE', not ^MEANT.", status);
         break;
     case kel::ValueKind::Other:
         kel::report("^ROUTINE: the keyword ^KEY has the value ^VALUE, which is not ^MEANT.",
@@ -239,8 +238,8 @@ void kelPutFits(int fc, const char *card, int overwrite, int *status) {
 void kelClear(int object, const char *attribute, int *status) {
     if (*status != 0) return;
     kel::guarded("kelClear", status, [&] {
-        kel::ObjectRef found = kel::findObject(object, "kelClear", status);
-        if (!found) return;
+        kel::Object *found = kel::findObject(object, "kelClear", status);
+        if (found == nullptr) return;
         std::string_view name = kel::trimmed(kel::inputText(attribute));
         if (found->objectClass() == kel::ObjectClass::FitsChan &&
             kel::equalsIgnoringCase(name, "Card")) {
@@ -270,8 +269,7 @@ int kelFindFits(int fc, const char *name, char card[81], int inc, int *status) {
 void kelDelFits(int fc, int *status) {
     if (*status != 0) return;
     kel::guarded("kelDelFits", status, [&] {
-        if (FitsChan *chan = kel::findAs<FitsChan>(fc, "kelDelFits", status))
-            chan->deleteCurrent();
+        if (FitsChan *chan = kel::findAs<FitsChan>(fc, "kelDelFits", status)) chan->deleteCurrent();
     });
 }
 

@@ -29,7 +29,6 @@
 #include "objects.h"
 #include "texts.h"
 
-#include <charconv>
 #include <climits>
 #include <cmath>
 #include <string>
@@ -127,10 +126,8 @@ void setEntryTokens(const Entry &entry, const char *routine) {
     setToken("KEY", kel::printable(entry.key).c_str());
 }
 
-void reportNoConversion(const Entry &entry, const char *meant, const char *routine,
-                        int *status) {
-    static const char *const held[] = {"nothing", "an integer", "a double", "a text",
-                                       "an object"};
+void reportNoConversion(const Entry &entry, const char *meant, const char *routine, int *status) {
+    static const char *const held[] = {"nothing", "an integer", "a double", "a text", "an object"};
     setEntryTokens(entry, routine);
     setToken("HELD", held[entry.type]);
     setToken("MEANT", meant);
@@ -138,8 +135,8 @@ void reportNoConversion(const Entry &entry, const char *meant, const char *routi
                 status);
 }
 
-void reportText(const Entry &entry, const std::string &text, const char *meant,
-                const char *routine, int *status) {
+void reportText(const Entry &entry, const std::string &text, const char *meant, const char *routine,
+                int *status) {
     setEntryTokens(entry, routine);
     setToken("TEXT", kel::printable(text).c_str());
     setToken("MEANT", meant);
@@ -147,8 +144,7 @@ void reportText(const Entry &entry, const std::string &text, const char *meant,
                 status);
 }
 
-bool elementAsInt(const Entry &entry, std::size_t k, int *value, const char *routine,
-                  int *status) {
+bool elementAsInt(const Entry &entry, std::size_t k, int *value, const char *routine, int *status) {
     switch (entry.type) {
     case KEL__INTTYPE:
         *value = entry.ints[k];
@@ -372,8 +368,7 @@ void kelMapPut0D(int map, const char *key, double value, const char *comment, in
     });
 }
 
-void kelMapPut0C(int map, const char *key, const char *value, const char *comment,
-                 int *status) {
+void kelMapPut0C(int map, const char *key, const char *value, const char *comment, int *status) {
     if (*status != 0) return;
     put(map, key, KEL__STRINGTYPE, false, comment, "kelMapPut0C", status, [&](Entry &entry) {
         if (!usableText(value, "kelMapPut0C", status)) return false;
@@ -385,7 +380,7 @@ void kelMapPut0C(int map, const char *key, const char *value, const char *commen
 void kelMapPut0A(int map, const char *key, int object, const char *comment, int *status) {
     if (*status != 0) return;
     put(map, key, KEL__OBJECTTYPE, false, comment, "kelMapPut0A", status, [&](Entry &entry) {
-        kel::ObjectRef held = kel::findObject(object, "kelMapPut0A", status);
+        kel::ObjectRef held = kel::sharedObject(object, "kelMapPut0A", status);
         if (!held) return false;
         entry.objects.push_back(std::move(held));
         return true;
@@ -402,8 +397,8 @@ void kelMapPut1I(int map, const char *key, int count, const int *values, const c
     });
 }
 
-void kelMapPut1D(int map, const char *key, int count, const double *values,
-                 const char *comment, int *status) {
+void kelMapPut1D(int map, const char *key, int count, const double *values, const char *comment,
+                 int *status) {
     if (*status != 0) return;
     put(map, key, KEL__DOUBLETYPE, true, comment, "kelMapPut1D", status, [&](Entry &entry) {
         if (!usableCount(count, values, "kelMapPut1D", status)) return false;
@@ -437,8 +432,7 @@ int kelMapGet0D(int map, const char *key, double *value, int *status) {
     if (*status != 0) return 0;
     return kel::guarded("kelMapGet0D", status, [&] {
         const Entry *entry = scalarEntry(map, key, "kelMapGet0D", status);
-        return entry != nullptr && elementAsDouble(*entry, 0, value, "kelMapGet0D", status) ? 1
-                                                                                           : 0;
+        return entry != nullptr && elementAsDouble(*entry, 0, value, "kelMapGet0D", status) ? 1 : 0;
     });
 }
 

@@ -44,7 +44,9 @@ std::vector<Context> contexts;
 int lastIdentifier = 0;
 int objectLibraryStatus = 0;
 
-int currentLevel() { return static_cast<int>(contexts.size()); }
+int currentLevel() {
+    return static_cast<int>(contexts.size());
+}
 
 int nextIdentifier() {
     do {
@@ -117,7 +119,12 @@ int newIdentifier(ObjectRef object) {
     return id;
 }
 
-ObjectRef findObject(int id, const char *routine, int *status) {
+Object *findObject(int id, const char *routine, int *status) {
+    Handle *handle = liveHandle(id, routine, status);
+    return handle != nullptr ? handle->object.get() : nullptr;
+}
+
+ObjectRef sharedObject(int id, const char *routine, int *status) {
     Handle *handle = liveHandle(id, routine, status);
     return handle != nullptr ? handle->object : nullptr;
 }
@@ -192,12 +199,14 @@ int kelIsValid(int object, int *status) {
 void kelClassName(int object, char *name, int length, int *status) {
     if (*status != 0) return;
     kel::guarded("kelClassName", status, [&] {
-        kel::ObjectRef found = kel::findObject(object, "kelClassName", status);
-        if (found) kel::putText(kel::className(found->objectClass()), name, length);
+        const kel::Object *found = kel::findObject(object, "kelClassName", status);
+        if (found != nullptr) kel::putText(kel::className(found->objectClass()), name, length);
     });
 }
 
-int *kelGetStatusPtr(void) { return &objectLibraryStatus; }
+int *kelGetStatusPtr(void) {
+    return &objectLibraryStatus;
+}
 
 int kelP2I(const void *pointer, int *status) {
     if (*status != 0 || pointer == nullptr) return 0;
@@ -214,7 +223,7 @@ int kelP2I(const void *pointer, int *status) {
 void *kelI2P(int object, int *status) {
     if (*status != 0 || object == 0) return nullptr;
     return kel::guarded("kelI2P", status, [&]() -> void * {
-        if (!kel::findObject(object, "kelI2P", status)) return nullptr;
+        if (kel::findObject(object, "kelI2P", status) == nullptr) return nullptr;
         return reinterpret_cast<void *>(static_cast<std::uintptr_t>(object));
     });
 }

@@ -45,8 +45,10 @@ using ObjectRef = std::shared_ptr<Object>;
 int newIdentifier(ObjectRef object);
 
 // The object named by `id`; null after a report naming `routine` when `id`
-// is 0 or names no live object.
-ObjectRef findObject(int id, const char *routine, int *status);
+// is 0 or names no live object. The identifier keeps the object alive for
+// the rest of the call; sharedObject gives a reference to keep for longer.
+Object *findObject(int id, const char *routine, int *status);
+ObjectRef sharedObject(int id, const char *routine, int *status);
 
 // findObject for one class: a live object of another class is reported too.
 // T names its tag as T::kind.
@@ -68,14 +70,13 @@ void reportWrongClass(int id, const Object &object, ObjectClass wanted, const ch
 void reportUnforeseen(const char *routine, const char *what, int *status);
 
 template <class T> T *findAs(int id, const char *routine, int *status) {
-    ObjectRef object = findObject(id, routine, status);
-    if (!object) return nullptr;
+    Object *object = findObject(id, routine, status);
+    if (object == nullptr) return nullptr;
     if (object->objectClass() != T::kind) {
         reportWrongClass(id, *object, T::kind, routine, status);
         return nullptr;
     }
-    // The handle table keeps the object alive for the rest of the call.
-    return static_cast<T *>(object.get());
+    return static_cast<T *>(object);
 }
 
 template <class F> auto guarded(const char *routine, int *status, F &&body) -> decltype(body()) {

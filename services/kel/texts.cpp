@@ -5,7 +5,6 @@
 #include <array>
 #include <cctype>
 #include <charconv>
-#include <cstring>
 
 namespace kel {
 
@@ -27,8 +26,8 @@ void putText(std::string_view text, char *buffer, int length) {
     if (buffer == nullptr || length <= 0) return;
     std::size_t room = static_cast<std::size_t>(length) - 1;
     std::size_t count = std::min(text.size(), room);
-    std::memcpy(buffer, text.data(), count);
-    std::memset(buffer + count, ' ', room - count);
+    std::copy_n(text.begin(), count, buffer);
+    std::fill(buffer + count, buffer + room, ' ');
     buffer[room] = '\0';
 }
 
@@ -54,7 +53,8 @@ bool parseReal(std::string_view text, double *value, bool fitsForm) {
         char c = text[i];
         if (fitsForm) {
             if (c == 'D' || c == 'd') c = 'E';
-            if (!std::isdigit(static_cast<unsigned char>(c)) && std::strchr("+-.Ee", c) == nullptr)
+            if (!std::isdigit(static_cast<unsigned char>(c)) &&
+                std::string_view("+-.Ee").find(c) == std::string_view::npos)
                 return false;
         }
         digits[i] = c;

@@ -46,7 +46,7 @@ enum class WcsType { Integer, Real, Text };
 
 struct Stem {
     std::string_view name;
-    int indexes;   // 0: none; 1: i; 2: i_j (i_m for PV and PS)
+    int indexes; // 0: none; 1: i; 2: i_j (i_m for PV and PS)
     WcsType type;
     bool primaryOnly;
     bool secondIsAxis;
@@ -96,7 +96,8 @@ struct WcsKeyword {
 // `lowest`, taken off the front of `rest`.
 bool takeIndex(std::string_view &rest, int lowest, int *value) {
     std::size_t digits = 0;
-    while (digits < rest.size() && digits < 3 && std::isdigit(static_cast<unsigned char>(rest[digits])))
+    while (digits < rest.size() && digits < 3 &&
+           std::isdigit(static_cast<unsigned char>(rest[digits])))
         ++digits;
     if (digits == 0 || digits > 2 || (digits == 2 && rest[0] == '0')) return false;
     int number = rest[0] - '0';
@@ -108,6 +109,11 @@ bool takeIndex(std::string_view &rest, int lowest, int *value) {
 }
 
 bool parseWcsKeyword(std::string_view keyword, WcsKeyword *key) {
+    // Most cards of a large header are no WCS keyword; their first letter
+    // says so before any stem is tried.
+    if (keyword.empty() ||
+        std::string_view("CELMPRSVWZ").find(keyword[0]) == std::string_view::npos)
+        return false;
     for (const Stem &stem : STEMS) {
         if (!keyword.starts_with(stem.name)) continue;
         std::string_view rest = keyword.substr(stem.name.size());
@@ -133,8 +139,12 @@ bool parseWcsKeyword(std::string_view keyword, WcsKeyword *key) {
 }
 
 // 0 for the primary description, 1 to 26 for alternates A to Z.
-int slotOf(char alternate) { return alternate == ' ' ? 0 : alternate - 'A' + 1; }
-char alternateOf(int slot) { return slot == 0 ? ' ' : static_cast<char>('A' + slot - 1); }
+int slotOf(char alternate) {
+    return alternate == ' ' ? 0 : alternate - 'A' + 1;
+}
+char alternateOf(int slot) {
+    return slot == 0 ? ' ' : static_cast<char>('A' + slot - 1);
+}
 
 struct WcsValue {
     WcsType type;
@@ -214,7 +224,8 @@ bool readValue(const kel::Card &card, const WcsKeyword &key, WcsValue *value, in
 // The value a Wcs holds for `keyword`, or null.
 const WcsValue *lookUp(const Wcs &wcs, const char *keyword) {
     std::string name(kel::trimmed(kel::inputText(keyword)));
-    for (char &c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    for (char &c : name)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     WcsKeyword key;
     if (!parseWcsKeyword(name, &key)) return nullptr;
     if (key.alternate != ' ' && key.alternate != wcs.alternate) return nullptr;

@@ -1,0 +1,343 @@
+// FitsChan: card order and the current card through put, find and delete;
+// keyword templates; refused cards; reading integer and string values.
+#include "kel_test.h"
+
+#include <cstdio>
+#include <cstring>
+
+using keltest::card;
+using keltest::cardsOf;
+using keltest::channelOf;
+using keltest::takeReports;
+using Cards = std::vector<std::string>;
+
+namespace {
+
+class KelFitsChanTest : public keltest::KelTest {};
+
+TEST_F(KelFitsChanTest, OverwriteAppendsAtEndAndReplacesElsewhere) {
+    int fc = kelFitsChan(nullptr, nullptr, " ", &status);
+    for (const char *text : {"A       = 1", "B       = 2", "C       = 3"})
+        kelPutFits(fc, text, 1, &status);
+    EXPECT_EQ(kelNCard(fc, &status), 3);
+    EXPECT_EQ(kelGetCard(fc, &status), 4) << "appending leaves the channel at its end";
+
+    kelSetCard(fc, 2, &status);
+    kelPutFits(fc, "X       = 9", 1, &status);
+    EXPECT_EQ(kelGetCard(fc, &status), 3) << "the card after the replaced one is current";
+    EXPECT_EQ(cardsOf(fc), (Cards{card("A       = 1"), card("X       = 9"), card("C       = 3")}));
+
+    kelEmptyFits(fc, &status);
+    EXPECT_EQ(kelNCard(fc, &status), 0);
+    kelPutFits(fc, "D       = 4", 1, &status);
+    kelPutFits(fc, "E       = 5", 1, &status);
+    EXPECT_EQ(cardsOf(fc), (Cards{card("D       = 4"), card("E       = 5")}));
+    EXPECT_EQ(status, 0);
+}
+
+TEST_F(KelFitsChanTest, InsertGoesBeforeTheCurrentCardWhichStaysCurrent) {
+    int fc = channelOf({"A", "B"});
+    kelSetCard(fc, 2, &status);
+    kelPutFits(fc, "I1", 0, &status);
+    kelPutFits(fc, "I2", 0, &status);
+    EXPECT_EQ(kelGetCard(fc, &status), 4);
+    char found[81];
+    ASSERT_TRUE(kelFindFits(fc, "%f", found, 0, &status));
+    EXPECT_EQ(std::string(found), card("B"));
+    EXPECT_EQ(cardsOf(fc), (Cards{card("A"), card("I1"), card("I2"), card("B")}));
+
+    kelSetCard(fc, 99, &status);
+    kelPutFits(fc, "Z", 0, &status);
+    EXPECT_EQ(cardsOf(fc).back(), card("Z")) << "inserting at end of channel appends";
+    EXPECT_EQ(status, 0);
+}
+
+TEST_F(KelFitsChanTest, FindSearchesFromTheCurrentCardAndPlacesItOnOrAfterTheMatch) {
+    int fc = channelOf({"NAXIS   = 2", "NAXIS1  = 10", "OBJECT  = 'M31'", "NAXIS2  = 20"});
+    char found[81];
+    ASSERT_TRUE(kelFindFits(fc, "NAXIS%d", found, 0, &status));
+    EXPECT_EQ(std::string(found), card("NAXIS1  = 10"));
+    EXPECT_EQ(kelGetCard(fc, &status), 2) << "inc false stays on the match";
+    ASSERT_TRUE(kelFindFits(fc, "NAXIS%d", found, 1, &status));
+    EXPECT_EQ(std::string(found), card("NAXIS1  = 10")) << "the current card matches itself";
+    EXPECT_EQ(kelGetCard(fc, &status), 3) << "inc true moves past the match";
+    ASSERT_TRUE(kelFindFits(fc, "NAXIS%d", found, 1, &status));
+    EXPECT_EQ(std::string(found), card("NAXIS2  = 20"));
+
+    std::memset(found, '#', sizeof found);
+    EXPECT_FALSE(kelFindFits(fc, "NAXIS", found, 0, &status)) << "NAXIS lies behind the search";
+    EXPECT_EQ(kelGetCard(fc, &status), 5) << "no match leaves the channel at its end";
+    EXPECT_EQ(found[0], '#') << "no match leaves the buffer alone";
+
+    kelClear(fc, "card", &status);
+    EXPECT_TRUE(kelFindFits(fc, "NAXIS", found, 0, &status));
+    EXPECT_EQ(kelGetCard(fc, &status), 1);
+    EXPECT_EQ(status, 0);
+}
+
+TEST_F(KelFitsChanTest, DeleteMakesTheNextCardCurrent) {
+    int fc = channelOf({"A", "B", "C"});
+    kelSetCard(fc, 2, &status);
+    kelDelFits(fc, &status);
+    EXPECT_EQ(kelGetCard(fc, &status), 2);
+    char found[81];
+    ASSERT_TRUE(kelFindFits(fc, "%f", found, 0, &status));
+    EXPECT_EQ(std::string(found), card("C"));
+    kelDelFits(fc, &status);
+    EXPECT_EQ(kelGetCard(fc, &status), 2) << "deleting the last card leaves end of channel";
+    kelDelFits(fc, &status);
+    EXPECT_EQ(cardsOf(fc), (Cards{card("A")})) << "deleting at end of channel does nothing";
+    EXPECT_EQ(status, 0);
+}
+
+TEST_F(KelFitsChanTest, SetCardClampsToTheChannel) {
+    int fc = channelOf({"A", "B", "C"});
+    for (auto [given, current] : {std::pair{0, 1}, {-5, 1}, {3, 3}, {4, 4}, {50, 4}, {2, 2}}) {
+        kelSetCard(fc, given, &status);
+        EXPECT_EQ(kelGetCard(fc, &status), current) << "kelSetCard " << given;
+    }
+    char found[81];
+    kelSetCard(fc, 3, &status);
+    ASSERT_TRUE(kelFindFits(fc, "%f", found, 0, &status));
+    EXPECT_EQ(std::string(found), card("C"));
+    EXPECT_EQ(status, 0);
+}
+
+struct TemplateCase {
+    const char *pattern;
+    const char *card;
+    bool matches;
+};
+
+// Shown in test names and failures as the template and the card.
+void PrintTo(const TemplateCase &given, std::ostream *out) {
+    *out << '"' << given.pattern << "\" on \"" << given.card << '"';
+}
+
+class KelTemplateTest : public keltest::KelTest,
+                        public ::testing::WithParamInterface<TemplateCase> {};
+
+TEST_P(KelTemplateTest, MatchesTheCardsKeyword) {
+    const TemplateCase &given = GetParam();
+    int fc = channelOf({given.card});
+    char found[81];
+    EXPECT_EQ(kelFindFits(fc, given.pattern, found, 0, &status) != 0, given.matches)
+        << "template \"" << given.pattern << "\" against \"" << given.card << "\"";
+    EXPECT_EQ(status, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keywords, KelTemplateTest,
+    ::testing::Values(
+        TemplateCase{"NAXIS%d", "NAXIS1  = 10", true},
+        TemplateCase{"NAXIS%d", "NAXIS12 = 10", true},
+        TemplateCase{"NAXIS%d", "NAXIS   = 2", false},
+        TemplateCase{"NAXIS%d", "NAXISX  = 2", false},
+        TemplateCase{"NAXIS%d", "NAXIS1X = 2", false}, TemplateCase{"NAXIS", "NAXIS   = 2", true},
+        TemplateCase{"NAXIS", "NAXIS1  = 10", false}, TemplateCase{"NAXIS   ", "NAXIS   = 2", true},
+        TemplateCase{"naxis", "NAXIS   = 2", true}, TemplateCase{"TSCAL%d", "TSCAL3  = 1.0", true},
+        TemplateCase{"TSCAL%d", "TSCALE  = 1.0", false},
+        TemplateCase{"T%dFORM", "T12FORM = 'E'", true}, TemplateCase{"%d%d", "12", true},
+        TemplateCase{"%d%d", "1", false}, TemplateCase{"%f", "", true},
+        TemplateCase{"%f", "COMMENT a remark", true}, TemplateCase{"%f", "END", true},
+        TemplateCase{"COMMENT", "COMMENT a remark", true},
+        TemplateCase{"", "        / only a comment", true}, TemplateCase{"", "A       = 1", false},
+        TemplateCase{"ESO DET CHIP", "HIERARCH ESO DET CHIP = 3", true},
+        TemplateCase{"HIERARCH ESO DET CHIP", "HIERARCH ESO DET CHIP = 3", true},
+        TemplateCase{"ESO DET %d", "HIERARCH ESO DET 42 = 3", true},
+        TemplateCase{"HIERARCH NAXIS", "NAXIS   = 2", false},
+        TemplateCase{"HIERARCH", "HIERARCH ESO DET CHIP = 3", false}));
+
+TEST_F(KelFitsChanTest, AnOddUseOfPercentIsNoTemplate) {
+    int fc = channelOf({"NAXIS1  = 10"});
+    char found[81];
+    EXPECT_FALSE(kelFindFits(fc, "NAXIS%s", found, 0, &status));
+    EXPECT_EQ(status, KEL__ERROR);
+    EXPECT_EQ(takeReports(), (Cards{"kelFindFits: \"NAXIS%s\" is no keyword template: '%' "
+                                    "must be followed by 'd', or be \"%f\" alone."}));
+}
+
+TEST_F(KelFitsChanTest, LegitimateCardsAreKeptByteForByte) {
+    Cards cards = {
+        card("SIMPLE  =                    T / conforms"),
+        card("lower   = 'case keyword'"),
+        card("HIERARCH ESO DET CHIP NAME = 'ccd''s name' / a long name"),
+        card("COMMENT   indented commentary"),
+        card("HISTORY ~!@#$%^&*()_+{}|:\"<>?`-=[]\\;',./"),
+        card(""),
+        card("LONG    = 'part one&'"),
+        card("CONTINUE  'part two'"),
+        card("LOWER   = 1"),
+        card("LOWER   = 2"),
+        std::string(80, 'Z'),
+        card("END"),
+    };
+    int fc = channelOf(cards);
+    EXPECT_EQ(cardsOf(fc), cards);
+    // Trailing blanks of the text given do not count towards its 80 columns.
+    kelSetCard(fc, kelNCard(fc, &status) + 1, &status);
+    kelPutFits(fc, (std::string(80, 'Y') + "     ").c_str(), 1, &status);
+    EXPECT_EQ(cardsOf(fc).back(), std::string(80, 'Y'));
+    EXPECT_EQ(status, 0);
+}
+
+struct RefusedCase {
+    std::string card;
+    std::string report;
+};
+
+TEST_F(KelFitsChanTest, CardsItWillNotTakeAreRefusedWithAReport) {
+    std::vector<RefusedCase> cases = {
+        {"OBJECT  = 'tab\there'",
+         "kelPutFits: the card of keyword \"OBJECT\" has a character outside printable ASCII "
+         "(code 9 in column 15); it is refused."},
+        {"DEL     = '\x7f'",
+         "kelPutFits: the card of keyword \"DEL\" has a character outside printable ASCII "
+         "(code 127 in column 12); it is refused."},
+        {"A\xc3\xa9      = 1",
+         "kelPutFits: the card of keyword \"A??\" has a character outside printable ASCII "
+         "(code 195 in column 2); it is refused."},
+        {std::string(81, 'X'),
+         "kelPutFits: the card \"XXXXXXXXXXXXXXXXXXXX...\" has 81 characters, more than the 80 "
+         "of a header card; it is refused."},
+    };
+    int fc = channelOf({"KEEP    = 1"});
+    for (const RefusedCase &refused : cases) {
+        int local = 0;
+        kelPutFits(fc, refused.card.c_str(), 1, &local);
+        EXPECT_EQ(local, KEL__ERROR) << refused.card;
+        EXPECT_EQ(takeReports(), (Cards{refused.report}));
+    }
+    EXPECT_EQ(cardsOf(fc), (Cards{card("KEEP    = 1")})) << "refused cards leave no trace";
+}
+
+TEST_F(KelFitsChanTest, GetFitsReadsTheFirstOccurrenceWithoutMovingTheCurrentCard) {
+    int fc = channelOf({"NAXIS   = 2", "OBJECT  = '  it''s M31   ' / leading blanks count",
+                        "BITPIX  =                  -32", "NAXIS   = 3", "EMPTY   = ''",
+                        "HIERARCH ESO OBS ID = 4711"});
+    kelSetCard(fc, 4, &status);
+    int value = 0;
+    EXPECT_TRUE(kelGetFitsI(fc, "NAXIS", &value, &status));
+    EXPECT_EQ(value, 2);
+    EXPECT_TRUE(kelGetFitsI(fc, "BITPIX", &value, &status));
+    EXPECT_EQ(value, -32);
+    EXPECT_TRUE(kelGetFitsI(fc, "ESO OBS ID", &value, &status));
+    EXPECT_EQ(value, 4711);
+
+    char text[20];
+    EXPECT_TRUE(kelGetFitsS(fc, "OBJECT", text, sizeof text, &status));
+    EXPECT_EQ(std::string(text), "  it's M31" + std::string(9, ' '));
+    char shortText[6];
+    EXPECT_TRUE(kelGetFitsS(fc, "OBJECT", shortText, sizeof shortText, &status));
+    EXPECT_EQ(std::string(shortText), "  it'") << "a short buffer gets the text cut";
+    EXPECT_TRUE(kelGetFitsS(fc, "EMPTY", text, 4, &status));
+    EXPECT_EQ(std::string(text), "   ");
+
+    value = -1;
+    EXPECT_FALSE(kelGetFitsI(fc, "NAXIS1", &value, &status));
+    EXPECT_EQ(value, -1) << "an absent keyword leaves the value alone";
+    EXPECT_EQ(kelGetCard(fc, &status), 4);
+    EXPECT_EQ(status, 0);
+    EXPECT_TRUE(takeReports().empty());
+}
+
+struct WrongValueCase {
+    const char *card;
+    bool asInteger;
+    const char *report;
+};
+
+TEST_F(KelFitsChanTest, AValueOfTheWrongKindIsReported) {
+    const WrongValueCase cases[] = {
+        {"OBJECT  = 'M31'", true,
+         "kelGetFitsI: the keyword OBJECT has the text value 'M31', not an integer."},
+        {"BSCALE  = 1.5", true,
+         "kelGetFitsI: the keyword BSCALE has the value 1.5, which is not an integer."},
+        {"BIG     = 99999999999", true,
+         "kelGetFitsI: the keyword BIG has the value 99999999999, which is not an integer."},
+        {"FLAG    = T", true,
+         "kelGetFitsI: the keyword FLAG has the value T, which is not an "
+         "integer."},
+        {"UNDEF   =           / no value", true,
+         "kelGetFitsI: the keyword UNDEF has no value, so not an integer."},
+        {"NAXIS   = 2", false,
+         "kelGetFitsS: the keyword NAXIS has the value 2, which is not a text."},
+        {"OPEN    = 'no end", false,
+         "kelGetFitsS: the string value of the keyword OPEN lacks its closing quote."},
+        {"COMMENT = 'M31'", false, "kelGetFitsS: the keyword COMMENT has no value, so not a text."},
+    };
+    for (const WrongValueCase &given : cases) {
+        int fc = channelOf({given.card});
+        int local = 0;
+        int value = 0;
+        char text[20];
+        std::string keyword = std::string(given.card).substr(0, 8);
+        int found = given.asInteger ? kelGetFitsI(fc, keyword.c_str(), &value, &local)
+                                    : kelGetFitsS(fc, keyword.c_str(), text, sizeof text, &local);
+        EXPECT_FALSE(found) << given.card;
+        EXPECT_EQ(local, KEL__ERROR) << given.card;
+        EXPECT_EQ(takeReports(), (Cards{given.report}));
+    }
+}
+
+TEST_F(KelFitsChanTest, UnsupportedConstructionAndAttributesAreReported) {
+    int local = 0;
+    int dummy = 0;
+    EXPECT_EQ(kelFitsChan(&dummy, nullptr, " ", &local), 0);
+    EXPECT_EQ(local, KEL__ERROR);
+    local = 0;
+    EXPECT_EQ(kelFitsChan(nullptr, nullptr, "Encoding=FITS-WCS  ", &local), 0);
+    local = 0;
+    int fc = channelOf({"A"});
+    kelClear(fc, "Cards", &local);
+    local = 0;
+    int map = kelKeyMap(" ", &local);
+    kelClear(map, "Card", &local);
+    EXPECT_EQ(local, KEL__ERROR);
+    EXPECT_EQ(takeReports(),
+              (Cards{"kelFitsChan: cards cannot be read from a source function or written to a "
+                     "sink function; give null pointers.",
+                     "kelFitsChan: the options \"Encoding=FITS-WCS\" are not supported; give a "
+                     "blank string.",
+                     "kelClear: a FitsChan has no attribute \"Cards\" that can be cleared.",
+                     "kelClear: a KeyMap has no attribute \"Card\" that can be cleared."}));
+}
+
+// A whole pass of finds and deletes over a large channel must cost time in
+// proportion to it; here it only has to finish well within the suite.
+TEST_F(KelFitsChanTest, LargeChannelsArePutFoundAndDeletedInOnePass) {
+    constexpr int COUNT = 100000;
+    int fc = kelFitsChan(nullptr, nullptr, " ", &status);
+    char text[81];
+    for (int i = 1; i <= COUNT; ++i) {
+        std::snprintf(text, sizeof text, "%c%07d = %d", i % 2 ? 'K' : 'D', i, i);
+        kelPutFits(fc, text, 1, &status);
+    }
+    ASSERT_EQ(kelNCard(fc, &status), COUNT);
+
+    kelClear(fc, "Card", &status);
+    char found[81];
+    int deleted = 0;
+    while (kelFindFits(fc, "D%d", found, 0, &status)) {
+        kelDelFits(fc, &status);
+        ++deleted;
+    }
+    EXPECT_EQ(deleted, COUNT / 2);
+    EXPECT_EQ(kelNCard(fc, &status), COUNT / 2);
+
+    kelSetCard(fc, COUNT / 4, &status);
+    ASSERT_TRUE(kelFindFits(fc, "%f", found, 0, &status));
+    int kept = 2 * (COUNT / 4) - 1; // the odd-numbered cards are left
+    std::snprintf(text, sizeof text, "K%07d = %d", kept, kept);
+    EXPECT_EQ(std::string(found), card(text));
+
+    kelClear(fc, "Card", &status);
+    int walked = 0;
+    while (kelFindFits(fc, "%f", found, 1, &status))
+        ++walked;
+    EXPECT_EQ(walked, COUNT / 2);
+    EXPECT_EQ(kelRead(fc, &status), 0) << "no WCS keywords among them";
+    EXPECT_EQ(status, 0);
+}
+
+} // namespace

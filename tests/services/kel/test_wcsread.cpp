@@ -1,0 +1,290 @@
+// kelRead: world coordinate descriptions read out of a FitsChan, one per
+// read, each taking exactly its own cards; and the values the Wcs holds.
+#include "kel_test.h"
+
+#include <cstdio>
+
+using keltest::card;
+using keltest::cardsOf;
+using keltest::channelOf;
+using keltest::takeReports;
+using Cards = std::vector<std::string>;
+
+namespace {
+
+const Cards STRUCTURE = {
+    "SIMPLE  =                    T", "BITPIX  =                  -32",
+    "NAXIS   =                    2", "NAXIS1  =                  100",
+    "NAXIS2  =                  200", "OBJECT  = 'M31     '           / target",
+};
+const Cards PRIMARY = {
+    "WCSAXES =                    2",
+    "CTYPE1  = 'RA---TAN'",
+    "CTYPE2  = 'DEC--TAN'",
+    "CRPIX1  =                 50.5",
+    "CRPIX2  =                100.5",
+    "CRVAL1  =              10.6847",
+    "CRVAL2  =              41.2690",
+    "CD1_1   =           -2.777E-04",
+    "CD1_2   =                  0.0",
+    "CD2_1   =                  0.0",
+    "CD2_2   =            2.777D-04",
+    "CUNIT1  = 'deg     '",
+    "RADESYS = 'ICRS'",
+    "EQUINOX =               2000.0",
+};
+const Cards ALTERNATE_A = {
+    "WCSNAMEA= 'PIXEL'",
+    "CTYPE1A = 'LINEAR'",
+    "CTYPE2A = 'LINEAR'",
+    "CRPIX1A =                  1.0",
+    "CRPIX2A =                  1.0",
+    "CDELT1A =                 0.01",
+    "CDELT2A =                 0.01",
+};
+const Cards TRAILER = {
+    "DATE-OBS= '2020-01-01'",
+    "MJD-OBS =              58849.0",
+    "HISTORY made by hand",
+};
+
+// The cards of the parts given, in order, as the channel holds them.
+Cards padded(std::initializer_list<const Cards *> parts) {
+    Cards all;
+    for (const Cards *part : parts)
+        for (const std::string &text : *part)
+            all.push_back(card(text));
+    return all;
+}
+
+class KelWcsReadTest : public keltest::KelTest {
+  protected:
+    std::string textOf(int wcs, const char *keyword) {
+        char value[30];
+        if (!kelWcsGetC(wcs, keyword, value, sizeof value, &status)) return "<absent>";
+        std::string text(value);
+        return text.substr(0, text.find_last_not_of(' ') + 1);
+    }
+    double numberOf(int wcs, const char *keyword) {
+        double value = -999;
+        EXPECT_TRUE(kelWcsGetD(wcs, keyword, &value, &status)) << keyword;
+        return value;
+    }
+    char alternateOf(int wcs) {
+        char letter = '?';
+        kelWcsAlternate(wcs, &letter, &status);
+        return letter;
+    }
+};
+
+TEST_F(KelWcsReadTest, EachReadTakesOneDescriptionAndLeavesTheRestInOrder) {
+    const Cards comment = {"COMMENT the alternate description follows"};
+    int fc = channelOf(padded({&STRUCTURE, &PRIMARY, &comment, &ALTERNATE_A, &TRAILER}));
+
+    int primary = kelRead(fc, &status);
+    ASSERT_NE(primary, 0);
+    EXPECT_EQ(cardsOf(fc), padded({&STRUCTURE, &comment, &ALTERNATE_A, &TRAILER}));
+    char name[4];
+    kelClassName(primary, name, sizeof name, &status);
+    EXPECT_EQ(std::string(name), "Wcs");
+    EXPECT_EQ(alternateOf(primary), ' ');
+    EXPECT_EQ(kelWcsNAxis(primary, &status), 2);
+    EXPECT_EQ(textOf(primary, "CTYPE1"), "RA---TAN");
+    EXPECT_EQ(textOf(primary, "CUNIT1"), "deg");
+    EXPECT_EQ(textOf(primary, "RADESYS"), "ICRS");
+    EXPECT_EQ(textOf(primary, "CRPIX1"), "50.5") << "a number's text is as written";
+    EXPECT_EQ(numberOf(primary, "CRVAL2"), 41.2690);
+    EXPECT_EQ(numberOf(primary, "CD1_1"), -2.777e-4);
+    EXPECT_EQ(numberOf(primary, "CD2_2"), 2.777e-4) << "a D exponent is read";
+    EXPECT_EQ(numberOf(primary, "EQUINOX"), 2000.0);
+    EXPECT_EQ(textOf(primary, "CTYPE1A"), "<absent>");
+    EXPECT_EQ(textOf(primary, "CDELT1"), "<absent>");
+
+    int alternate = kelRead(fc, &status);
+    ASSERT_NE(alternate, 0);
+    EXPECT_EQ(cardsOf(fc), padded({&STRUCTURE, &comment, &TRAILER}));
+    EXPECT_EQ(alternateOf(alternate), 'A');
+    EXPECT_EQ(kelWcsNAxis(alternate, &status), 2) << "no WCSAXESA: the largest axis number";
+    EXPECT_EQ(textOf(alternate, "CTYPE1"), "LINEAR");
+    EXPECT_EQ(textOf(alternate, "ctype2a"), "LINEAR");
+    EXPECT_EQ(textOf(alternate, "CTYPE1B"), "<absent>");
+    EXPECT_EQ(textOf(alternate, "WCSNAME"), "PIXEL");
+    EXPECT_EQ(numberOf(alternate, "CDELT2A"), 0.01);
+
+    EXPECT_EQ(kelRead(fc, &status), 0) << "nothing more to read";
+    EXPECT_EQ(cardsOf(fc), padded({&STRUCTURE, &comment, &TRAILER}));
+    EXPECT_EQ(status, 0);
+    EXPECT_TRUE(takeReports().empty());
+}
+
+TEST_F(KelWcsReadTest, AlternatesComeInLetterOrderAfterThePrimary) {
+    int fc = channelOf({"CRPIX1B =                  2.0", "CRPIX1A =                  1.0",
+                        "OTHER   =                    1", "CROTA2  =                 30.0"});
+    std::string order;
+    while (int wcs = kelRead(fc, &status))
+        order += alternateOf(wcs);
+    EXPECT_EQ(order, " AB");
+    EXPECT_EQ(cardsOf(fc), (Cards{card("OTHER   =                    1")}));
+    EXPECT_EQ(status, 0);
+}
+
+TEST_F(KelWcsReadTest, TheAxisCountIsWcsaxesOrElseTheLargestAxisNumber) {
+    struct Case {
+        Cards cards;
+        int axes;
+    };
+    const Case cases[] = {
+        {{"CRPIX1  = 1.0", "PC1_3   = 0.5", "PV2_7   = 1.0"}, 3},
+        {{"WCSAXES = 4", "CRPIX1  = 1.0"}, 4},
+        {{"PV5_0   = 1.0"}, 5},
+        {{"RADESYS = 'FK5'"}, 0},
+    };
+    for (const Case &given : cases) {
+        int wcs = kelRead(channelOf(given.cards), &status);
+        EXPECT_EQ(kelWcsNAxis(wcs, &status), given.axes) << given.cards.front();
+    }
+    EXPECT_EQ(status, 0);
+}
+
+TEST_F(KelWcsReadTest, KeywordsOfNoDescriptionStay) {
+    const Cards cards = {
+        card("CROTA2A =                  1.0"),
+        card("CTYPE01 = 'RA---TAN'"),
+        card("ctype1  = 'RA---TAN'"),
+        card("CTYPE1a = 'RA---TAN'"),
+        card("RADECSYS= 'FK5'"),
+        card("EPOCH   =               1950.0"),
+        card("PC1_0   =                  1.0"),
+        card("CRPIX100=                  1.0"),
+        card("CRPIX0  =                  1.0"),
+        card("HIERARCH CTYPE1 = 'RA---TAN'"),
+        card("COMMENT CTYPE1  = 'RA---TAN'"),
+        card("PCOUNT  =                    0"),
+    };
+    int fc = channelOf(cards);
+    EXPECT_EQ(kelRead(fc, &status), 0);
+    EXPECT_EQ(cardsOf(fc), cards);
+    EXPECT_EQ(status, 0);
+}
+
+TEST_F(KelWcsReadTest, MjdrefiAndMjdreffAreKeywordsNotAlternatesOfMjdref) {
+    int fc = channelOf({"MJDREFI =                51544", "MJDREFF =                  0.5",
+                        "MJDREFA =              51544.5"});
+    int primary = kelRead(fc, &status);
+    EXPECT_EQ(alternateOf(primary), ' ');
+    EXPECT_EQ(numberOf(primary, "MJDREFI"), 51544.0);
+    EXPECT_EQ(numberOf(primary, "MJDREFF"), 0.5);
+    int alternate = kelRead(fc, &status);
+    EXPECT_EQ(alternateOf(alternate), 'A');
+    EXPECT_EQ(numberOf(alternate, "MJDREF"), 51544.5);
+    EXPECT_EQ(kelNCard(fc, &status), 0);
+    EXPECT_EQ(status, 0);
+}
+
+TEST_F(KelWcsReadTest, TheCurrentCardStaysOrMovesToTheNextCardLeft) {
+    int fc = channelOf({"A       = 1", "CRPIX1  = 1.0", "CRVAL1  = 2.0", "B       = 2"});
+    char found[81];
+    kelSetCard(fc, 2, &status);
+    kelRead(fc, &status);
+    EXPECT_EQ(kelGetCard(fc, &status), 2);
+    ASSERT_TRUE(kelFindFits(fc, "%f", found, 0, &status));
+    EXPECT_EQ(std::string(found), card("B       = 2"));
+
+    fc = channelOf({"A       = 1", "CRPIX1  = 1.0", "B       = 2"});
+    kelSetCard(fc, 3, &status);
+    kelRead(fc, &status);
+    EXPECT_EQ(kelGetCard(fc, &status), 2);
+    ASSERT_TRUE(kelFindFits(fc, "%f", found, 0, &status));
+    EXPECT_EQ(std::string(found), card("B       = 2"));
+
+    fc = channelOf({"A       = 1", "CRPIX1  = 1.0"});
+    kelSetCard(fc, 2, &status);
+    kelRead(fc, &status);
+    EXPECT_EQ(kelGetCard(fc, &status), 2) << "the last card went: end of channel";
+    EXPECT_EQ(status, 0);
+}
+
+TEST_F(KelWcsReadTest, ARepeatedKeywordKeepsItsFirstValueAndBothCardsGo) {
+    int fc = channelOf({"CRPIX1  = 1.0", "X       = 0", "CRPIX1  = 9.0"});
+    int wcs = kelRead(fc, &status);
+    EXPECT_EQ(numberOf(wcs, "CRPIX1"), 1.0);
+    EXPECT_EQ(cardsOf(fc), (Cards{card("X       = 0")}));
+    EXPECT_EQ(status, 0);
+}
+
+TEST_F(KelWcsReadTest, AMalformedValueIsReportedAndNothingIsTaken) {
+    struct Case {
+        const char *card;
+        const char *report;
+    };
+    const Case cases[] = {
+        {"CRPIX1  = 'abc'",
+         "kelRead: the WCS keyword CRPIX1 has the text value 'abc', not a number; no WCS is read."},
+        {"CTYPE1  = 5", "kelRead: the WCS keyword CTYPE1 has the value 5, which is not a text; no "
+                        "WCS is read."},
+        {"CRVAL2  = 1.0.0", "kelRead: the WCS keyword CRVAL2 has the value 1.0.0, which is not "
+                            "a number; no WCS is read."},
+        {"WCSAXES = 2.5", "kelRead: the WCS keyword WCSAXES has the value 2.5, which is not an "
+                          "axis count from 1 to 99; no WCS is read."},
+        {"CDELT1  =          / no value", "kelRead: the WCS keyword CDELT1 has no value; no WCS "
+                                          "is read."},
+        {"CUNIT1  = 'deg", "kelRead: the string value of the WCS keyword CUNIT1 lacks its closing "
+                           "quote; no WCS is read."},
+    };
+    for (const Case &given : cases) {
+        Cards cards = {card("CRVAL1  = 10.0"), card("CRVAL1A = 10.0"), card(given.card)};
+        int fc = channelOf(cards);
+        int local = 0;
+        EXPECT_EQ(kelRead(fc, &local), 0) << given.card;
+        EXPECT_EQ(local, KEL__ERROR) << given.card;
+        EXPECT_EQ(takeReports(), (Cards{given.report}));
+        EXPECT_EQ(cardsOf(fc), cards) << "the channel is left as it was";
+    }
+}
+
+TEST_F(KelWcsReadTest, WrongObjectsAndTextsAsNumbersAreReported) {
+    int wcs = kelRead(channelOf({"CTYPE1  = 'RA---TAN'"}), &status);
+    double value = -1;
+    EXPECT_FALSE(kelWcsGetD(wcs, "CTYPE1", &value, &status));
+    EXPECT_EQ(value, -1);
+    EXPECT_EQ(status, KEL__ERROR);
+    status = 0;
+    int map = kelKeyMap(" ", &status);
+    EXPECT_EQ(kelRead(map, &status), 0);
+    EXPECT_EQ(takeReports(),
+              (Cards{"kelWcsGetD: the WCS keyword CTYPE1 holds the text 'RA---TAN', not a number.",
+                     "kelRead: the identifier " + std::to_string(map) +
+                         " names a KeyMap, not a FitsChan."}));
+}
+
+// Each read costs one pass over the channel; with 100,000 cards two reads
+// and the walk that checks them must finish well within the suite.
+TEST_F(KelWcsReadTest, ALargeHeaderIsReadOnePassAtATime) {
+    constexpr int COUNT = 100000;
+    int fc = kelFitsChan(nullptr, nullptr, " ", &status);
+    char text[81];
+    for (int i = 1; i <= COUNT; ++i) {
+        std::snprintf(text, sizeof text, "K%07d = %d", i, i);
+        kelPutFits(fc, text, 1, &status);
+        if (i == COUNT / 2)
+            for (const std::string &wcsCard : PRIMARY)
+                kelPutFits(fc, wcsCard.c_str(), 1, &status);
+    }
+    for (const std::string &wcsCard : ALTERNATE_A)
+        kelPutFits(fc, wcsCard.c_str(), 1, &status);
+    ASSERT_EQ(kelNCard(fc, &status), COUNT + 21);
+
+    int primary = kelRead(fc, &status);
+    EXPECT_EQ(textOf(primary, "CTYPE2"), "DEC--TAN");
+    EXPECT_EQ(kelNCard(fc, &status), COUNT + 7);
+    int alternate = kelRead(fc, &status);
+    EXPECT_EQ(alternateOf(alternate), 'A');
+    EXPECT_EQ(kelRead(fc, &status), 0);
+    Cards left = cardsOf(fc);
+    ASSERT_EQ(left.size(), static_cast<std::size_t>(COUNT));
+    std::snprintf(text, sizeof text, "K%07d = %d", COUNT / 2 + 1, COUNT / 2 + 1);
+    EXPECT_EQ(left[COUNT / 2], card(text));
+    EXPECT_EQ(status, 0);
+}
+
+} // namespace
