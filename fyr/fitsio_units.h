@@ -18,6 +18,8 @@ extern "C" {
 void ftnopn_(int *unit, const char *name, int *rwmode, int *status, std::size_t nameLength);
 void ftinit_(int *unit, const char *name, int *blocksize, int *status, std::size_t nameLength);
 void ftclos_(int *unit, int *status);
+// Close and delete; like the close, it leaves the unit reserved.
+void ftdelt_(int *unit, int *status);
 }
 
 namespace fyr {

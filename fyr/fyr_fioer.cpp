@@ -12,7 +12,10 @@
 // Reports, in order: the caller's message ("^ROUTINE: ^MESSG   Error was: ",
 // or "^MESSG   Error was:" without a routine), then one "FITSIO_ERR" report
 // per message on CFITSIO's stack, oldest first, or, with the stack empty,
-// one describing the status code.
+// one describing the status code: CFITSIO's text for it, or "Error number
+// ^FSTAT.  See the FITSIO User's Guide (VEM/16) for details." for a code
+// that CFITSIO does not describe (its text is blank or "unknown error
+// status").
 //
 // Notes:
 // 1. The caller's message is expanded inside an error context, so it is
@@ -67,11 +70,15 @@ bool reportStackedMessages(int *status) {
     return true;
 }
 
+// What CFITSIO's description gives for a code it does not know: no
+// description at all, so the code's number is reported instead.
+constexpr std::string_view UNDESCRIBED = "unknown error status";
+
 void reportStatusCode(int fstat, int *status) {
     Card description;
     fits_get_errstatus(fstat, description.data());
     description.padFromTerminator();
-    if (!description.isBlank()) {
+    if (!description.isBlank() && description.used() != UNDESCRIBED) {
         reportError("FITSIO_ERR", description.c_str(), status);
     } else {
         setTokenInt("FSTAT", fstat);

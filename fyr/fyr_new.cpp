@@ -41,10 +41,6 @@
 #include "scoped.h"
 #include "units.h"
 
-// CFITSIO's Fortran close-and-delete; like its close, it leaves the unit
-// reserved for releaseUnit.
-extern "C" void ftdelt_(int *unit, int *status);
-
 namespace {
 
 using fyr::CharArg;

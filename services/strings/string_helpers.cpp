@@ -54,7 +54,10 @@ void stringToInt(const char *text, int length, int *value, int *status) {
     const char *end = text + clampedLength(length);
     while (begin < end && *begin == ' ') ++begin;
     while (end > begin && end[-1] == ' ') --end;
-    if (begin < end && *begin == '+') ++begin;
+    // from_chars takes a '-' but no '+'; skip a '+' only before a digit, or
+    // "+-1" would be read as -1.
+    if (end - begin > 1 && *begin == '+' && std::isdigit(static_cast<unsigned char>(begin[1])))
+        ++begin;
     int result = 0;
     auto parsed = std::from_chars(begin, end, result);
     if (begin == end || parsed.ec != std::errc() || parsed.ptr != end) {

@@ -9,14 +9,25 @@ extern "C" void ftgiou_(int *unit, int *status);
 extern "C" void ftfiou_(int *unit, int *status);
 
 namespace {
+
 // What CFITSIO's unit table holds for a unit reserved without a file.
 fitsfile *const RESERVED = reinterpret_cast<fitsfile *>(1);
+
+// CFITSIO reports a full unit table while it holds its own lock, which is
+// re-entrant only once CFITSIO has initialised itself (its first open or
+// create does that). Before then the report deadlocks, so initialise first.
+void initialiseCfitsio() {
+    static const int initialised = fits_init_cfitsio();
+    (void)initialised;
+}
+
 } // namespace
 
 extern "C" {
 
 void getUnit(int *unit, int *status) {
     if (*status != 0) return;
+    initialiseCfitsio();
     int fstat = 0;
     ftgiou_(unit, &fstat);
     if (fstat != 0) {

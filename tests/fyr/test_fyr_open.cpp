@@ -1,0 +1,293 @@
+// fyr_open: path completion, access modes, failures with their reports, and
+// units and files given back after every failure.
+#include "routine_test.h"
+
+#include "units.h"
+
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+using namespace fyrtest;
+
+class FyrOpen : public RoutineTest {
+  protected:
+    void SetUp() override {
+        RoutineTest::SetUp();
+        std::filesystem::create_directory("run.1");
+        for (const char *name : {"m31.fit", "m31.fits", "m31.", "run.1/m31.fit", "run.1/m31.sdf"})
+            makeFitsFile(name, name);
+        usedBefore = unitsInUse();
+    }
+    // After a failure: nothing open, no unit kept, the unit variable cleared.
+    void expectNothingKept(int unit) {
+        EXPECT_EQ(unit, FYR__NOLUN);
+        EXPECT_EQ(unitsInUse(), usedBefore) << "a unit was kept after the failure";
+    }
+    int usedBefore = 0;
+};
+
+struct PathCase {
+    const char *label;
+    std::string path; // relative to the test folder; "@" stands for its absolute path
+    std::string opened;
+    int hdu;
+};
+
+class PathCompletion : public FyrOpen, public ::testing::WithParamInterface<PathCase> {
+  protected:
+    std::string absolute(const std::string &text) const {
+        std::string result = text;
+        if (!result.empty() && result[0] == '@') result.replace(0, 1, dir.path());
+        return result;
+    }
+};
+
+TEST_P(PathCompletion, OpensTheCompletedFile) {
+    const PathCase &c = GetParam();
+    // As a C string would pass it (exact length) and as a Fortran caller's
+    // blank-padded 255-character buffer.
+    for (const std::string &path : {absolute(c.path), padded(absolute(c.path))}) {
+        int status = 0;
+        int blockf = -1;
+        int unit = openUnit(path, "READ", &status, &blockf);
+        ASSERT_EQ(status, 0) << "'" << path << "': " << ::testing::PrintToString(pendingTexts());
+        EXPECT_EQ(fileNameOf(unit), absolute(c.opened)) << "for '" << c.path << "'";
+        EXPECT_EQ(currentHdu(unit), c.hdu) << "for '" << c.path << "'";
+        EXPECT_EQ(blockf, 1);
+        fyr_close_(&unit, &status);
+        EXPECT_EQ(status, 0);
+    }
+    EXPECT_EQ(unitsInUse(), usedBefore);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, PathCompletion,
+    ::testing::Values(PathCase{"noExtension", "m31", "m31.fit", 1},
+                      PathCase{"extensionAlready", "m31.fit", "m31.fit", 1},
+                      PathCase{"suffixAfterAddedExtension", "m31[2]", "m31.fit[2]", 3},
+                      PathCase{"suffixKeptWithExtension", "m31.fits[2]", "m31.fits[2]", 3},
+                      PathCase{"dotInDirectoryDoesNotCount", "@/run.1/m31", "@/run.1/m31.fit", 1},
+                      PathCase{"relativeDirectoryWithSuffix", "run.1/m31[1]", "run.1/m31.fit[1]",
+                               2},
+                      PathCase{"otherExtensionUnchanged", "run.1/m31.sdf", "run.1/m31.sdf", 1},
+                      PathCase{"trailingDotUnchanged", "m31.", "m31.", 1}),
+    [](const auto &info) { return std::string(info.param.label); });
+
+// The longest name that fits: 251 characters and ".fit" make 255, and the
+// file opened is that one, not a cut name.
+TEST_F(FyrOpen, CompletedNameOfExactly255CharactersIsOpened) {
+    const std::string stem(251, 'a');
+    makeFitsFile(stem + ".fit", "longest");
+    int status = 0;
+    int unit = openUnit(stem, "READ", &status);
+    ASSERT_EQ(status, 0) << ::testing::PrintToString(pendingTexts());
+    EXPECT_EQ(fileNameOf(unit), stem + ".fit");
+    EXPECT_EQ(labelOf(unit), "longest");
+    fyr_close_(&unit, &status);
+}
+
+TEST_F(FyrOpen, PathsThatWouldNotFitAreRefusedNotCut) {
+    struct Case {
+        std::string path;
+        std::string report;
+    };
+    const std::vector<Case> cases = {
+        {std::string(252, 'b'),
+         "FYR_OPEN: The FITS file name supplied would have 256 characters; at most 255 are "
+         "allowed."},
+        {std::string(252, 'b') + "[1]",
+         "FYR_OPEN: The FITS file name supplied would have 259 characters; at most 255 are "
+         "allowed."},
+        {std::string(296, 'c') + ".fit",
+         "FYR_OPEN: The FITS file name supplied would have 300 characters; at most 255 are "
+         "allowed."},
+        {std::string(2000, 'd') + ".fit",
+         "FYR_OPEN: The FITS file name supplied would have 2004 characters; at most 255 are "
+         "allowed."},
+    };
+    // The first 255 characters of the first completed name: a cut name
+    // would open this file.
+    makeFitsFile(std::string(252, 'b') + ".fi", "cut");
+    for (const Case &c : cases) {
+        discardReports();
+        int status = 0;
+        int unit = openUnit(c.path, "READ", &status);
+        EXPECT_EQ(status, FYR__ERROR) << c.path.size();
+        EXPECT_EQ(pendingTexts(), Texts{c.report});
+        expectNothingKept(unit);
+    }
+}
+
+struct ModeCase {
+    const char *label;
+    std::string mode;
+    int access; // READONLY, READWRITE, or -1 for an illegal mode
+};
+
+class AccessMode : public FyrOpen, public ::testing::WithParamInterface<ModeCase> {};
+
+TEST_P(AccessMode, FollowsTheModeRule) {
+    const ModeCase &c = GetParam();
+    int status = 0;
+    int unit = openUnit("m31", c.mode, &status);
+    if (c.access < 0) {
+        EXPECT_EQ(status, FYR__ERROR);
+        std::string shown = c.mode.substr(0, c.mode.find_last_not_of(' ') + 1);
+        EXPECT_EQ(pendingTexts(), Texts{"FYR_OPEN: Illegal mode '" + shown +
+                                        "' supplied: must be 'READ' or 'UPDATE'."});
+        expectNothingKept(unit);
+        return;
+    }
+    ASSERT_EQ(status, 0) << ::testing::PrintToString(pendingTexts());
+    int access = -1;
+    int fstat = 0;
+    fits_file_mode(fileOf(unit), &access, &fstat);
+    EXPECT_EQ(access, c.access);
+    fyr_close_(&unit, &status);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, AccessMode,
+    ::testing::Values(
+        ModeCase{"read", "read", READONLY}, ModeCase{"ReadWithBlank", "Read Only", READONLY},
+        ModeCase{"READONLY", "READONLY", READONLY}, ModeCase{"leadingBlanks", "   read", READONLY},
+        ModeCase{"readTestedFirst", "READUPDATE", READONLY},
+        ModeCase{"update", "update", READWRITE}, ModeCase{"spacedUpdate", "U P D A T E", READWRITE},
+        ModeCase{"UPDATES", "UPDATES", READWRITE}, ModeCase{"write", "write", -1},
+        ModeCase{"callersCaseKept", "Write Only", -1}, ModeCase{"blank", " ", -1},
+        ModeCase{"zeroLength", "", -1}, ModeCase{"upd", "UPD", -1},
+        // Only the first 20 characters count.
+        ModeCase{"readBeyond20", std::string(18, ' ') + "READ", -1}),
+    [](const auto &info) { return std::string(info.param.label); });
+
+TEST_F(FyrOpen, UpdateModeGivesAWritableFile) {
+    int status = 0;
+    int unit = openUnit("m31", "UPDATE", &status);
+    ASSERT_EQ(status, 0);
+    int fstat = 0;
+    fits_write_key_str(fileOf(unit), "ADDED", "yes", "written through the unit", &fstat);
+    EXPECT_EQ(fstat, 0);
+    fyr_close_(&unit, &status);
+    ASSERT_EQ(status, 0);
+    if (!haveFitsverify()) GTEST_SKIP() << "fitsverify is not installed";
+    EXPECT_EQ(fitsverifyErrors("m31.fit"), "");
+}
+
+TEST_F(FyrOpen, MissingFileGivesTheFtopenChainWithCfitsiosMessages) {
+    Texts cfitsio = messagesOfFailedOpen("nosuch.fit");
+    ASSERT_FALSE(cfitsio.empty());
+    int status = 0;
+    int unit = openUnit("nosuch", "READ", &status);
+    EXPECT_EQ(status, FYR__ERROR);
+    auto reports = pendingReports();
+    ASSERT_EQ(reports.size(), 1 + cfitsio.size()) << ::testing::PrintToString(pendingTexts());
+    EXPECT_EQ(reports[0].name, "");
+    EXPECT_EQ(reports[0].text, "FTOPEN: Error opening FITS file nosuch.fit.   Error was:");
+    for (std::size_t i = 0; i < cfitsio.size(); ++i) {
+        EXPECT_EQ(reports[i + 1].name, "FITSIO_ERR");
+        EXPECT_EQ(reports[i + 1].text, cfitsio[i]);
+    }
+    EXPECT_TRUE(cfitsioMessages().empty()) << "CFITSIO's stack was not drained";
+    expectNothingKept(unit);
+}
+
+TEST_F(FyrOpen, DirectoryIsNoFitsFile) {
+    std::filesystem::create_directory("cube.fit");
+    Texts cfitsio = messagesOfFailedOpen("cube.fit");
+    int status = 0;
+    int unit = openUnit("cube", "READ", &status);
+    EXPECT_EQ(status, FYR__ERROR);
+    auto reports = pendingReports();
+    ASSERT_EQ(reports.size(), 1 + cfitsio.size()) << ::testing::PrintToString(pendingTexts());
+    EXPECT_EQ(reports[0].text, "FTOPEN: Error opening FITS file cube.fit.   Error was:");
+    for (std::size_t i = 0; i < cfitsio.size(); ++i)
+        EXPECT_EQ(reports[i + 1].text, cfitsio[i]);
+    expectNothingKept(unit);
+}
+
+TEST_F(FyrOpen, FileThatIsNotFitsIsRefused) {
+    std::ofstream("notes.txt") << "SIMPLE? no, just some notes\n";
+    int status = 0;
+    int unit = openUnit("notes.txt", "READ", &status);
+    EXPECT_EQ(status, FYR__ERROR);
+    auto texts = pendingTexts();
+    ASSERT_GE(texts.size(), 2u);
+    EXPECT_EQ(texts[0], "FTOPEN: Error opening FITS file notes.txt.   Error was:");
+    expectNothingKept(unit);
+}
+
+TEST_F(FyrOpen, BlankPathsAreZeroLengthWhateverTheMode) {
+    const std::string report = "FYR_OPEN: Zero-length path supplied for the FITS file to open.";
+    for (const std::string &path : {std::string(), std::string(" "), padded("")}) {
+        for (const std::string &mode : {std::string("READ"), std::string("write")}) {
+            discardReports();
+            int status = 0;
+            int unit = openUnit(path, mode, &status);
+            EXPECT_EQ(status, FYR__ERROR);
+            EXPECT_EQ(pendingTexts(), Texts{report})
+                << "path of " << path.size() << " blanks, mode " << mode;
+            expectNothingKept(unit);
+        }
+    }
+}
+
+TEST_F(FyrOpen, NonZeroStatusOnEntryDoesNothing) {
+    int descriptors = openDescriptors();
+    int status = ABORT_STATUS;
+    int unit = openUnit("m31", "READ", &status);
+    EXPECT_EQ(status, ABORT_STATUS);
+    EXPECT_EQ(pendingErrorCount(), 0);
+    EXPECT_EQ(openDescriptors(), descriptors);
+    expectNothingKept(unit);
+}
+
+TEST_F(FyrOpen, NoFreeUnitGivesTheAllocatorsReport) {
+    std::vector<int> taken;
+    int status = 0;
+    for (int guard = 0; guard < 20000 && status == 0; ++guard) {
+        int unit = 0;
+        getUnit(&unit, &status);
+        if (status == 0) taken.push_back(unit);
+    }
+    discardReports();
+    status = 0;
+    int unit = openUnit("m31", "READ", &status);
+    EXPECT_EQ(status, FYR__ERROR);
+    EXPECT_EQ(pendingTexts(), Texts{"No free FITS unit numbers are left."});
+    EXPECT_EQ(unit, FYR__NOLUN);
+    for (int held : taken)
+        releaseUnit(held, &status);
+    EXPECT_EQ(unitsInUse(), usedBefore);
+}
+
+// Opening and closing many times, and failing many times, keeps neither
+// units nor file descriptors.
+TEST_F(FyrOpen, UnitsAndFilesAreGivenBack) {
+    int descriptors = openDescriptors();
+    int first = FYR__NOLUN;
+    for (int i = 0; i < 2000; ++i) {
+        int status = 0;
+        int unit = openUnit(i % 2 ? "m31" : "m31[2]", i % 3 ? "READ" : "UPDATE", &status);
+        ASSERT_EQ(status, 0) << "round " << i;
+        if (i == 0) first = unit;
+        ASSERT_EQ(unit, first) << "round " << i << ": unit numbers grow";
+        fyr_close_(&unit, &status);
+        ASSERT_EQ(status, 0);
+
+        unit = openUnit("nosuch", "READ", &status);
+        ASSERT_EQ(unit, FYR__NOLUN);
+        discardReports();
+    }
+    EXPECT_EQ(unitsInUse(), usedBefore);
+    EXPECT_EQ(openDescriptors(), descriptors);
+}
+
+TEST_F(FyrOpen, FixturesPassFitsverify) {
+    if (!haveFitsverify()) GTEST_SKIP() << "fitsverify is not installed";
+    for (const char *name : {"m31.fit", "m31.fits", "m31.", "run.1/m31.fit", "run.1/m31.sdf"})
+        EXPECT_EQ(fitsverifyErrors(name), "") << name;
+}
+
+} // namespace
