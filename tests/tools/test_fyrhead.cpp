@@ -1,0 +1,149 @@
+// fyrhead: the listing of the named HDU or of all of them, CFITSIO's
+// extended syntax and the default extension; a missing file and a wrong
+// command line, each with its exit status and where its text goes.
+#include "support.h"
+
+#include <gtest/gtest.h>
+
+#include <fitsio.h>
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+struct Outcome {
+    int exitCode;
+    Lines out;
+    Lines err;
+};
+
+Lines linesOf(const std::string &path) {
+    std::ifstream in(path);
+    Lines lines;
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+// Runs fyrhead with `arguments` (already quoted for the shell) in the
+// current folder, its two streams kept apart.
+Outcome fyrhead(const std::string &arguments) {
+    int exitCode = -1;
+    std::string shown = fyrtest::run(
+        std::string("('") + FYRHEAD_PROGRAM + "' " + arguments + " >out.txt 2>err.txt)", &exitCode);
+    EXPECT_EQ(shown, "") << "the shell itself complained";
+    return {exitCode, linesOf("out.txt"), linesOf("err.txt")};
+}
+
+bool contains(const Lines &lines, const std::string &line) {
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+// A primary HDU and an image extension, each with an OBJECT card of its
+// own, under `path`.
+void writeTwoHdus(const std::string &path) {
+    fitsfile *file = nullptr;
+    int fstat = 0;
+    fits_create_file(&file, ("!" + path).c_str(), &fstat);
+    fits_create_img(file, BYTE_IMG, 0, nullptr, &fstat);
+    fits_write_key_str(file, "OBJECT", "in the primary", nullptr, &fstat);
+    long naxes[1] = {3};
+    unsigned char pixels[3] = {1, 2, 3};
+    fits_create_img(file, BYTE_IMG, 1, naxes, &fstat);
+    fits_write_img(file, TBYTE, 1, 3, pixels, &fstat);
+    fits_write_key_str(file, "OBJECT", "in the extension", nullptr, &fstat);
+    fits_close_file(file, &fstat);
+    if (fstat != 0) throw std::runtime_error("cannot write " + path);
+}
+
+const std::string PRIMARY_CARD = "OBJECT  = 'in the primary'";
+const std::string EXTENSION_CARD = "OBJECT  = 'in the extension'";
+
+class FyrheadTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        writeTwoHdus("obs.fits");
+        writeTwoHdus("plain.fit");
+    }
+    fyrtest::TempDir dir;
+};
+
+struct ListingCase {
+    const char *arguments;
+    Lines opening;     // the first five lines exactly
+    bool showsPrimary; // the primary's card is listed
+    bool showsExtension;
+};
+
+const ListingCase LISTING_CASES[] = {
+    {"obs.fits",
+     {"", ">> Displaying headers for FITS file obs.fits:", "",
+      ">> Header for primary HDU 1 (the current HDU):", ""},
+     true,
+     false},
+    {"plain",
+     {"", ">> Displaying headers for FITS file plain.fit:", "",
+      ">> Header for primary HDU 1 (the current HDU):", ""},
+     true,
+     false},
+    {"'obs.fits[1]'",
+     {"", ">> Displaying headers for FITS file obs.fits[1]:", "",
+      ">> Header for image HDU 2 (the current HDU):", ""},
+     false,
+     true},
+    {"--all obs.fits",
+     {"", ">> Displaying headers for FITS file obs.fits:", "",
+      ">> Header for primary HDU 1 (the current HDU):", ""},
+     true,
+     true},
+    {"obs.fits --all",
+     {"", ">> Displaying headers for FITS file obs.fits:", "",
+      ">> Header for primary HDU 1 (the current HDU):", ""},
+     true,
+     true},
+};
+
+TEST_F(FyrheadTest, ListsTheNamedHduOrEveryHdu) {
+    for (const ListingCase &test : LISTING_CASES) {
+        SCOPED_TRACE(test.arguments);
+        Outcome outcome = fyrhead(test.arguments);
+        EXPECT_EQ(outcome.exitCode, 0);
+        EXPECT_TRUE(outcome.err.empty());
+        ASSERT_GE(outcome.out.size(), test.opening.size());
+        EXPECT_EQ(Lines(outcome.out.begin(), outcome.out.begin() + 5), test.opening);
+        EXPECT_EQ(contains(outcome.out, PRIMARY_CARD), test.showsPrimary);
+        EXPECT_EQ(contains(outcome.out, EXTENSION_CARD), test.showsExtension);
+        bool all = std::string(test.arguments).find("--all") != std::string::npos;
+        EXPECT_EQ(contains(outcome.out, ">> Header for image HDU 2:"), all);
+        EXPECT_FALSE(contains(outcome.out, "END"));
+    }
+}
+
+TEST_F(FyrheadTest, MissingFileExitsOneWithTheReportsOnStandardError) {
+    Outcome outcome = fyrhead("missing.fits");
+    EXPECT_EQ(outcome.exitCode, 1);
+    EXPECT_TRUE(outcome.out.empty());
+    ASSERT_GE(outcome.err.size(), 2u);
+    EXPECT_EQ(outcome.err[0], "! FTOPEN: Error opening FITS file missing.fits.   Error was:");
+    for (const std::string &line : outcome.err)
+        EXPECT_TRUE(line.starts_with("! ")) << line;
+}
+
+TEST_F(FyrheadTest, WrongCommandLineExitsTwoWithTheUsage) {
+    for (const char *arguments : {"", "obs.fits plain.fit", "--bogus obs.fits", "obs.fits -a"}) {
+        SCOPED_TRACE(std::string("arguments: ") + arguments);
+        Outcome outcome = fyrhead(arguments);
+        EXPECT_EQ(outcome.exitCode, 2);
+        EXPECT_TRUE(outcome.out.empty());
+        EXPECT_EQ(outcome.err, (Lines{"usage: fyrhead FILE [--all]"}));
+    }
+}
+
+} // namespace
