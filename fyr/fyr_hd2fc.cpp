@@ -19,8 +19,8 @@
 //     not read or the FitsChan refused; the call still succeeds.
 //
 // Notes:
-// 1. A refused card's report is annulled inside its own mark, so reports
-//    that the caller has pending are never discarded with it.
+// 1. A refused card's report is annulled inside a mark around the copy, so
+//    reports that the caller has pending are never discarded with it.
 // 2. When the FitsChan cannot even be emptied (an identifier that names no
 //    FitsChan), that failure is returned as it stands: counting every card
 //    as refused would turn it into a warning and a success.
@@ -37,12 +37,34 @@
 namespace {
 
 // Offers one card to the FitsChan; false (its report discarded) if refused.
-bool storeCard(int fc, const fyr::Card &card, int *status) {
-    fyr::ErrorMark mark;
-    kelPutFits(fc, card.c_str(), 1, status);
+// Called inside the mark of copyCards, so the annul discards nothing else.
+bool storeCard(int fc, const char *card, int *status) {
+    kelPutFits(fc, card, 1, status);
     if (*status == 0) return true;
     annulErrors(status);
     return false;
+}
+
+// Copies cards 1 to nhead; returns how many were left out.
+int copyCards(fitsfile *file, int nhead, int fc, int *status) {
+    fyr::ErrorMark mark;
+    int fstat = FYR__FITSOK;
+    int nbad = 0;
+    // The card goes from CFITSIO to the FitsChan as the C string CFITSIO
+    // writes; the FitsChan pads it to 80 columns itself.
+    char card[FLEN_CARD];
+    for (int ihead = 1; ihead <= nhead; ++ihead) {
+        card[0] = '\0';
+        fits_read_record(file, ihead, card, &fstat);
+        if (fstat != FYR__FITSOK) {
+            fstat = FYR__FITSOK;
+            fits_clear_errmsg();
+            ++nbad;
+        } else if (!storeCard(fc, card, status)) {
+            ++nbad;
+        }
+    }
+    return nbad;
 }
 
 void warnLeftOut(int nbad, int *status) {
@@ -68,20 +90,7 @@ void copyHeader(int funit, int fc, int *status) {
 
     kelEmptyFits(fc, status);
     if (*status != 0) return;
-    int nbad = 0;
-    fyr::Card card;
-    for (int ihead = 1; ihead <= nhead; ++ihead) {
-        card.clear();
-        fits_read_record(file, ihead, card.data(), &fstat);
-        card.padFromTerminator();
-        if (fstat != FYR__FITSOK) {
-            fstat = FYR__FITSOK;
-            fits_clear_errmsg();
-            ++nbad;
-        } else if (!storeCard(fc, card, status)) {
-            ++nbad;
-        }
-    }
+    int nbad = copyCards(file, nhead, fc, status);
     if (nbad != 0) warnLeftOut(nbad, status);
     kelClear(fc, "Card", status);
 }

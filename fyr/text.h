@@ -7,6 +7,7 @@
 #include "string_helpers.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -60,7 +61,10 @@ template <int N> class FixedText {
     // After a C routine wrote a terminated string into data(): blanks from
     // the terminator on, so the text is blank padded again.
     void padFromTerminator() {
-        std::fill(std::find(text_, text_ + N, '\0'), text_ + N, ' ');
+        const void *terminator = std::memchr(text_, '\0', N);
+        char *end =
+            terminator != nullptr ? static_cast<char *>(const_cast<void *>(terminator)) : text_ + N;
+        std::fill(end, text_ + N, ' ');
         text_[N] = '\0';
     }
 

@@ -21,96 +21,87 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <iterator>
+#include <cstring>
 #include <string>
 
 namespace kel {
 
 void FitsChan::empty() {
     cards_.clear();
-    current_ = cards_.end();
-    index_ = 1;
-}
-
-void FitsChan::rewind() {
-    current_ = cards_.begin();
-    index_ = 1;
+    gapBegin_ = gapEnd_ = current_ = 0;
 }
 
 void FitsChan::setCurrent(int index) {
     int last = cardCount() + 1;
-    index = index < 1 ? 1 : (index > last ? last : index);
-    // Walk from the nearest of the first card, the current card and the end.
-    Position start = cards_.begin();
-    int steps = index - 1;
-    if (std::abs(index - index_) < steps) {
-        start = current_;
-        steps = index - index_;
-    }
-    if (last - index < std::abs(steps)) {
-        start = cards_.end();
-        steps = index - last;
-    }
-    current_ = std::next(start, steps);
-    index_ = index;
+    current_ = static_cast<std::size_t>(std::clamp(index, 1, last) - 1);
 }
 
-void FitsChan::put(const Card &card, bool overwrite) {
-    if (overwrite && current_ != cards_.end()) {
-        *current_ = card;
-        ++current_;
-    } else {
-        cards_.insert(current_, card);
+// Moves the gap so that it begins before card `index`.
+void FitsChan::moveGapTo(std::size_t index) {
+    if (index < gapBegin_) {
+        std::size_t moved = gapBegin_ - index;
+        std::copy_backward(cards_.begin() + index, cards_.begin() + gapBegin_,
+                           cards_.begin() + gapEnd_);
+        gapBegin_ -= moved;
+        gapEnd_ -= moved;
+    } else if (index > gapBegin_) {
+        std::size_t moved = index - gapBegin_;
+        std::copy(cards_.begin() + gapEnd_, cards_.begin() + gapEnd_ + moved,
+                  cards_.begin() + gapBegin_);
+        gapBegin_ += moved;
+        gapEnd_ += moved;
     }
-    ++index_;
+}
+
+// Makes the gap at least one card wide, doubling the room when it is
+// full, so that appending stays amortised constant time.
+void FitsChan::widenGap() {
+    if (gapEnd_ > gapBegin_) return;
+    std::size_t extra = std::max<std::size_t>(16, cards_.size());
+    cards_.insert(cards_.begin() + gapBegin_, extra, Card{});
+    gapEnd_ = gapBegin_ + extra;
 }
 
 void FitsChan::deleteCurrent() {
-    if (current_ != cards_.end()) current_ = cards_.erase(current_);
+    if (current_ >= count()) return;
+    moveGapTo(current_);
+    ++gapEnd_;
 }
 
 const Card *FitsChan::find(const KeywordTemplate &pattern, bool moveAfter) {
-    for (; current_ != cards_.end(); ++current_, ++index_) {
-        if (!pattern.matches(*current_)) continue;
-        const Card *found = &*current_;
-        if (moveAfter) {
-            ++current_;
-            ++index_;
-        }
-        return found;
+    for (std::size_t n = count(); current_ < n; ++current_) {
+        const Card &found = card(current_);
+        if (!pattern.matches(found)) continue;
+        if (moveAfter) ++current_;
+        return &found;
     }
     return nullptr;
 }
 
 const Card *FitsChan::firstMatch(const KeywordTemplate &pattern) const {
-    for (const Card &card : cards_)
-        if (pattern.matches(card)) return &card;
+    for (std::size_t index = 0, n = count(); index < n; ++index)
+        if (pattern.matches(card(index))) return &card(index);
     return nullptr;
 }
 
-void FitsChan::remove(const std::vector<Position> &doomed) {
+void FitsChan::remove(const std::vector<std::size_t> &doomed) {
+    std::size_t n = count();
+    moveGapTo(n);
+    std::size_t kept = 0;
+    std::size_t removedBeforeCurrent = 0;
     auto next = doomed.begin();
-    bool currentGone = false;
-    int index = 1;
-    for (Position at = cards_.begin(); at != cards_.end();) {
-        if (next != doomed.end() && at == *next) {
-            currentGone = currentGone || at == current_;
-            at = cards_.erase(at);
+    for (std::size_t index = 0; index < n; ++index) {
+        if (next != doomed.end() && *next == index) {
             ++next;
+            if (index < current_) ++removedBeforeCurrent;
             continue;
         }
-        if (currentGone || at == current_) {
-            current_ = at;
-            index_ = index;
-            currentGone = false;
-        }
-        ++at;
-        ++index;
+        if (kept != index) cards_[kept] = cards_[index];
+        ++kept;
     }
-    if (currentGone || current_ == cards_.end()) {
-        current_ = cards_.end();
-        index_ = index;
-    }
+    current_ -= removedBeforeCurrent;
+    gapBegin_ = kept;
+    gapEnd_ = cards_.size();
 }
 
 } // namespace kel
@@ -119,13 +110,39 @@ namespace {
 
 using kel::FitsChan;
 
+// Whether every column is printable ASCII (0x20-0x7E). One sweep over the
+// fixed 80 columns without an early exit, so that it vectorises: it runs
+// on every card put into a channel.
+bool allPrintable(const kel::Card &card) {
+    unsigned char outside = 0;
+    for (char c : card)
+        outside |= static_cast<unsigned char>(static_cast<unsigned char>(c) - 0x20) > 0x5E;
+    return outside == 0;
+}
+
+void reportUnprintable(std::string_view used, int *status) {
+    std::size_t column = 0;
+    while (static_cast<unsigned char>(used[column] - 0x20) <= 0x5E)
+        ++column;
+    setToken("KEY", kel::printable(used.substr(0, 8)).c_str());
+    setTokenInt("CODE", static_cast<unsigned char>(used[column]));
+    setTokenInt("COLUMN", static_cast<int>(column) + 1);
+    kel::report("kelPutFits: the card of keyword \"^KEY\" has a character outside printable "
+                "ASCII (code ^CODE in column ^COLUMN); it is refused.",
+                status);
+}
+
 // The card `text` as the channel keeps it, or false after a report.
 bool makeCard(const char *text, kel::Card *card, int *status) {
     if (text == nullptr) {
         kel::report("kelPutFits: no card was given (a null pointer).", status);
         return false;
     }
-    std::string_view used = kel::inputText(text);
+    // A card of at most 80 characters needs no trimming: it is blank padded
+    // anyway. Only a longer one may still fit once its trailing blanks go.
+    std::size_t length = strnlen(text, kel::CARD_LENGTH + 1);
+    std::string_view used =
+        length <= kel::CARD_LENGTH ? std::string_view(text, length) : kel::inputText(text);
     if (used.size() > kel::CARD_LENGTH) {
         setTokenInt("LENGTH", static_cast<int>(used.size()));
         setToken("START", kel::printable(used.substr(0, 20)).c_str());
@@ -134,20 +151,11 @@ bool makeCard(const char *text, kel::Card *card, int *status) {
                     status);
         return false;
     }
-    for (std::size_t i = 0; i < used.size(); ++i) {
-        auto code = static_cast<unsigned char>(used[i]);
-        if (code >= 0x20 && code <= 0x7E) continue;
-        setToken("KEY", kel::printable(used.substr(0, 8)).c_str());
-        setTokenInt("CODE", code);
-        setTokenInt("COLUMN", static_cast<int>(i) + 1);
-        kel::report("kelPutFits: the card of keyword \"^KEY\" has a character outside printable "
-                    "ASCII (code ^CODE in column ^COLUMN); it is refused.",
-                    status);
-        return false;
-    }
-    card->fill(' ');
-    std::copy(used.begin(), used.end(), card->begin());
-    return true;
+    // Blank padding is printable, so the padded card is what is checked.
+    std::fill(std::copy(used.begin(), used.end(), card->begin()), card->end(), ' ');
+    if (allPrintable(*card)) return true;
+    reportUnprintable(used, status);
+    return false;
 }
 
 bool parseTemplate(const char *name, kel::KeywordTemplate *pattern, const char *routine,

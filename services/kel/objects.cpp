@@ -40,6 +40,11 @@ struct Context {
 };
 
 std::unordered_map<int, Handle> handles;
+// The handle found last: a run of calls on one object (a header read card by
+// card) looks it up once. Elements of an unordered_map keep their address
+// until erased, so only eraseHandle has to forget it.
+int cachedId = 0;
+Handle *cachedHandle = nullptr;
 std::vector<Context> contexts;
 int lastIdentifier = 0;
 int objectLibraryStatus = 0;
@@ -70,10 +75,20 @@ void enrol(int id, int level) {
     context.ids.push_back(id);
 }
 
+void eraseHandle(int id) {
+    if (id == cachedId) cachedId = 0;
+    handles.erase(id);
+}
+
 // The handle of `id`, or null. Reports only while the status is 0.
 Handle *liveHandle(int id, const char *routine, int *status) {
+    if (id == cachedId && id != 0) return cachedHandle;
     auto found = handles.find(id);
-    if (found != handles.end()) return &found->second;
+    if (found != handles.end()) {
+        cachedId = id;
+        cachedHandle = &found->second;
+        return cachedHandle;
+    }
     if (*status == 0) {
         setToken("ROUTINE", routine);
         if (id == 0) {
@@ -113,7 +128,7 @@ int newIdentifier(ObjectRef object) {
     try {
         enrol(id, level);
     } catch (...) {
-        handles.erase(id);
+        eraseHandle(id);
         throw;
     }
     return id;
@@ -169,7 +184,7 @@ void kelEnd(int *status) {
         contexts.pop_back();
         for (int id : ending.ids) {
             auto found = handles.find(id);
-            if (found != handles.end() && found->second.level == level) handles.erase(found);
+            if (found != handles.end() && found->second.level == level) eraseHandle(id);
         }
     });
 }
@@ -187,7 +202,7 @@ void kelExport(int object, int *status) {
 void kelAnnul(int object, int *status) {
     if (object == 0) return;
     kel::guarded("kelAnnul", status, [&] {
-        if (liveHandle(object, "kelAnnul", status) != nullptr) handles.erase(object);
+        if (liveHandle(object, "kelAnnul", status) != nullptr) eraseHandle(object);
     });
 }
 

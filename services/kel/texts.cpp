@@ -5,14 +5,23 @@
 #include <array>
 #include <cctype>
 #include <charconv>
+#include <cstdint>
+#include <cstring>
 
 namespace kel {
 
 std::string_view inputText(const char *text) {
     if (text == nullptr) return {};
-    std::string_view view(text);
-    std::size_t end = view.find_last_not_of(' ');
-    return end == std::string_view::npos ? std::string_view{} : view.substr(0, end + 1);
+    std::size_t end = std::strlen(text);
+    // Eight blanks at a time first: header cards often end in many.
+    constexpr std::uint64_t BLANKS = 0x2020202020202020u;
+    std::uint64_t word;
+    while (end >= sizeof word &&
+           (std::memcpy(&word, text + end - sizeof word, sizeof word), word == BLANKS))
+        end -= sizeof word;
+    while (end > 0 && text[end - 1] == ' ')
+        --end;
+    return {text, end};
 }
 
 std::string_view trimmed(std::string_view text) {

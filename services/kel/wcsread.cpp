@@ -245,21 +245,24 @@ int kelRead(int chan, int *status) {
 
         std::array<bool, 27> present{};
         WcsKeyword key;
-        for (auto at = fc->begin(); at != fc->end(); ++at)
-            if (parseWcsKeyword(kel::cardKeyword(*at), &key)) present[slotOf(key.alternate)] = true;
+        std::size_t cards = static_cast<std::size_t>(fc->cardCount());
+        for (std::size_t index = 0; index < cards; ++index)
+            if (parseWcsKeyword(kel::cardKeyword(fc->card(index)), &key))
+                present[slotOf(key.alternate)] = true;
         auto first = std::find(present.begin(), present.end(), true);
         if (first == present.end()) return 0;
         char alternate = alternateOf(static_cast<int>(first - present.begin()));
 
         auto wcs = std::make_shared<Wcs>(alternate);
-        std::vector<kel::FitsChan::Position> consumed;
+        std::vector<std::size_t> consumed;
         int largestAxis = 0;
-        for (auto at = fc->begin(); at != fc->end(); ++at) {
-            if (!parseWcsKeyword(kel::cardKeyword(*at), &key) || key.alternate != alternate)
+        for (std::size_t index = 0; index < cards; ++index) {
+            const kel::Card &card = fc->card(index);
+            if (!parseWcsKeyword(kel::cardKeyword(card), &key) || key.alternate != alternate)
                 continue;
             WcsValue value;
-            if (!readValue(*at, key, &value, status)) return 0;
-            consumed.push_back(at);
+            if (!readValue(card, key, &value, status)) return 0;
+            consumed.push_back(index);
             wcs->values.try_emplace(key.withoutAlternate(), std::move(value));
             largestAxis = std::max(largestAxis, key.largestAxis());
         }
