@@ -29,6 +29,8 @@
 // 2. A card that cannot be read is passed over without a message.
 // 3. Each card is the message text itself; since every message clears the
 //    tokens, a caret and a name inside a card are shown as they stand.
+// 4. With `all`, the HDUs run to CFITSIO's count, or to the current HDU
+//    when that is one CFITSIO does not count yet (just made, no data).
 #include "fyr_routines.h"
 
 #include "boundary.h"
@@ -98,6 +100,10 @@ void showHeaders(int funit, bool all, int *status) {
     if (all) {
         first = 1;
         fits_get_num_hdus(file, &last, status);
+        // CFITSIO leaves out of its count an HDU that is still being made
+        // (no data written yet); when that is the current HDU, it is in the
+        // file all the same.
+        if (last >= 1 && last < ihdu0) last = ihdu0;
     }
     for (int ihdu = first; ihdu <= last; ++ihdu)
         if (!showHdu(file, ihdu, ihdu0, fstat, status)) break;

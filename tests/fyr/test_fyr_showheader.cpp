@@ -102,6 +102,25 @@ TEST_F(ShowHeaderTest, ListsEveryHduUnderItsHeadingAndKeepsTheCurrentOne) {
     }
 }
 
+// An HDU just made, its data not written yet, is not in CFITSIO's count of
+// HDUs; as the current HDU it is listed all the same.
+TEST_F(ShowHeaderTest, AllListsAJustMadeCurrentHdu) {
+    UnitFile file = UnitFile::create(dir.file("fresh.fits"));
+    int fstat = 0;
+    long naxes[1] = {4};
+    fits_create_img(file.fits(), SHORT_IMG, 1, naxes, &fstat);
+    ASSERT_EQ(fstat, 0);
+
+    fyrtest::Shown shown;
+    showheader(file, 1);
+
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(std::count(shown.messages.begin(), shown.messages.end(),
+                         std::string(">> Header for image HDU 2 (the current HDU):")),
+              1);
+    EXPECT_EQ(currentHdu(file.fits()), 2);
+}
+
 TEST_F(ShowHeaderTest, NonZeroStatusOnEntryShowsNothing) {
     const std::string path = dir.file("four.fits");
     writeFourHdus(path);
