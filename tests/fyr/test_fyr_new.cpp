@@ -168,6 +168,9 @@ struct CreateFailure {
     std::string completed;
 };
 
+// Shown by its label in test listings.
+void PrintTo(const CreateFailure &c, std::ostream *os) { *os << c.label; }
+
 class FailedCreate : public FyrNew, public ::testing::WithParamInterface<CreateFailure> {};
 
 TEST_P(FailedCreate, GivesTheFtinitChainWithCfitsiosMessages) {

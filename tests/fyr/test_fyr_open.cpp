@@ -35,6 +35,9 @@ struct PathCase {
     int hdu;
 };
 
+// Shown by its label in test listings.
+void PrintTo(const PathCase &c, std::ostream *os) { *os << c.label; }
+
 class PathCompletion : public FyrOpen, public ::testing::WithParamInterface<PathCase> {
   protected:
     std::string absolute(const std::string &text) const {
@@ -125,6 +128,9 @@ struct ModeCase {
     std::string mode;
     int access; // READONLY, READWRITE, or -1 for an illegal mode
 };
+
+// Shown by its label in test listings.
+void PrintTo(const ModeCase &c, std::ostream *os) { *os << c.label; }
 
 class AccessMode : public FyrOpen, public ::testing::WithParamInterface<ModeCase> {};
 

@@ -176,6 +176,9 @@ struct ExpansionCase {
     const char *expected;
 };
 
+// Shown by its label in test listings.
+void PrintTo(const ExpansionCase &c, std::ostream *os) { *os << c.label; }
+
 class TokenExpansion : public ErrorService, public ::testing::WithParamInterface<ExpansionCase> {};
 
 TEST_P(TokenExpansion, ExpandsInReports) {
@@ -297,6 +300,11 @@ struct FilterCase {
     int level;
     bool shown;
 };
+
+// Shown by its levels in test listings.
+void PrintTo(const FilterCase &c, std::ostream *os) {
+    *os << "filter " << c.filter << ", level " << c.level;
+}
 
 class MessageFilter : public ErrorService, public ::testing::WithParamInterface<FilterCase> {};
 
