@@ -84,24 +84,36 @@ const Card *FitsChan::firstMatch(const KeywordTemplate &pattern) const {
     return nullptr;
 }
 
+// One pass that leaves the gap at the current card: the cards before it
+// close up towards the front, those from it on towards the back. Neither
+// side writes where the other still has to read.
 void FitsChan::remove(const std::vector<std::size_t> &doomed) {
     std::size_t n = count();
-    moveGapTo(n);
-    std::size_t kept = 0;
-    std::size_t removedBeforeCurrent = 0;
+    auto firstAtOrAfterCurrent = std::lower_bound(doomed.begin(), doomed.end(), current_);
+
+    std::size_t front = 0;
     auto next = doomed.begin();
-    for (std::size_t index = 0; index < n; ++index) {
-        if (next != doomed.end() && *next == index) {
+    for (std::size_t index = 0; index < current_; ++index) {
+        if (next != firstAtOrAfterCurrent && *next == index) {
             ++next;
-            if (index < current_) ++removedBeforeCurrent;
             continue;
         }
-        if (kept != index) cards_[kept] = cards_[index];
-        ++kept;
+        cards_[front++] = cards_[place(index)];
     }
-    current_ -= removedBeforeCurrent;
-    gapBegin_ = kept;
-    gapEnd_ = cards_.size();
+
+    std::size_t back = cards_.size();
+    auto last = doomed.end();
+    for (std::size_t index = n; index-- > current_;) {
+        if (last != firstAtOrAfterCurrent && *(last - 1) == index) {
+            --last;
+            continue;
+        }
+        cards_[--back] = cards_[place(index)];
+    }
+
+    gapBegin_ = front;
+    gapEnd_ = back;
+    current_ = front;
 }
 
 } // namespace kel
