@@ -10,10 +10,10 @@
  * Files are CFITSIO fitsfile pointers; a null pointer means no file. Texts
  * are C strings; a null or empty string counts as one blank. Objects of the
  * Kel object library are passed as pointers (kelI2P of an identifier).
- * Functions that take objects first check the object library's own status
- * (*kelGetStatusPtr()): when it is set they return at once without
- * touching *status. Calls are serialised under one global lock, so any
- * thread may call.
+ * Functions that take objects check the object library's own status
+ * (*kelGetStatusPtr()) before they call their routine: when it is set they
+ * return without calling it and without writing *status further. Calls are
+ * serialised under one global lock, so any thread may call.
  */
 #ifndef FYR_H
 #define FYR_H
