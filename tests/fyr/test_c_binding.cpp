@@ -4,9 +4,9 @@
 #include "routine_test.h"
 
 #include "fyr.h"
-#include "units.h"
 
 #include <filesystem>
+#include <memory>
 #include <thread>
 
 namespace {
@@ -205,26 +205,18 @@ class ExportFailure : public CBinding {
         int fstat = 0;
         fits_open_file(&callers, "m31.fit", READONLY, &fstat);
         ASSERT_EQ(fstat, 0);
-        int status = 0;
-        for (int guard = 0; guard < 20000 && status == 0; ++guard) {
-            int unit = 0;
-            getUnit(&unit, &status);
-            if (status == 0) taken.push_back(unit);
-        }
-        discardReports();
+        full = std::make_unique<fyrtest::FullUnitTable>();
         ASSERT_EQ(CFITS2Unit(callers), 0) << "the unit table did not fill up";
     }
     void TearDown() override {
-        int status = 0;
-        for (int unit : taken)
-            releaseUnit(unit, &status);
+        full.reset();
         int fstat = 0;
         fits_close_file(callers, &fstat);
         EXPECT_EQ(unitsInUse(), usedBefore);
         CBinding::TearDown();
     }
     fitsfile *callers = nullptr;
-    std::vector<int> taken;
+    std::unique_ptr<fyrtest::FullUnitTable> full;
 };
 
 TEST_F(ExportFailure, CloseReportsAndLeavesThePointerAlone) {

@@ -2,7 +2,6 @@
 // units and files given back after every failure.
 #include "routine_test.h"
 
-#include "units.h"
 
 #include <filesystem>
 #include <fstream>
@@ -250,21 +249,14 @@ TEST_F(FyrOpen, NonZeroStatusOnEntryDoesNothing) {
 }
 
 TEST_F(FyrOpen, NoFreeUnitGivesTheAllocatorsReport) {
-    std::vector<int> taken;
-    int status = 0;
-    for (int guard = 0; guard < 20000 && status == 0; ++guard) {
-        int unit = 0;
-        getUnit(&unit, &status);
-        if (status == 0) taken.push_back(unit);
+    {
+        fyrtest::FullUnitTable full;
+        int status = 0;
+        int unit = openUnit("m31", "READ", &status);
+        EXPECT_EQ(status, FYR__ERROR);
+        EXPECT_EQ(pendingTexts(), Texts{"No free FITS unit numbers are left."});
+        EXPECT_EQ(unit, FYR__NOLUN);
     }
-    discardReports();
-    status = 0;
-    int unit = openUnit("m31", "READ", &status);
-    EXPECT_EQ(status, FYR__ERROR);
-    EXPECT_EQ(pendingTexts(), Texts{"No free FITS unit numbers are left."});
-    EXPECT_EQ(unit, FYR__NOLUN);
-    for (int held : taken)
-        releaseUnit(held, &status);
     EXPECT_EQ(unitsInUse(), usedBefore);
 }
 

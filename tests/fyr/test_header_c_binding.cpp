@@ -4,10 +4,10 @@
 // null file each stop them as the C binding's steps say.
 #include "header_test.h"
 
-#include "units.h"
 
 #include <algorithm>
 #include <functional>
+#include <memory>
 
 using hdrtest::card;
 using hdrtest::Cards;
@@ -97,13 +97,8 @@ TEST_F(HeaderCBindingTest, UnexportablePointerIsReportedAndNothingIsDone) {
     const Cards held = {card("HELD    = 1")};
     int fc = channelOf(held);
 
-    std::vector<int> units;
-    for (int unit = 0, ustat = 0; ustat == 0;) {
-        getUnit(&unit, &ustat);
-        if (ustat == 0) units.push_back(unit);
-    }
-    fyrtest::discardReports();
-    ASSERT_GT(units.size(), 0u);
+    auto full = std::make_unique<fyrtest::FullUnitTable>();
+    ASSERT_GT(full->size(), 0u);
 
     const std::pair<const char *, std::function<void(int *)>> calls[] = {
         {"fyrHd2fc", [&](int *s) { fyrHd2fc(plain, pointerOf(fc), s); }},
@@ -134,9 +129,7 @@ TEST_F(HeaderCBindingTest, UnexportablePointerIsReportedAndNothingIsDone) {
     EXPECT_EQ(fyrtest::pendingTexts(), (Texts{"Failed to export a fitsfile pointer"}));
     *kelGetStatusPtr() = 0;
 
-    int ustat = 0;
-    for (int unit : units)
-        releaseUnit(unit, &ustat);
+    full.reset();
     fits_close_file(plain, &fstat);
     EXPECT_EQ(fstat, 0);
 }

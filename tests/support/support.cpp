@@ -1,6 +1,7 @@
 #include "support.h"
 
 #include "errors.h"
+#include "units.h"
 
 #include <gtest/gtest.h>
 
@@ -74,6 +75,20 @@ std::string run(const std::string &command, int *exitCode) {
     int rc = pclose(pipe);
     *exitCode = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
     return output;
+}
+
+FullUnitTable::FullUnitTable() {
+    for (int status = 0; status == 0;) {
+        int unit = 0;
+        getUnit(&unit, &status);
+        if (status == 0) units_.push_back(unit);
+    }
+    discardReports();
+}
+
+FullUnitTable::~FullUnitTable() {
+    int status = 0;
+    for (int unit : units_) releaseUnit(unit, &status);
 }
 
 bool haveFitsverify() {

@@ -56,6 +56,21 @@ std::string run(const std::string &command, int *exitCode);
 bool haveFitsverify();
 std::string fitsverifyErrors(const std::string &path);
 
+// Every free FITS unit reserved for its scope (the allocator's report of
+// the last, failed attempt discarded), so that CFITSIO has no unit left to
+// give; all are released at the end.
+class FullUnitTable {
+  public:
+    FullUnitTable();
+    ~FullUnitTable();
+    FullUnitTable(const FullUnitTable &) = delete;
+    FullUnitTable &operator=(const FullUnitTable &) = delete;
+    std::size_t size() const { return units_.size(); }
+
+  private:
+    std::vector<int> units_;
+};
+
 // Whether /usr/bin/python3 can import astropy.
 bool haveAstropy();
 
