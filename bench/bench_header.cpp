@@ -13,9 +13,9 @@
 //
 // Usage: bench_header [Google Benchmark options], e.g.
 //   --benchmark_repetitions=5 (the ratios then use the medians).
-#include "fyr.h"
 #include "fyr_routines.h"
-#include "kel.h"
+#include <fyr.h>
+#include <fyrenv/kel.h>
 
 #include <benchmark/benchmark.h>
 

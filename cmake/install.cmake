@@ -6,7 +6,7 @@
 #
 #   <libdir>/libfyr_quor.so.0.1.0, .so.0 (SONAME), .so (for the linker)
 #   <libdir>/libfyrenv.so.0.1.0,   .so.0,          .so
-#   <includedir>/fyr/   fyr.h, FYR_PAR, FYR_CMN and the services' headers
+#   <includedir>/fyr/   fyr.h, FYR_PAR, FYR_CMN; fyrenv/ the services' headers
 #   <libdir>/pkgconfig/fyr.pc
 #   <libdir>/cmake/fyr/ fyrConfig.cmake, fyrConfigVersion.cmake, fyrTargets*.cmake
 #
@@ -20,41 +20,19 @@ set(FYR_INSTALL_INCLUDEDIR ${CMAKE_INSTALL_INCLUDEDIR}/fyr)
 set(FYR_INSTALL_CMAKEDIR ${CMAKE_INSTALL_LIBDIR}/cmake/fyr)
 set(FYR_INSTALL_PKGCONFIGDIR ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
 
-# PUBLIC_HEADER entries are read relative to the folder that calls
-# install(TARGETS), which is the top of the tree here; make the ones that
-# fyr/CMakeLists.txt gives relative to its own folder absolute first.
-function(fyr_absolute_public_headers target)
-  get_target_property(headers ${target} PUBLIC_HEADER)
-  get_target_property(folder ${target} SOURCE_DIR)
-  set(absolute)
-  foreach(header IN LISTS headers)
-    cmake_path(ABSOLUTE_PATH header BASE_DIRECTORY ${folder})
-    list(APPEND absolute ${header})
-  endforeach()
-  set_property(TARGET ${target} PROPERTY PUBLIC_HEADER "${absolute}")
-endfunction()
-fyr_absolute_public_headers(fyr_quor)
-
-# The services' headers that a caller of fyr uses: fyr.h includes kel.h,
-# and an application reads reports (errors.h), takes units and memory, and
-# calls the string helpers and the language bridge itself. The services'
-# internal C++ headers stay behind.
-set_property(TARGET fyrenv PROPERTY PUBLIC_HEADER
-  ${PROJECT_SOURCE_DIR}/services/errors/errors.h
-  ${PROJECT_SOURCE_DIR}/services/strings/string_helpers.h
-  ${PROJECT_SOURCE_DIR}/services/units/units.h
-  ${PROJECT_SOURCE_DIR}/services/memory/memory_service.h
-  ${PROJECT_SOURCE_DIR}/services/files/files.h
-  ${PROJECT_SOURCE_DIR}/services/bridge/bridge.h
-  ${PROJECT_SOURCE_DIR}/services/kel/kel.h)
+# The public headers are the include/ folders of fyr/ and services/, copied
+# as they stand: fyr.h, FYR_PAR and FYR_CMN at the top, the services'
+# headers under fyrenv/ so that none of them can stand in front of another
+# project's header of the same name. Internal headers stay behind.
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/fyr/include/ ${PROJECT_SOURCE_DIR}/services/include/
+        DESTINATION ${FYR_INSTALL_INCLUDEDIR})
 
 # Exported as fyr::fyr (the library) and fyr::fyrenv (the services), the
 # same names a build that adds this tree as a subdirectory sees.
 set_property(TARGET fyr_quor PROPERTY EXPORT_NAME fyr)
 
 install(TARGETS fyr_quor fyrenv EXPORT fyrTargets
-  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
-  PUBLIC_HEADER DESTINATION ${FYR_INSTALL_INCLUDEDIR})
+  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
 
 install(EXPORT fyrTargets
   NAMESPACE fyr::

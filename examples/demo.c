@@ -16,8 +16,8 @@
  * CFITSIO's own calls keep a status of their own (fstat here), and they
  * need a file: call them only while fyr's status is 0.
  */
-#include <errors.h> /* flushErrors, annulErrors: the pending reports */
-#include <fyr.h>    /* the fyr functions; includes fitsio.h and kel.h */
+#include <fyr.h>           /* the fyr functions; includes fitsio.h and kel.h */
+#include <fyrenv/errors.h> /* flushErrors, annulErrors: the pending reports */
 
 #include <stdio.h>
 
@@ -25,7 +25,7 @@ int main(int argc, char **argv) {
     const char *folder = argc > 1 ? argv[1] : ".";
     char path[1024];
     char copy[1024];
-    int fc = 0; /* a FitsChan's identifier; 0 names no object */
+    int fc = 0;            /* a FitsChan's identifier; 0 names no object */
     fitsfile *fptr = NULL; /* a file fyr opened; NULL when none is open */
     int blockf = 0;
     int status = 0; /* fyr's status: 0 means all is well */

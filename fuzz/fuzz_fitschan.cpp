@@ -6,8 +6,8 @@
 // card after the put) and 80 bytes of card, which may hold anything --
 // refused cards must be reported, never crash or corrupt the channel. Then
 // the channel is read and cleaned as fyr_clean does it.
-#include "errors.h"
-#include "kel.h"
+#include <fyrenv/errors.h>
+#include <fyrenv/kel.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -51,7 +51,8 @@ void readBack(int fc, int *status) {
     annulErrors(status);
     for (const char *templt : TEMPLATES) {
         kelClear(fc, "Card", status);
-        while (kelFindFits(fc, templt, card, 0, status)) kelDelFits(fc, status);
+        while (kelFindFits(fc, templt, card, 0, status))
+            kelDelFits(fc, status);
     }
     kelEnd(status);
     annulErrors(status);

@@ -4,7 +4,7 @@
 //
 // The input is split at NUL bytes: token name, token value, then the text;
 // what follows repeats.
-#include "errors.h"
+#include <fyrenv/errors.h>
 
 #include <cstddef>
 #include <cstdint>

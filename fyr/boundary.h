@@ -4,8 +4,8 @@
 #ifndef FYR_BOUNDARY_H
 #define FYR_BOUNDARY_H
 
-#include "errors.h"
-#include "fyr.h"
+#include <fyr.h>
+#include <fyrenv/errors.h>
 
 #include <exception>
 

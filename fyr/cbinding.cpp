@@ -1,10 +1,10 @@
 // The steps of the C binding; see cbinding.h.
 #include "cbinding.h"
 
-#include "bridge.h"
-#include "errors.h"
 #include "fitsio_units.h"
-#include "kel.h"
+#include <fyrenv/bridge.h>
+#include <fyrenv/errors.h>
+#include <fyrenv/kel.h>
 
 #include <new>
 
@@ -24,11 +24,17 @@ CharArgument::CharArgument(const char *cstring) : text_(bridgeCharArgument(cstri
     if (text_ == nullptr) throw std::bad_alloc();
 }
 
-CharArgument::~CharArgument() { bridgeFreeCharArgument(text_); }
+CharArgument::~CharArgument() {
+    bridgeFreeCharArgument(text_);
+}
 
-int objectId(const void *pointer) { return kelP2I(pointer, kelGetStatusPtr()); }
+int objectId(const void *pointer) {
+    return kelP2I(pointer, kelGetStatusPtr());
+}
 
-bool objectLibraryFailed() { return *kelGetStatusPtr() != 0; }
+bool objectLibraryFailed() {
+    return *kelGetStatusPtr() != 0;
+}
 
 void writeBackFile(int unit, fitsfile **fptr, int *status) {
     if (unit == FYR__NOLUN) {

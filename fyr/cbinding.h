@@ -41,7 +41,9 @@ class CharArgument {
 };
 
 // F
-inline int logical(int flag) { return flag != 0 ? 1 : 0; }
+inline int logical(int flag) {
+    return flag != 0 ? 1 : 0;
+}
 
 // K: kelP2I with the object library's own status.
 int objectId(const void *pointer);

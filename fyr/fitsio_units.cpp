@@ -1,8 +1,8 @@
 // Unit lookup for the routines that work on an open file; see fitsio_units.h.
 #include "fitsio_units.h"
 
-#include "errors.h"
-#include "fyr.h"
+#include <fyr.h>
+#include <fyrenv/errors.h>
 
 namespace fyr {
 

@@ -1,7 +1,7 @@
 // The C binding over the routines that take paths, units and objects. Each
 // function is the same few steps of cbinding.h in the order its routine
 // needs; see fyr.h for what each does.
-#include "fyr.h"
+#include <fyr.h>
 
 #include "boundary.h"
 #include "cbinding.h"

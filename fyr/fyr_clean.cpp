@@ -22,15 +22,15 @@
 #include "fyr_routines.h"
 
 #include "boundary.h"
-#include "kel.h"
 #include "scoped.h"
+#include <fyrenv/kel.h>
 
 #include <array>
 
 namespace {
 
-constexpr std::array<const char *, 5> STRUCTURAL_TEMPLATES = {"SIMPLE", "BITPIX", "EXTEND",
-                                                              "NAXIS", "NAXIS%d"};
+constexpr std::array<const char *, 5> STRUCTURAL_TEMPLATES = {"SIMPLE", "BITPIX", "EXTEND", "NAXIS",
+                                                              "NAXIS%d"};
 
 void removeObjectCards(int fc, int *status) {
     int object = 0;
@@ -44,7 +44,8 @@ void removeStructuralCards(int fc, int *status) {
     fyr::Card card;
     for (const char *templt : STRUCTURAL_TEMPLATES) {
         kelClear(fc, "Card", status);
-        while (kelFindFits(fc, templt, card.data(), 0, status)) kelDelFits(fc, status);
+        while (kelFindFits(fc, templt, card.data(), 0, status))
+            kelDelFits(fc, status);
     }
 }
 

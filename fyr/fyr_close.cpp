@@ -24,10 +24,10 @@
 #include "fyr_routines.h"
 
 #include "boundary.h"
-#include "errors.h"
 #include "fitsio_units.h"
 #include "scoped.h"
-#include "units.h"
+#include <fyrenv/errors.h>
+#include <fyrenv/units.h>
 
 namespace {
 

@@ -26,7 +26,7 @@
 
 #include "boundary.h"
 #include "fitsio_units.h"
-#include "kel.h"
+#include <fyrenv/kel.h>
 
 #include <string_view>
 

@@ -26,8 +26,8 @@
 #include "fyr_routines.h"
 
 #include "boundary.h"
-#include "errors.h"
 #include "scoped.h"
+#include <fyrenv/errors.h>
 
 #include <fitsio.h>
 

@@ -29,10 +29,10 @@
 #include "fyr_routines.h"
 
 #include "boundary.h"
-#include "errors.h"
 #include "fitsio_units.h"
-#include "kel.h"
 #include "scoped.h"
+#include <fyrenv/errors.h>
+#include <fyrenv/kel.h>
 
 namespace {
 

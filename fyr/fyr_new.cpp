@@ -33,13 +33,13 @@
 #include "fyr_routines.h"
 
 #include "boundary.h"
-#include "errors.h"
-#include "files.h"
 #include "fitsio_units.h"
-#include "memory_service.h"
 #include "path_completion.h"
 #include "scoped.h"
-#include "units.h"
+#include <fyrenv/errors.h>
+#include <fyrenv/files.h>
+#include <fyrenv/memory_service.h>
+#include <fyrenv/units.h>
 
 namespace {
 
@@ -67,8 +67,7 @@ void discardHalfMadeFile(int *funit) {
     fits_clear_errmsg();
 }
 
-void reportFailedCreate(bool created, const PathText &file, int length, int fstat,
-                        int *status) {
+void reportFailedCreate(bool created, const PathText &file, int length, int fstat, int *status) {
     std::string name(file.first(length));
     setToken("F", name.c_str());
     if (!created && fileExists(name.c_str())) {

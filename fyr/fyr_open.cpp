@@ -29,10 +29,10 @@
 #include "fyr_routines.h"
 
 #include "boundary.h"
-#include "errors.h"
 #include "fitsio_units.h"
 #include "path_completion.h"
-#include "units.h"
+#include <fyrenv/errors.h>
+#include <fyrenv/units.h>
 
 namespace {
 
@@ -67,8 +67,7 @@ bool accessMode(const CharArg &mode, int &rwmode, int *status) {
 void openFile(const CharArg &path, const CharArg &mode, int *funit, int *blockf, int *status) {
     if (path.isBlank()) {
         *status = FYR__ERROR;
-        reportError(" ", "FYR_OPEN: Zero-length path supplied for the FITS file to open.",
-                    status);
+        reportError(" ", "FYR_OPEN: Zero-length path supplied for the FITS file to open.", status);
         return;
     }
     int fstat = FYR__FITSOK;
@@ -94,9 +93,8 @@ void openFile(const CharArg &path, const CharArg &mode, int *funit, int *blockf,
 
 } // namespace
 
-extern "C" void fyr_open_(const char *path, const char *mode, int *funit, int *blockf,
-                          int *status, fyr::FortranLength pathLength,
-                          fyr::FortranLength modeLength) {
+extern "C" void fyr_open_(const char *path, const char *mode, int *funit, int *blockf, int *status,
+                          fyr::FortranLength pathLength, fyr::FortranLength modeLength) {
     *funit = FYR__NOLUN;
     if (*status != 0) return;
     fyr::atBoundary("FYR_OPEN", status, [&] {

@@ -22,7 +22,7 @@
 #include "fyr_routines.h"
 
 #include "boundary.h"
-#include "errors.h"
+#include <fyrenv/errors.h>
 
 #include <cstring>
 #include <string>
@@ -67,8 +67,8 @@ void fyr_retrw_(const int *el, const int *index, const std::int16_t *data, std::
     retrieve("FYR_RETRW", el, index, data, value, status);
 }
 
-void fyr_retruw_(const int *el, const int *index, const std::uint16_t *data,
-                 std::uint16_t *value, int *status) {
+void fyr_retruw_(const int *el, const int *index, const std::uint16_t *data, std::uint16_t *value,
+                 int *status) {
     retrieve("FYR_RETRUW", el, index, data, value, status);
 }
 
@@ -86,8 +86,7 @@ void fyr_retrr_(const int *el, const int *index, const float *data, float *value
     retrieve("FYR_RETRR", el, index, data, value, status);
 }
 
-void fyr_retrd_(const int *el, const int *index, const double *data, double *value,
-                int *status) {
+void fyr_retrd_(const int *el, const int *index, const double *data, double *value, int *status) {
     retrieve("FYR_RETRD", el, index, data, value, status);
 }
 

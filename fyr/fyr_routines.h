@@ -31,16 +31,14 @@ void fyr_retrub_(const int *el, const int *index, const std::uint8_t *data, std:
                  int *status);
 void fyr_retrw_(const int *el, const int *index, const std::int16_t *data, std::int16_t *value,
                 int *status);
-void fyr_retruw_(const int *el, const int *index, const std::uint16_t *data,
-                 std::uint16_t *value, int *status);
+void fyr_retruw_(const int *el, const int *index, const std::uint16_t *data, std::uint16_t *value,
+                 int *status);
 void fyr_retri_(const int *el, const int *index, const std::int32_t *data, std::int32_t *value,
                 int *status);
 void fyr_retrk_(const int *el, const int *index, const std::int64_t *data, std::int64_t *value,
                 int *status);
-void fyr_retrr_(const int *el, const int *index, const float *data, float *value,
-                int *status);
-void fyr_retrd_(const int *el, const int *index, const double *data, double *value,
-                int *status);
+void fyr_retrr_(const int *el, const int *index, const float *data, float *value, int *status);
+void fyr_retrd_(const int *el, const int *index, const double *data, double *value, int *status);
 
 // The common area shared with Fortran's COMMON /FYR_COM/ FFUNIT.
 struct FyrCommon {

@@ -34,17 +34,21 @@
 #include "fyr_routines.h"
 
 #include "boundary.h"
-#include "errors.h"
 #include "fitsio_units.h"
+#include <fyrenv/errors.h>
 
 namespace {
 
 const char *hduTypeName(int hdutype, int ihdu) {
     switch (hdutype) {
-    case IMAGE_HDU: return ihdu == 1 ? "primary" : "image";
-    case ASCII_TBL: return "ASCII table";
-    case BINARY_TBL: return "binary table";
-    default: return "unknown";
+    case IMAGE_HDU:
+        return ihdu == 1 ? "primary" : "image";
+    case ASCII_TBL:
+        return "ASCII table";
+    case BINARY_TBL:
+        return "binary table";
+    default:
+        return "unknown";
     }
 }
 

@@ -6,7 +6,7 @@
 // a "." in a directory name (/data/run.1/m31) is no extension.
 #include "path_completion.h"
 
-#include "errors.h"
+#include <fyrenv/errors.h>
 
 #include <fitsio.h>
 
@@ -38,8 +38,8 @@ bool refuseLongPath(const char *routine, std::size_t length, int *status) {
 
 } // namespace
 
-bool completePath(const CharArg &path, const char *routine, PathText &file, int &length,
-                  int &fstat, int *status) {
+bool completePath(const CharArg &path, const char *routine, PathText &file, int &length, int &fstat,
+                  int *status) {
     std::string used = path.usedString();
     char root[FLEN_FILENAME] = "";
     if (used.size() < FLEN_FILENAME) fits_parse_rootname(used.data(), root, &fstat);

@@ -15,8 +15,8 @@ namespace fyr {
 // FYR__MXPTH characters is never cut, since a cut name would open another
 // file: it is reported under `routine` ("FYR_OPEN"), *status is set and
 // false returned.
-bool completePath(const CharArg &path, const char *routine, PathText &file, int &length,
-                  int &fstat, int *status);
+bool completePath(const CharArg &path, const char *routine, PathText &file, int &length, int &fstat,
+                  int *status);
 
 } // namespace fyr
 

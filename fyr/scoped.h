@@ -4,9 +4,9 @@
 #ifndef FYR_SCOPED_H
 #define FYR_SCOPED_H
 
-#include "bridge.h"
-#include "errors.h"
-#include "kel.h"
+#include <fyrenv/bridge.h>
+#include <fyrenv/errors.h>
+#include <fyrenv/kel.h>
 
 namespace fyr {
 

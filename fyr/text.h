@@ -3,8 +3,8 @@
 #ifndef FYR_TEXT_H
 #define FYR_TEXT_H
 
-#include "fyr.h"
-#include "string_helpers.h"
+#include <fyr.h>
+#include <fyrenv/string_helpers.h>
 
 #include <algorithm>
 #include <cstring>

@@ -7,8 +7,8 @@
 // with --all. A name without an extension gets ".fit". On failure the
 // reports are shown on standard error and the exit status is 1; a wrong
 // command line exits with 2.
-#include "errors.h"
-#include "fyr.h"
+#include <fyr.h>
+#include <fyrenv/errors.h>
 
 #include <cstdio>
 #include <cstring>

@@ -1,5 +1,5 @@
 // The global lock and C string conversion; see bridge.h.
-#include "bridge.h"
+#include <fyrenv/bridge.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -11,9 +11,13 @@ std::mutex globalLock;
 
 extern "C" {
 
-void bridgeLock(void) { globalLock.lock(); }
+void bridgeLock(void) {
+    globalLock.lock();
+}
 
-void bridgeUnlock(void) { globalLock.unlock(); }
+void bridgeUnlock(void) {
+    globalLock.unlock();
+}
 
 char *bridgeCharArgument(const char *cstring, int *length) {
     bool blank = cstring == nullptr || *cstring == '\0';
@@ -28,6 +32,8 @@ char *bridgeCharArgument(const char *cstring, int *length) {
     return argument;
 }
 
-void bridgeFreeCharArgument(char *argument) { std::free(argument); }
+void bridgeFreeCharArgument(char *argument) {
+    std::free(argument);
+}
 
 } // extern "C"

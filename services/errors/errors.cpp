@@ -1,6 +1,6 @@
 // Pending error reports, marks and contexts; see errors.h.
-#include "errors.h"
 #include "output.h"
+#include <fyrenv/errors.h>
 
 #include <string>
 #include <vector>
@@ -23,7 +23,9 @@ struct Level {
 std::vector<Report> pending;
 std::vector<Level> levels;
 
-std::size_t innermostFirst() { return levels.empty() ? 0 : levels.back().first; }
+std::size_t innermostFirst() {
+    return levels.empty() ? 0 : levels.back().first;
+}
 
 void pushLevel(bool isContext, int savedStatus) {
     levels.push_back({pending.size(), isContext, savedStatus});
@@ -43,13 +45,17 @@ extern "C" {
 
 void reportError(const char *name, const char *text, int *status) {
     if (*status == 0) *status = ERR__GENERAL;
-    pending.push_back({std::string(env::withoutTrailingBlanks(name)),
-                       env::expandAndClearTokens(text), *status});
+    pending.push_back(
+        {std::string(env::withoutTrailingBlanks(name)), env::expandAndClearTokens(text), *status});
 }
 
-void markErrors(void) { pushLevel(false, 0); }
+void markErrors(void) {
+    pushLevel(false, 0);
+}
 
-void releaseErrors(void) { popLevel(); }
+void releaseErrors(void) {
+    popLevel();
+}
 
 void beginErrorContext(int *status) {
     pushLevel(true, *status);
@@ -74,7 +80,9 @@ void flushErrors(int *status) {
     *status = 0;
 }
 
-int pendingErrorCount(void) { return static_cast<int>(pending.size()); }
+int pendingErrorCount(void) {
+    return static_cast<int>(pending.size());
+}
 
 static const Report *reportAt(int index) {
     return index >= 0 && index < pendingErrorCount() ? &pending[index] : nullptr;

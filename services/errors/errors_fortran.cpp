@@ -8,18 +8,30 @@
 //   N = PENDINGERRORCOUNT()         INTEGER function: reports pending
 //   CALL PENDINGERRORTEXT( I, TEXT )  text of report I (from 1), blank padded
 //   CALL SETMESSAGEFILTER( LEVEL, STATUS )  1 quiet, 2 normal, 3 verbose
-#include "errors.h"
+#include <fyrenv/errors.h>
 
 #include <cstring>
 
 extern "C" {
 
-void flusherrors_(int *status) { flushErrors(status); }
-void annulerrors_(int *status) { annulErrors(status); }
-void markerrors_() { markErrors(); }
-void releaseerrors_() { releaseErrors(); }
-int pendingerrorcount_() { return pendingErrorCount(); }
-void setmessagefilter_(const int *level, int *status) { setMessageFilter(*level, status); }
+void flusherrors_(int *status) {
+    flushErrors(status);
+}
+void annulerrors_(int *status) {
+    annulErrors(status);
+}
+void markerrors_() {
+    markErrors();
+}
+void releaseerrors_() {
+    releaseErrors();
+}
+int pendingerrorcount_() {
+    return pendingErrorCount();
+}
+void setmessagefilter_(const int *level, int *status) {
+    setMessageFilter(*level, status);
+}
 
 void pendingerrortext_(const int *index, char *text, int length) {
     const char *report = pendingErrorText(*index - 1);

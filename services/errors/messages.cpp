@@ -1,6 +1,6 @@
 // Message tokens, expansion, output and the message filter; see errors.h.
-#include "errors.h"
 #include "output.h"
+#include <fyrenv/errors.h>
 
 #include <cctype>
 #include <cstdio>
@@ -18,14 +18,17 @@ int filterLevel = NORMAL;
 OutputSink sink = nullptr;
 void *sinkContext = nullptr;
 
-bool isNameStart(char c) { return std::isalpha(static_cast<unsigned char>(c)) != 0; }
+bool isNameStart(char c) {
+    return std::isalpha(static_cast<unsigned char>(c)) != 0;
+}
 bool isNameChar(char c) {
     return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_';
 }
 
 std::string upperCase(std::string_view text) {
     std::string result(text);
-    for (char &c : result) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    for (char &c : result)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     return result;
 }
 
@@ -46,7 +49,8 @@ std::string expandAndClearTokens(std::string_view text) {
         std::size_t caret = percent ? i + 1 : i;
         if (text[caret] == '^' && caret + 1 < text.size() && isNameStart(text[caret + 1])) {
             std::size_t end = caret + 1;
-            while (end < text.size() && isNameChar(text[end])) ++end;
+            while (end < text.size() && isNameChar(text[end]))
+                ++end;
             auto token = tokens.find(upperCase(text.substr(caret + 1, end - caret - 1)));
             if (token != tokens.end()) {
                 result += token->second;
@@ -91,7 +95,8 @@ void loadMessage(const char * /*name*/, const char *text, char *buffer, int buff
     std::size_t room = bufferLength > 0 ? static_cast<std::size_t>(bufferLength) : 0;
     std::size_t count = expanded.size() < room ? expanded.size() : room;
     expanded.copy(buffer, count);
-    for (std::size_t i = count; i < room; ++i) buffer[i] = ' ';
+    for (std::size_t i = count; i < room; ++i)
+        buffer[i] = ' ';
     *length = static_cast<int>(count);
 }
 
@@ -124,7 +129,9 @@ void setMessageFilter(int level, int *status) {
     filterLevel = level;
 }
 
-int messageFilter(void) { return filterLevel; }
+int messageFilter(void) {
+    return filterLevel;
+}
 
 void setOutputSink(OutputSink newSink, void *context) {
     sink = newSink;

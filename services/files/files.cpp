@@ -1,5 +1,5 @@
 // The platform's file-existence inquiry; see files.h.
-#include "files.h"
+#include <fyrenv/files.h>
 
 #include <sys/stat.h>
 

@@ -16,8 +16,8 @@
 //    last gives end of channel.
 // 5. kelClear knows the FitsChan attribute "Card" (any case) only.
 #include "fitschan.h"
-#include "errors.h"
 #include "texts.h"
+#include <fyrenv/errors.h>
 
 #include <algorithm>
 #include <cstdlib>

@@ -25,9 +25,9 @@
 //    is a vector longer than the room given to kelMapGet1*.
 // 6. Get functions return false for a key that is not there, without a
 //    report and without touching what they would have returned.
-#include "errors.h"
 #include "objects.h"
 #include "texts.h"
+#include <fyrenv/errors.h>
 
 #include <climits>
 #include <cmath>

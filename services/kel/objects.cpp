@@ -13,8 +13,8 @@
 // 3. The pointers of the C binding encode the identifier itself; kelP2I
 //    checks that the identifier is live.
 #include "objects.h"
-#include "errors.h"
 #include "texts.h"
+#include <fyrenv/errors.h>
 
 #include <algorithm>
 #include <climits>

@@ -11,7 +11,7 @@
 #ifndef FYR_SERVICES_KEL_OBJECTS_H
 #define FYR_SERVICES_KEL_OBJECTS_H
 
-#include "kel.h"
+#include <fyrenv/kel.h>
 
 #include <exception>
 #include <memory>

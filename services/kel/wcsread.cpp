@@ -29,9 +29,9 @@
 //    letter; asked for a keyword with a letter, it answers only for its own
 //    letter. kelWcsGetC gives a string value unquoted and any other value
 //    as written on the card.
-#include "errors.h"
 #include "fitschan.h"
 #include "texts.h"
+#include <fyrenv/errors.h>
 
 #include <algorithm>
 #include <array>

@@ -1,7 +1,7 @@
 // Memory blocks and file removal; see memory_service.h.
-#include "memory_service.h"
-#include "errors.h"
-#include "string_helpers.h"
+#include <fyrenv/errors.h>
+#include <fyrenv/memory_service.h>
+#include <fyrenv/string_helpers.h>
 
 #include <atomic>
 #include <cerrno>
@@ -65,9 +65,13 @@ void freeMemory(MemoryBlock **block, int * /*status*/) {
     --liveBlocks;
 }
 
-void *blockAddress(const MemoryBlock *block) { return block != nullptr ? block->address : nullptr; }
+void *blockAddress(const MemoryBlock *block) {
+    return block != nullptr ? block->address : nullptr;
+}
 
-long blocksInUse(void) { return liveBlocks; }
+long blocksInUse(void) {
+    return liveBlocks;
+}
 
 void removeFile(const char *name, int length, int *status) {
     if (*status != 0) return;

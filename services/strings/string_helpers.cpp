@@ -1,5 +1,5 @@
 // String helpers for fixed-width, blank-padded texts; see string_helpers.h.
-#include "string_helpers.h"
+#include <fyrenv/string_helpers.h>
 
 #include <algorithm>
 #include <cctype>
@@ -8,7 +8,9 @@
 
 namespace {
 
-int clampedLength(int length) { return length < 0 ? 0 : length; }
+int clampedLength(int length) {
+    return length < 0 ? 0 : length;
+}
 
 } // namespace
 
@@ -16,12 +18,12 @@ extern "C" {
 
 int usedLength(const char *text, int length) {
     int n = clampedLength(length);
-    while (n > 0 && text[n - 1] == ' ') --n;
+    while (n > 0 && text[n - 1] == ' ')
+        --n;
     return n;
 }
 
-void appendString(const char *text, int textLength, char *buffer, int bufferLength,
-                  int *position) {
+void appendString(const char *text, int textLength, char *buffer, int bufferLength, int *position) {
     int from = std::max(*position, 0);
     int room = clampedLength(bufferLength) - from;
     int count = std::min(usedLength(text, textLength), std::max(room, 0));
@@ -52,8 +54,10 @@ void stringToInt(const char *text, int length, int *value, int *status) {
     if (*status != 0) return;
     const char *begin = text;
     const char *end = text + clampedLength(length);
-    while (begin < end && *begin == ' ') ++begin;
-    while (end > begin && end[-1] == ' ') --end;
+    while (begin < end && *begin == ' ')
+        ++begin;
+    while (end > begin && end[-1] == ' ')
+        --end;
     // from_chars takes a '-' but no '+'; skip a '+' only before a digit, or
     // "+-1" would be read as -1.
     if (end - begin > 1 && *begin == '+' && std::isdigit(static_cast<unsigned char>(begin[1])))
@@ -79,10 +83,17 @@ void ordinalSuffix(int value, char suffix[2]) {
     const char *text = "th";
     if (magnitude % 100 < 11 || magnitude % 100 > 13) {
         switch (magnitude % 10) {
-        case 1: text = "st"; break;
-        case 2: text = "nd"; break;
-        case 3: text = "rd"; break;
-        default: break;
+        case 1:
+            text = "st";
+            break;
+        case 2:
+            text = "nd";
+            break;
+        case 3:
+            text = "rd";
+            break;
+        default:
+            break;
         }
     }
     suffix[0] = text[0];

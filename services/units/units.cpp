@@ -1,6 +1,6 @@
 // FITS unit allocator on CFITSIO's unit table; see units.h.
-#include "units.h"
-#include "errors.h"
+#include <fyrenv/errors.h>
+#include <fyrenv/units.h>
 
 #include <fitsio.h>
 

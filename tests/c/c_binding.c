@@ -5,8 +5,8 @@
  * Works on files in the current folder, by relative names, so that the
  * report texts checked here stay short. Exits 0 when every check holds, 1
  * otherwise; each failed check prints what it wanted and got. */
-#include <errors.h>
 #include <fyr.h>
+#include <fyrenv/errors.h>
 
 #include <stdio.h>
 #include <stdlib.h>
@@ -137,12 +137,10 @@ static void failedOpen(void) {
     fyrOpen("missing", "READ", &fptr, &blockf, &status);
     checkInt("status of a failed open", FYR__ERROR, status);
     checkTrue("a failed open returns null", fptr == NULL);
-    checkTrue("a failed open reports the library's text and CFITSIO's",
-              pendingErrorCount() >= 2);
+    checkTrue("a failed open reports the library's text and CFITSIO's", pendingErrorCount() >= 2);
     if (pendingErrorCount() >= 2) {
         checkText("first report of a failed open",
-                  "FTOPEN: Error opening FITS file missing.fit.   Error was:",
-                  pendingErrorText(0));
+                  "FTOPEN: Error opening FITS file missing.fit.   Error was:", pendingErrorText(0));
         checkInt("its status", FYR__ERROR, pendingErrorStatus(0));
         checkText("CFITSIO's reports are named", "FITSIO_ERR", pendingErrorName(1));
     }

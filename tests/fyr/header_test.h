@@ -4,10 +4,10 @@
 #ifndef FYR_TESTS_FYR_HEADER_TEST_H
 #define FYR_TESTS_FYR_HEADER_TEST_H
 
-#include "fyr.h"
 #include "fyr_routines.h"
-#include "kel.h"
 #include "support.h"
+#include <fyr.h>
+#include <fyrenv/kel.h>
 
 #include <gtest/gtest.h>
 

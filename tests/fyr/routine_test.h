@@ -4,9 +4,9 @@
 #ifndef FYR_TESTS_ROUTINE_TEST_H
 #define FYR_TESTS_ROUTINE_TEST_H
 
-#include "errors.h"
 #include "fyr_routines.h"
 #include "support.h"
+#include <fyrenv/errors.h>
 
 #include <fitsio.h>
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 // from several threads at once.
 #include "routine_test.h"
 
-#include "fyr.h"
+#include <fyr.h>
 
 #include <filesystem>
 #include <memory>

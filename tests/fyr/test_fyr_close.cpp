@@ -3,7 +3,7 @@
 // close through the FTCLOS chain.
 #include "routine_test.h"
 
-#include "units.h"
+#include <fyrenv/units.h>
 
 #include <fcntl.h>
 #include <unistd.h>

@@ -5,7 +5,7 @@
 // the card count and the unit.
 #include "header_test.h"
 
-#include "units.h"
+#include <fyrenv/units.h>
 
 #include <algorithm>
 #include <sstream>

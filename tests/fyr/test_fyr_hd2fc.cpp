@@ -3,7 +3,7 @@
 // inherited status, and its failures (card count, FitsChan, unit).
 #include "header_test.h"
 
-#include "units.h"
+#include <fyrenv/units.h>
 
 using hdrtest::card;
 using hdrtest::Cards;

@@ -169,7 +169,9 @@ struct CreateFailure {
 };
 
 // Shown by its label in test listings.
-void PrintTo(const CreateFailure &c, std::ostream *os) { *os << c.label; }
+void PrintTo(const CreateFailure &c, std::ostream *os) {
+    *os << c.label;
+}
 
 class FailedCreate : public FyrNew, public ::testing::WithParamInterface<CreateFailure> {};
 

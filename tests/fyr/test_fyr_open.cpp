@@ -2,7 +2,6 @@
 // units and files given back after every failure.
 #include "routine_test.h"
 
-
 #include <filesystem>
 #include <fstream>
 
@@ -35,7 +34,9 @@ struct PathCase {
 };
 
 // Shown by its label in test listings.
-void PrintTo(const PathCase &c, std::ostream *os) { *os << c.label; }
+void PrintTo(const PathCase &c, std::ostream *os) {
+    *os << c.label;
+}
 
 class PathCompletion : public FyrOpen, public ::testing::WithParamInterface<PathCase> {
   protected:
@@ -129,7 +130,9 @@ struct ModeCase {
 };
 
 // Shown by its label in test listings.
-void PrintTo(const ModeCase &c, std::ostream *os) { *os << c.label; }
+void PrintTo(const ModeCase &c, std::ostream *os) {
+    *os << c.label;
+}
 
 class AccessMode : public FyrOpen, public ::testing::WithParamInterface<ModeCase> {};
 

@@ -3,7 +3,7 @@
 // too; the inherited status and the failures of a move and of the unit.
 #include "header_test.h"
 
-#include "units.h"
+#include <fyrenv/units.h>
 
 #include <algorithm>
 

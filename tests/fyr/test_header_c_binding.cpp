@@ -4,7 +4,6 @@
 // null file each stop them as the C binding's steps say.
 #include "header_test.h"
 
-
 #include <algorithm>
 #include <functional>
 #include <memory>

@@ -35,8 +35,9 @@ for f in \
     "$libdir/libfyr_quor.so.0.1.0" "$libdir/libfyr_quor.so.0" "$libdir/libfyr_quor.so" \
     "$libdir/libfyrenv.so.0.1.0" "$libdir/libfyrenv.so.0" "$libdir/libfyrenv.so" \
     include/fyr/fyr.h include/fyr/FYR_PAR include/fyr/FYR_CMN \
-    include/fyr/errors.h include/fyr/string_helpers.h include/fyr/units.h \
-    include/fyr/memory_service.h include/fyr/files.h include/fyr/bridge.h include/fyr/kel.h \
+    include/fyr/fyrenv/errors.h include/fyr/fyrenv/string_helpers.h include/fyr/fyrenv/units.h \
+    include/fyr/fyrenv/memory_service.h include/fyr/fyrenv/files.h include/fyr/fyrenv/bridge.h \
+    include/fyr/fyrenv/kel.h \
     "$libdir/pkgconfig/fyr.pc" \
     "$libdir/cmake/fyr/fyrConfig.cmake" "$libdir/cmake/fyr/fyrConfigVersion.cmake" \
     "$libdir/cmake/fyr/fyrTargets.cmake"; do

@@ -2,14 +2,14 @@
  * it again read-only and checks its primary header through CFITSIO.
  * Exits 0 on success. Every installed header is included, so that each is
  * proved self-contained and clean C99. */
-#include <bridge.h>
-#include <errors.h>
-#include <files.h>
 #include <fyr.h>
-#include <kel.h>
-#include <memory_service.h>
-#include <string_helpers.h>
-#include <units.h>
+#include <fyrenv/bridge.h>
+#include <fyrenv/errors.h>
+#include <fyrenv/files.h>
+#include <fyrenv/kel.h>
+#include <fyrenv/memory_service.h>
+#include <fyrenv/string_helpers.h>
+#include <fyrenv/units.h>
 
 #include <stdio.h>
 #include <string.h>

@@ -1,7 +1,7 @@
 #include "support.h"
 
-#include "errors.h"
-#include "units.h"
+#include <fyrenv/errors.h>
+#include <fyrenv/units.h>
 
 #include <gtest/gtest.h>
 
@@ -37,8 +37,12 @@ void capture(int stream, const char *line, void *context) {
 }
 } // namespace
 
-Shown::Shown() { setOutputSink(capture, this); }
-Shown::~Shown() { setOutputSink(nullptr, nullptr); }
+Shown::Shown() {
+    setOutputSink(capture, this);
+}
+Shown::~Shown() {
+    setOutputSink(nullptr, nullptr);
+}
 
 std::vector<Report> pendingReports() {
     std::vector<Report> reports;
@@ -49,7 +53,8 @@ std::vector<Report> pendingReports() {
 
 std::vector<std::string> pendingTexts() {
     std::vector<std::string> texts;
-    for (const Report &report : pendingReports()) texts.push_back(report.text);
+    for (const Report &report : pendingReports())
+        texts.push_back(report.text);
     return texts;
 }
 
@@ -71,7 +76,8 @@ std::string run(const std::string &command, int *exitCode) {
     }
     std::array<char, 4096> chunk;
     size_t n;
-    while ((n = fread(chunk.data(), 1, chunk.size(), pipe)) > 0) output.append(chunk.data(), n);
+    while ((n = fread(chunk.data(), 1, chunk.size(), pipe)) > 0)
+        output.append(chunk.data(), n);
     int rc = pclose(pipe);
     *exitCode = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
     return output;
@@ -88,7 +94,8 @@ FullUnitTable::FullUnitTable() {
 
 FullUnitTable::~FullUnitTable() {
     int status = 0;
-    for (int unit : units_) releaseUnit(unit, &status);
+    for (int unit : units_)
+        releaseUnit(unit, &status);
 }
 
 bool haveFitsverify() {
@@ -116,7 +123,8 @@ void writePrimaryWithCards(const std::string &path, const std::vector<std::strin
     fits_create_file(&fptr, path.c_str(), &fstat);
     long naxes[1] = {0};
     fits_write_grphdr(fptr, 1, 8, 0, naxes, 0, 1, 1, &fstat);
-    for (const std::string &card : cards) fits_write_record(fptr, card.c_str(), &fstat);
+    for (const std::string &card : cards)
+        fits_write_record(fptr, card.c_str(), &fstat);
     fits_close_file(fptr, &fstat);
     if (fstat != 0) throw std::runtime_error("cannot write fixture " + path);
 }

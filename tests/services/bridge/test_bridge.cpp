@@ -1,6 +1,6 @@
 // The language bridge: C strings as character arguments, and the global
 // lock of the C binding.
-#include "bridge.h"
+#include <fyrenv/bridge.h>
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The error and message service: pending reports, marks, contexts, tokens,
 // message expansion, the message filter and the output seam.
-#include "errors.h"
+#include <fyrenv/errors.h>
 
 #include "support.h"
 
@@ -177,7 +177,9 @@ struct ExpansionCase {
 };
 
 // Shown by its label in test listings.
-void PrintTo(const ExpansionCase &c, std::ostream *os) { *os << c.label; }
+void PrintTo(const ExpansionCase &c, std::ostream *os) {
+    *os << c.label;
+}
 
 class TokenExpansion : public ErrorService, public ::testing::WithParamInterface<ExpansionCase> {};
 

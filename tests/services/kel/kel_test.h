@@ -3,8 +3,8 @@
 #ifndef FYR_TESTS_SERVICES_KEL_TEST_H
 #define FYR_TESTS_SERVICES_KEL_TEST_H
 
-#include "kel.h"
 #include "support.h"
+#include <fyrenv/kel.h>
 
 #include <gtest/gtest.h>
 

@@ -102,9 +102,8 @@ TEST(KelFitsChanModel, ReadRemovesCardsWhereverTheGapStands) {
 
     int wcs = kelRead(fc, &status);
     ASSERT_NE(wcs, 0);
-    EXPECT_EQ(cardsOf(fc), (std::vector<std::string>{card("OBJECT  = 'M31'"),
-                                                      card("EXPTIME = 20"),
-                                                      card("DATE    = '2026-12-20'")}));
+    EXPECT_EQ(cardsOf(fc), (std::vector<std::string>{card("OBJECT  = 'M31'"), card("EXPTIME = 20"),
+                                                     card("DATE    = '2026-12-20'")}));
     EXPECT_EQ(kelGetCard(fc, &status), 2); // still EXPTIME, one card earlier
     EXPECT_EQ(status, 0);
     kelAnnul(wcs, &status);

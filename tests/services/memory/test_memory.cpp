@@ -1,9 +1,9 @@
 // The memory service: blocks and their addresses, zeroed integer blocks,
 // empty blocks, and the removal of files.
-#include "memory_service.h"
+#include <fyrenv/memory_service.h>
 
-#include "errors.h"
 #include "support.h"
+#include <fyrenv/errors.h>
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The string helpers for fixed-width, blank-padded texts: a table of cases
 // for each helper.
-#include "string_helpers.h"
+#include <fyrenv/string_helpers.h>
 
 #include <gtest/gtest.h>
 

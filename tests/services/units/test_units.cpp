@@ -1,10 +1,10 @@
 // The FITS unit allocator on CFITSIO's unit table: distinct units, units of
 // C callers' pointers left alone, harmless release of anything that is not
 // a reserved unit, and exhaustion.
-#include "units.h"
+#include <fyrenv/units.h>
 
-#include "errors.h"
 #include "support.h"
+#include <fyrenv/errors.h>
 
 #include <fitsio.h>
 #include <gtest/gtest.h>

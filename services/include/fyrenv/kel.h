@@ -83,13 +83,12 @@ int kelMapLength(int map, const char *key, int *status);
 int kelMapType(int map, const char *key, int *status);
 void kelMapPut0I(int map, const char *key, int value, const char *comment, int *status);
 void kelMapPut0D(int map, const char *key, double value, const char *comment, int *status);
-void kelMapPut0C(int map, const char *key, const char *value, const char *comment,
-                 int *status);
+void kelMapPut0C(int map, const char *key, const char *value, const char *comment, int *status);
 void kelMapPut0A(int map, const char *key, int object, const char *comment, int *status);
 void kelMapPut1I(int map, const char *key, int count, const int *values, const char *comment,
                  int *status);
-void kelMapPut1D(int map, const char *key, int count, const double *values,
-                 const char *comment, int *status);
+void kelMapPut1D(int map, const char *key, int count, const double *values, const char *comment,
+                 int *status);
 void kelMapPut1C(int map, const char *key, int count, const char *const *values,
                  const char *comment, int *status);
 int kelMapGet0I(int map, const char *key, int *value, int *status);

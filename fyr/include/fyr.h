@@ -19,17 +19,17 @@
 #define FYR_H
 
 #include <fitsio.h>
-#include <kel.h>
+#include <fyrenv/kel.h>
 
 #ifdef __cplusplus
 extern "C" {
 #endif
 
-#define FYR__NOLUN (-999)     /* unit value meaning no file */
-#define FYR__MXPTH 255        /* length of path buffers */
-#define FYR__HEDLEN 80        /* length of a FITS header card */
-#define FYR__FITSOK 0         /* CFITSIO success status */
-#define FYR__ERROR 148013867  /* general error status set with every report */
+#define FYR__NOLUN (-999)    /* unit value meaning no file */
+#define FYR__MXPTH 255       /* length of path buffers */
+#define FYR__HEDLEN 80       /* length of a FITS header card */
+#define FYR__FITSOK 0        /* CFITSIO success status */
+#define FYR__ERROR 148013867 /* general error status set with every report */
 
 /* Opens the existing file `path` for `mode` "READ" or "UPDATE" (case and
  * blanks do not matter; only the start counts). A file name without an

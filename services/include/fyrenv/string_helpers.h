@@ -10,7 +10,7 @@
 #ifndef FYR_SERVICES_STRINGS_H
 #define FYR_SERVICES_STRINGS_H
 
-#include "errors.h"
+#include <fyrenv/errors.h>
 
 #ifdef __cplusplus
 extern "C" {
@@ -22,8 +22,7 @@ int usedLength(const char *text, int length);
 /* Copies `text` without its trailing blanks into `buffer` after *position
  * characters and advances *position; stops at the end of the buffer (a text
  * that does not fit is cut). */
-void appendString(const char *text, int textLength, char *buffer, int bufferLength,
-                  int *position);
+void appendString(const char *text, int textLength, char *buffer, int bufferLength, int *position);
 
 /* appendString for the decimal text of `value`. */
 void putInteger(int value, char *buffer, int bufferLength, int *position);

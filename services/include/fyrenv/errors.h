@@ -61,8 +61,8 @@ void setTokenInt(const char *token, int value);
 /* Expands `text` into `buffer` (blank padded, cut to `bufferLength`) and
  * sets *length to the characters written. Does nothing while *status is
  * set, but still clears the tokens. */
-void loadMessage(const char *name, const char *text, char *buffer, int bufferLength,
-                 int *length, int *status);
+void loadMessage(const char *name, const char *text, char *buffer, int bufferLength, int *length,
+                 int *status);
 
 /* Shows the expanded text; outputMessageIf only when the filter admits
  * `level`. outputBlank shows an empty line. Nothing while *status is set. */
