@@ -8,6 +8,8 @@
 #ifndef FYR_SERVICES_BRIDGE_H
 #define FYR_SERVICES_BRIDGE_H
 
+#include <fyrenv/names.h>
+
 #ifdef __cplusplus
 extern "C" {
 #endif

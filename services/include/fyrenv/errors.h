@@ -27,6 +27,8 @@
 #ifndef FYR_SERVICES_ERRORS_H
 #define FYR_SERVICES_ERRORS_H
 
+#include <fyrenv/names.h>
+
 #ifdef __cplusplus
 extern "C" {
 #endif

@@ -4,6 +4,8 @@
 #ifndef FYR_SERVICES_FILES_H
 #define FYR_SERVICES_FILES_H
 
+#include <fyrenv/names.h>
+
 #ifdef __cplusplus
 extern "C" {
 #endif

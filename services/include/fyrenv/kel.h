@@ -22,6 +22,8 @@
 #ifndef FYR_SERVICES_KEL_H
 #define FYR_SERVICES_KEL_H
 
+#include <fyrenv/names.h>
+
 #ifdef __cplusplus
 extern "C" {
 #endif

@@ -8,6 +8,8 @@
 #ifndef FYR_SERVICES_MEMORY_H
 #define FYR_SERVICES_MEMORY_H
 
+#include <fyrenv/names.h>
+
 #include <stddef.h>
 
 #ifdef __cplusplus

@@ -10,6 +10,8 @@
 #ifndef FYR_SERVICES_STRINGS_H
 #define FYR_SERVICES_STRINGS_H
 
+#include <fyrenv/names.h>
+
 #include <fyrenv/errors.h>
 
 #ifdef __cplusplus

@@ -1,0 +1,120 @@
+/*
+ * Link names of the services library.
+ *
+ * Every C function of the services' headers keeps its contract name in the
+ * source (reportError, getUnit, kelAnnul ...) and is exported under that
+ * name with the prefix fyrenv_, as these macros map it: an application's
+ * own function called reportError or toUpper never meets ours at link time.
+ * Every public header of the services includes this one first, so a caller
+ * writes the contract names and links the prefixed ones. A new function of
+ * a service's header gets its line here.
+ *
+ * The Fortran entry points of the error service (FLUSHERRORS ...) keep the
+ * names that Fortran callers write.
+ */
+#ifndef FYRENV_NAMES_H
+#define FYRENV_NAMES_H
+
+
+/* errors.h: error and message service */
+#define reportError fyrenv_reportError
+#define markErrors fyrenv_markErrors
+#define releaseErrors fyrenv_releaseErrors
+#define beginErrorContext fyrenv_beginErrorContext
+#define endErrorContext fyrenv_endErrorContext
+#define annulErrors fyrenv_annulErrors
+#define flushErrors fyrenv_flushErrors
+#define setToken fyrenv_setToken
+#define setTokenInt fyrenv_setTokenInt
+#define loadMessage fyrenv_loadMessage
+#define outputMessage fyrenv_outputMessage
+#define outputMessageIf fyrenv_outputMessageIf
+#define outputBlank fyrenv_outputBlank
+#define setMessageFilter fyrenv_setMessageFilter
+#define messageFilter fyrenv_messageFilter
+#define pendingErrorCount fyrenv_pendingErrorCount
+#define pendingErrorName fyrenv_pendingErrorName
+#define pendingErrorText fyrenv_pendingErrorText
+#define pendingErrorStatus fyrenv_pendingErrorStatus
+#define setOutputSink fyrenv_setOutputSink
+
+/* string_helpers.h */
+#define usedLength fyrenv_usedLength
+#define appendString fyrenv_appendString
+#define putInteger fyrenv_putInteger
+#define intToString fyrenv_intToString
+#define stringToInt fyrenv_stringToInt
+#define lastOccurrence fyrenv_lastOccurrence
+#define ordinalSuffix fyrenv_ordinalSuffix
+#define toUpper fyrenv_toUpper
+#define toLower fyrenv_toLower
+#define removeBlanks fyrenv_removeBlanks
+
+/* units.h: unit allocator */
+#define getUnit fyrenv_getUnit
+#define releaseUnit fyrenv_releaseUnit
+
+/* memory_service.h: memory service */
+#define allocateMemory fyrenv_allocateMemory
+#define allocateIntegers fyrenv_allocateIntegers
+#define freeMemory fyrenv_freeMemory
+#define blockAddress fyrenv_blockAddress
+#define blocksInUse fyrenv_blocksInUse
+#define removeFile fyrenv_removeFile
+
+/* files.h */
+#define fileExists fyrenv_fileExists
+
+/* bridge.h: language bridge */
+#define bridgeLock fyrenv_bridgeLock
+#define bridgeUnlock fyrenv_bridgeUnlock
+#define bridgeCharArgument fyrenv_bridgeCharArgument
+#define bridgeFreeCharArgument fyrenv_bridgeFreeCharArgument
+
+/* kel.h: Kel object library */
+#define kelGetStatusPtr fyrenv_kelGetStatusPtr
+#define kelBegin fyrenv_kelBegin
+#define kelEnd fyrenv_kelEnd
+#define kelExport fyrenv_kelExport
+#define kelAnnul fyrenv_kelAnnul
+#define kelIsValid fyrenv_kelIsValid
+#define kelClassName fyrenv_kelClassName
+#define kelP2I fyrenv_kelP2I
+#define kelI2P fyrenv_kelI2P
+#define kelFitsChan fyrenv_kelFitsChan
+#define kelEmptyFits fyrenv_kelEmptyFits
+#define kelPutFits fyrenv_kelPutFits
+#define kelClear fyrenv_kelClear
+#define kelFindFits fyrenv_kelFindFits
+#define kelDelFits fyrenv_kelDelFits
+#define kelGetFitsI fyrenv_kelGetFitsI
+#define kelGetFitsS fyrenv_kelGetFitsS
+#define kelRead fyrenv_kelRead
+#define kelGetCard fyrenv_kelGetCard
+#define kelSetCard fyrenv_kelSetCard
+#define kelNCard fyrenv_kelNCard
+#define kelKeyMap fyrenv_kelKeyMap
+#define kelMapSize fyrenv_kelMapSize
+#define kelMapKey fyrenv_kelMapKey
+#define kelMapHasKey fyrenv_kelMapHasKey
+#define kelMapLength fyrenv_kelMapLength
+#define kelMapType fyrenv_kelMapType
+#define kelMapPut0I fyrenv_kelMapPut0I
+#define kelMapPut0D fyrenv_kelMapPut0D
+#define kelMapPut0C fyrenv_kelMapPut0C
+#define kelMapPut0A fyrenv_kelMapPut0A
+#define kelMapPut1I fyrenv_kelMapPut1I
+#define kelMapPut1D fyrenv_kelMapPut1D
+#define kelMapPut1C fyrenv_kelMapPut1C
+#define kelMapGet0I fyrenv_kelMapGet0I
+#define kelMapGet0D fyrenv_kelMapGet0D
+#define kelMapGet0C fyrenv_kelMapGet0C
+#define kelMapGet0A fyrenv_kelMapGet0A
+#define kelMapGet1I fyrenv_kelMapGet1I
+#define kelMapGet1D fyrenv_kelMapGet1D
+#define kelWcsGetC fyrenv_kelWcsGetC
+#define kelWcsGetD fyrenv_kelWcsGetD
+#define kelWcsNAxis fyrenv_kelWcsNAxis
+#define kelWcsAlternate fyrenv_kelWcsAlternate
+
+#endif
