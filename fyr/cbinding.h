@@ -1,13 +1,19 @@
 // The steps from which every function of the C binding is built, each
-// written once:
-//   E  unitOf           fitsfile pointer to unit
-//   S  CharArgument     C string to character argument
-//   F  logical          int flag to logical
-//   T                   status copy: a local `int` taking *status
-//   K  objectId         object pointer to identifier
-//   X  objectLibraryFailed  stop when the object library's status is set
-//   L  locked           the routine called under the global lock
-//   W  writeBackFile    unit to fitsfile pointer for the caller
+// written once. A function is these steps in the order its routine needs
+// (fyr.cpp), so reading one shows its order at a glance:
+//
+//   unitOf               the caller's fitsfile pointer to the unit the
+//                        routine takes
+//   CharArgument         a C string to a character argument
+//   logical              an int flag to a logical (1 or 0)
+//   local status copy    `int lstatus = *status;` taken after the
+//                        conversions, so it holds an export failure's status
+//   objectId             an object pointer to its identifier
+//   objectLibraryFailed  stop, writing nothing more, when the object
+//                        library's own status is set
+//   locked               the routine called under the global lock
+//   write-back           `*status = lstatus;`, then writeBackFile: the
+//                        returned unit to the caller's fitsfile pointer
 #ifndef FYR_CBINDING_H
 #define FYR_CBINDING_H
 
@@ -18,12 +24,12 @@
 
 namespace fyr::cbinding {
 
-// E: the unit of `fptr`, FYR__NOLUN for a null pointer. When CFITSIO has no
+// The unit of `fptr`, FYR__NOLUN for a null pointer. When CFITSIO has no
 // unit for it, 0 is returned and, if *status was 0, "Failed to export a
 // fitsfile pointer" is reported with FYR__ERROR.
 int unitOf(fitsfile *fptr, int *status);
 
-// S: a character argument for a C string; null and "" give one blank. Freed
+// A character argument for a C string; null and "" give one blank. Freed
 // at the end of its scope, after the lock has been released.
 class CharArgument {
   public:
@@ -40,24 +46,24 @@ class CharArgument {
     char *text_;
 };
 
-// F
+// 1 for any non-zero flag, else 0.
 inline int logical(int flag) {
     return flag != 0 ? 1 : 0;
 }
 
-// K: kelP2I with the object library's own status.
+// kelP2I with the object library's own status.
 int objectId(const void *pointer);
 
-// X
+// True when the object library's own status is set.
 bool objectLibraryFailed();
 
-// L
+// `call` under the global lock; the lock is released on every way out.
 template <class Call> void locked(Call &&call) {
     GlobalLock lock;
     call();
 }
 
-// W: *fptr for the unit the routine returned: null for FYR__NOLUN,
+// *fptr for the unit the routine returned: null for FYR__NOLUN,
 // otherwise CUnit2FITS(unit); when that gives null, "Failed to import a
 // fitsfile pointer" is reported with FYR__ERROR if *status was 0.
 void writeBackFile(int unit, fitsfile **fptr, int *status);

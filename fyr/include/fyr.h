@@ -19,6 +19,7 @@
 #define FYR_H
 
 #include <fitsio.h>
+#include <fyrenv/errors.h>
 #include <fyrenv/kel.h>
 
 #ifdef __cplusplus
@@ -29,7 +30,7 @@ extern "C" {
 #define FYR__MXPTH 255       /* length of path buffers */
 #define FYR__HEDLEN 80       /* length of a FITS header card */
 #define FYR__FITSOK 0        /* CFITSIO success status */
-#define FYR__ERROR 148013867 /* general error status set with every report */
+#define FYR__ERROR ERR__GENERAL /* general error status set with every report */
 
 /* Opens the existing file `path` for `mode` "READ" or "UPDATE" (case and
  * blanks do not matter; only the start counts). A file name without an

@@ -3,6 +3,7 @@
 // Everything here runs once per card of a search, so it works on views of
 // the card and allocates nothing until a value is asked for.
 #include "cards.h"
+#include "strings/string_views.h"
 #include "texts.h"
 
 #include <cctype>
@@ -10,11 +11,6 @@
 namespace kel {
 
 namespace {
-
-bool sameLetter(char a, char b) {
-    return std::toupper(static_cast<unsigned char>(a)) ==
-           std::toupper(static_cast<unsigned char>(b));
-}
 
 bool isDigit(char c) {
     return std::isdigit(static_cast<unsigned char>(c)) != 0;
@@ -34,7 +30,7 @@ bool matchesFrom(std::string_view pattern, std::string_view name) {
                 if (matchesFrom(pattern, name.substr(taken))) return true;
             return false;
         }
-        if (name.empty() || !sameLetter(pattern[0], name[0])) return false;
+        if (name.empty() || env::upperCaseOf(pattern[0]) != env::upperCaseOf(name[0])) return false;
         pattern.remove_prefix(1);
         name.remove_prefix(1);
     }
@@ -45,7 +41,7 @@ constexpr std::string_view HIERARCH_PREFIX = "HIERARCH ";
 
 bool startsWithHierarch(std::string_view text) {
     return text.size() >= HIERARCH_PREFIX.size() &&
-           equalsIgnoringCase(text.substr(0, HIERARCH_PREFIX.size()), HIERARCH_PREFIX);
+           env::equalIgnoringCase(text.substr(0, HIERARCH_PREFIX.size()), HIERARCH_PREFIX);
 }
 
 CardValue parseField(std::string_view field) {
@@ -65,7 +61,7 @@ CardValue parseField(std::string_view field) {
             text += '\'';
             ++i;
         } else {
-            text.erase(text.find_last_not_of(' ') + 1);
+            text.resize(env::withoutTrailingBlanks(text).size());
             return {ValueKind::Text, std::move(text)};
         }
     }
@@ -76,8 +72,7 @@ CardValue parseField(std::string_view field) {
 
 std::string_view cardKeyword(const Card &card) {
     std::string_view keyword = cardText(card).substr(0, 8);
-    std::size_t end = keyword.find_last_not_of(' ');
-    return end == std::string_view::npos ? std::string_view{} : keyword.substr(0, end + 1);
+    return env::withoutTrailingBlanks(keyword);
 }
 
 CardName cardName(const Card &card) {
@@ -95,7 +90,7 @@ CardName cardName(const Card &card) {
 
 bool KeywordTemplate::parse(std::string_view text) {
     *this = KeywordTemplate();
-    if (equalsIgnoringCase(text, "%f")) {
+    if (env::equalIgnoringCase(text, "%f")) {
         anyCard_ = true;
         return true;
     }

@@ -16,6 +16,7 @@
 //    last gives end of channel.
 // 5. kelClear knows the FitsChan attribute "Card" (any case) only.
 #include "fitschan.h"
+#include "strings/string_views.h"
 #include "texts.h"
 #include <fyrenv/errors.h>
 
@@ -262,7 +263,7 @@ void kelClear(int object, const char *attribute, int *status) {
         if (found == nullptr) return;
         std::string_view name = kel::trimmed(kel::inputText(attribute));
         if (found->objectClass() == kel::ObjectClass::FitsChan &&
-            kel::equalsIgnoringCase(name, "Card")) {
+            env::equalIgnoringCase(name, "Card")) {
             static_cast<FitsChan &>(*found).rewind();
             return;
         }
@@ -299,7 +300,7 @@ int kelGetFitsI(int fc, const char *name, int *value, int *status) {
         const kel::Card *card = firstCard(fc, name, "kelGetFitsI", status);
         if (card == nullptr) return 0;
         kel::CardValue found = kel::cardValue(*card);
-        if (found.kind == kel::ValueKind::Other && kel::parseInteger(found.text, value)) return 1;
+        if (found.kind == kel::ValueKind::Other && env::readInteger(found.text, value)) return 1;
         reportWrongValue("kelGetFitsI", *card, found, "an integer", status);
         return 0;
     });

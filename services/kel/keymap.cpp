@@ -26,6 +26,7 @@
 // 6. Get functions return false for a key that is not there, without a
 //    report and without touching what they would have returned.
 #include "objects.h"
+#include "strings/string_views.h"
 #include "texts.h"
 #include <fyrenv/errors.h>
 
@@ -163,7 +164,7 @@ bool elementAsInt(const Entry &entry, std::size_t k, int *value, const char *rou
         return false;
     }
     case KEL__STRINGTYPE:
-        if (kel::parseInteger(entry.texts[k], value)) return true;
+        if (env::readInteger(entry.texts[k], value)) return true;
         reportText(entry, entry.texts[k], "an integer", routine, status);
         return false;
     }

@@ -1,5 +1,6 @@
 // Texts and numbers of the Kel object library's C interface; see texts.h.
 #include "texts.h"
+#include "strings/string_views.h"
 
 #include <algorithm>
 #include <array>
@@ -12,23 +13,13 @@ namespace kel {
 
 std::string_view inputText(const char *text) {
     if (text == nullptr) return {};
-    std::size_t end = std::strlen(text);
-    // Eight blanks at a time first: header cards often end in many.
-    constexpr std::uint64_t BLANKS = 0x2020202020202020u;
-    std::uint64_t word;
-    while (end >= sizeof word &&
-           (std::memcpy(&word, text + end - sizeof word, sizeof word), word == BLANKS))
-        end -= sizeof word;
-    while (end > 0 && text[end - 1] == ' ')
-        --end;
-    return {text, end};
+    return env::withoutTrailingBlanks(text);
 }
 
 std::string_view trimmed(std::string_view text) {
     std::size_t first = text.find_first_not_of(' ');
-    if (first == std::string_view::npos) return {};
-    std::size_t last = text.find_last_not_of(' ');
-    return text.substr(first, last - first + 1);
+    return first == std::string_view::npos ? std::string_view{}
+                                           : env::withoutTrailingBlanks(text.substr(first));
 }
 
 void putText(std::string_view text, char *buffer, int length) {
@@ -38,17 +29,6 @@ void putText(std::string_view text, char *buffer, int length) {
     std::copy_n(text.begin(), count, buffer);
     std::fill(buffer + count, buffer + room, ' ');
     buffer[room] = '\0';
-}
-
-bool parseInteger(std::string_view text, int *value) {
-    text = trimmed(text);
-    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-    if (text.empty() || text.front() == '+') return false;
-    int result = 0;
-    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), result);
-    if (error != std::errc() || end != text.data() + text.size()) return false;
-    *value = result;
-    return true;
 }
 
 bool parseReal(std::string_view text, double *value, bool fitsForm) {
@@ -86,13 +66,6 @@ std::string printable(std::string_view text) {
     for (char &c : shown)
         if (c < 0x20 || c > 0x7E) c = '?';
     return shown;
-}
-
-bool equalsIgnoringCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::toupper(static_cast<unsigned char>(x)) ==
-                      std::toupper(static_cast<unsigned char>(y));
-           });
 }
 
 } // namespace kel

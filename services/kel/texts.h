@@ -25,9 +25,6 @@ std::string_view trimmed(std::string_view text);
 
 void putText(std::string_view text, char *buffer, int length);
 
-// A decimal integer: optional sign and digits only.
-bool parseInteger(std::string_view text, int *value);
-
 // A real number in C or FITS form ("1.5E3", "1.5D3", "-.5", "7").
 // `fitsForm` refuses what FITS cannot write (nan, inf) and takes a D
 // exponent; otherwise nan and inf are accepted, so that every text
@@ -40,8 +37,6 @@ std::string formatDouble(double value);
 // `text` with every character outside printable ASCII shown as '?', for
 // report tokens.
 std::string printable(std::string_view text);
-
-bool equalsIgnoringCase(std::string_view a, std::string_view b);
 
 } // namespace kel
 

@@ -30,6 +30,7 @@
 //    letter. kelWcsGetC gives a string value unquoted and any other value
 //    as written on the card.
 #include "fitschan.h"
+#include "strings/string_views.h"
 #include "texts.h"
 #include <fyrenv/errors.h>
 
@@ -170,7 +171,7 @@ bool readValue(const kel::Card &card, const WcsKeyword &key, WcsValue *value, in
     switch (key.stem->type) {
     case WcsType::Integer: {
         int number = 0;
-        if (found.kind == kel::ValueKind::Other && kel::parseInteger(found.text, &number) &&
+        if (found.kind == kel::ValueKind::Other && env::readInteger(found.text, &number) &&
             number >= 1 && number <= MAX_AXIS) {
             value->number = number;
             value->text = std::move(found.text);
@@ -224,8 +225,7 @@ bool readValue(const kel::Card &card, const WcsKeyword &key, WcsValue *value, in
 // The value a Wcs holds for `keyword`, or null.
 const WcsValue *lookUp(const Wcs &wcs, const char *keyword) {
     std::string name(kel::trimmed(kel::inputText(keyword)));
-    for (char &c : name)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    toUpper(name.data(), env::lengthOf(name));
     WcsKeyword key;
     if (!parseWcsKeyword(name, &key)) return nullptr;
     if (key.alternate != ' ' && key.alternate != wcs.alternate) return nullptr;

@@ -1,10 +1,12 @@
 // String helpers for fixed-width, blank-padded texts; see string_helpers.h.
-#include <fyrenv/string_helpers.h>
+#include "string_views.h"
 
 #include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <climits>
+#include <cstdint>
+#include <cstring>
 
 namespace {
 
@@ -18,6 +20,13 @@ extern "C" {
 
 int usedLength(const char *text, int length) {
     int n = clampedLength(length);
+    // Eight blanks at a time first: header cards and padded arguments often
+    // end in many.
+    constexpr std::uint64_t BLANKS = 0x2020202020202020u;
+    std::uint64_t word;
+    while (n >= static_cast<int>(sizeof word) &&
+           (std::memcpy(&word, text + n - sizeof word, sizeof word), word == BLANKS))
+        n -= static_cast<int>(sizeof word);
     while (n > 0 && text[n - 1] == ' ')
         --n;
     return n;
@@ -101,13 +110,11 @@ void ordinalSuffix(int value, char suffix[2]) {
 }
 
 void toUpper(char *text, int length) {
-    std::transform(text, text + clampedLength(length), text,
-                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    std::transform(text, text + clampedLength(length), text, env::upperCaseOf);
 }
 
 void toLower(char *text, int length) {
-    std::transform(text, text + clampedLength(length), text,
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    std::transform(text, text + clampedLength(length), text, env::lowerCaseOf);
 }
 
 void removeBlanks(char *text, int length) {

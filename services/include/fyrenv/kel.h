@@ -23,12 +23,13 @@
 #define FYR_SERVICES_KEL_H
 
 #include <fyrenv/names.h>
+#include <fyrenv/errors.h>
 
 #ifdef __cplusplus
 extern "C" {
 #endif
 
-#define KEL__ERROR 148013867 /* the environment's general error status */
+#define KEL__ERROR ERR__GENERAL /* the environment's general error status */
 
 /* Column type codes of FitsTable columns and KeyMap entries. */
 #define KEL__BADTYPE 0

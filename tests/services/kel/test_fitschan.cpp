@@ -253,6 +253,8 @@ TEST_F(KelFitsChanTest, AValueOfTheWrongKindIsReported) {
          "kelGetFitsI: the keyword OBJECT has the text value 'M31', not an integer."},
         {"BSCALE  = 1.5", true,
          "kelGetFitsI: the keyword BSCALE has the value 1.5, which is not an integer."},
+        {"SIGNS   = +-1", true,
+         "kelGetFitsI: the keyword SIGNS has the value +-1, which is not an integer."},
         {"BIG     = 99999999999", true,
          "kelGetFitsI: the keyword BIG has the value 99999999999, which is not an integer."},
         {"FLAG    = T", true,

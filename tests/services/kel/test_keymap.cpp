@@ -135,6 +135,7 @@ TEST_F(KelKeyMapTest, DoublesReadBackExactlyThroughText) {
 TEST_F(KelKeyMapTest, FailedConversionsAreReported) {
     kelMapPut0C(map, "word", "abc", " ", &status);
     kelMapPut0C(map, "real", "2.5", " ", &status);
+    kelMapPut0C(map, "signs", "+-1", " ", &status);
     kelMapPut0D(map, "huge", 1e12, " ", &status);
     kelMapPut0I(map, "int", 1, " ", &status);
     const int three[] = {1, 2, 3};
@@ -156,6 +157,7 @@ TEST_F(KelKeyMapTest, FailedConversionsAreReported) {
     std::vector<Case> cases = {
         attempt([&](int *s) { return kelMapGet0I(map, "word", &i, s); }),
         attempt([&](int *s) { return kelMapGet0I(map, "real", &i, s); }),
+        attempt([&](int *s) { return kelMapGet0I(map, "signs", &i, s); }),
         attempt([&](int *s) { return kelMapGet0D(map, "word", &d, s); }),
         attempt([&](int *s) { return kelMapGet0I(map, "huge", &i, s); }),
         attempt([&](int *s) { return kelMapGet0A(map, "int", &object, s); }),
@@ -170,6 +172,8 @@ TEST_F(KelKeyMapTest, FailedConversionsAreReported) {
               (Texts{"kelMapGet0I: the KeyMap entry word holds the text \"abc\", which is not "
                      "an integer.",
                      "kelMapGet0I: the KeyMap entry real holds the text \"2.5\", which is not "
+                     "an integer.",
+                     "kelMapGet0I: the KeyMap entry signs holds the text \"+-1\", which is not "
                      "an integer.",
                      "kelMapGet0D: the KeyMap entry word holds the text \"abc\", which is not "
                      "a number.",
