@@ -26,6 +26,7 @@ set(FYR_INSTALL_PKGCONFIGDIR ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
 # project's header of the same name. Internal headers stay behind.
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/fyr/include/ ${PROJECT_SOURCE_DIR}/services/include/
         DESTINATION ${FYR_INSTALL_INCLUDEDIR})
+install(FILES ${PROJECT_BINARY_DIR}/fyr/include/fyr_version.h DESTINATION ${FYR_INSTALL_INCLUDEDIR})
 
 # Exported as fyr::fyr (the library) and fyr::fyrenv (the services), the
 # same names a build that adds this tree as a subdirectory sees.
@@ -65,13 +66,16 @@ install(CODE "
   configure_file(\"${PROJECT_BINARY_DIR}/fyr.pc.in\" \"${PROJECT_BINARY_DIR}/fyr.pc\" @ONLY)")
 install(FILES ${PROJECT_BINARY_DIR}/fyr.pc DESTINATION ${FYR_INSTALL_PKGCONFIGDIR})
 
-# Installed copies find their neighbours without LD_LIBRARY_PATH:
-# libfyr_quor finds libfyrenv beside it, and programs in <bindir> find the
-# libraries in <libdir>.
-set_property(TARGET fyr_quor PROPERTY INSTALL_RPATH "\$ORIGIN")
-file(RELATIVE_PATH FYR_BIN_TO_LIB ${CMAKE_INSTALL_FULL_BINDIR} ${CMAKE_INSTALL_FULL_LIBDIR})
-foreach(program fyrhead)
-  if(TARGET ${program})
-    set_property(TARGET ${program} PROPERTY INSTALL_RPATH "\$ORIGIN/${FYR_BIN_TO_LIB}")
-  endif()
-endforeach()
+# With FYR_INSTALL_RPATH (the default), installed copies find their
+# neighbours without LD_LIBRARY_PATH: libfyr_quor finds libfyrenv beside
+# it, and programs in <bindir> find the libraries in <libdir>. Without it
+# they carry no RUNPATH at all, as distributions want.
+if(FYR_INSTALL_RPATH)
+  set_property(TARGET fyr_quor PROPERTY INSTALL_RPATH "\$ORIGIN")
+  file(RELATIVE_PATH FYR_BIN_TO_LIB ${CMAKE_INSTALL_FULL_BINDIR} ${CMAKE_INSTALL_FULL_LIBDIR})
+  foreach(program fyrhead)
+    if(TARGET ${program})
+      set_property(TARGET ${program} PROPERTY INSTALL_RPATH "\$ORIGIN/${FYR_BIN_TO_LIB}")
+    endif()
+  endforeach()
+endif()

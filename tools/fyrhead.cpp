@@ -1,48 +1,77 @@
 // fyrhead: lists the FITS headers of a file.
 //
-//   fyrhead FILE [--all]
+//   fyrhead [--all] FILE
+//   fyrhead --help | --version
 //
 // Shows the header of the HDU that FILE names (CFITSIO's extended syntax
 // chooses it: "m31.fits[2]"; the primary HDU otherwise), or of every HDU
-// with --all. A name without an extension gets ".fit". On failure the
-// reports are shown on standard error and the exit status is 1; a wrong
-// command line exits with 2.
+// with --all. A name without an extension gets ".fit". Exit status: 0 on
+// success, 1 when the file cannot be read (the reports go to standard
+// error), 2 for a wrong command line (the usage goes to standard error).
+// --help shows the usage on standard output and exits 0.
 #include <fyr.h>
 #include <fyrenv/errors.h>
 
+#include <getopt.h>
+
 #include <cstdio>
-#include <cstring>
 
 namespace {
 
-int usage() {
-    std::fprintf(stderr, "usage: fyrhead FILE [--all]\n");
-    return 2;
+constexpr int LISTED = 0;
+constexpr int UNREADABLE = 1;
+constexpr int BAD_USAGE = 2;
+
+const char USAGE[] = "usage: fyrhead [--all] FILE\n";
+const char HELP[] = "Lists the FITS header of the HDU that FILE names (FILE[2] chooses HDU 3 by\n"
+                    "CFITSIO's extended syntax; the primary HDU otherwise). A FILE without an\n"
+                    "extension gets \".fit\".\n"
+                    "\n"
+                    "  -a, --all      list the headers of every HDU of the file\n"
+                    "  -h, --help     show this help and exit\n"
+                    "  -V, --version  show the version and exit\n";
+
+int badUsage() {
+    std::fputs(USAGE, stderr);
+    return BAD_USAGE;
 }
 
-} // namespace
-
-int main(int argc, char **argv) {
-    const char *path = nullptr;
-    int all = 0;
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--all") == 0) {
-            all = 1;
-        } else if (path == nullptr && argv[i][0] != '-') {
-            path = argv[i];
-        } else {
-            return usage();
-        }
-    }
-    if (path == nullptr) return usage();
-
+int listHeaders(const char *path, int all) {
     int status = 0;
     int blockf = 0;
     fitsfile *file = nullptr;
     fyrOpen(path, "READ", &file, &blockf, &status);
     fyrShowHeader(file, all, &status);
     fyrClose(&file, &status);
-    if (status == 0) return 0;
+    if (status == 0) return LISTED;
     flushErrors(&status);
-    return 1;
+    return UNREADABLE;
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    static const option OPTIONS[] = {{"all", no_argument, nullptr, 'a'},
+                                     {"help", no_argument, nullptr, 'h'},
+                                     {"version", no_argument, nullptr, 'V'},
+                                     {nullptr, 0, nullptr, 0}};
+    int all = 0;
+    // getopt_long names a wrong option itself; the usage follows it.
+    for (int option; (option = getopt_long(argc, argv, "ahV", OPTIONS, nullptr)) != -1;) {
+        switch (option) {
+        case 'a':
+            all = 1;
+            break;
+        case 'h':
+            std::printf("%s\n%s", USAGE, HELP);
+            return LISTED;
+        case 'V':
+            std::printf("fyrhead (fyr) %s\n", fyrVersion());
+            return LISTED;
+        default:
+            return badUsage();
+        }
+    }
+    if (argc - optind != 1) return badUsage();
+    return listHeaders(argv[optind], all);
 }

@@ -19,6 +19,7 @@
 #define FYR_H
 
 #include <fitsio.h>
+#include <fyr_version.h>
 #include <fyrenv/errors.h>
 #include <fyrenv/kel.h>
 
@@ -26,11 +27,15 @@
 extern "C" {
 #endif
 
-#define FYR__NOLUN (-999)    /* unit value meaning no file */
-#define FYR__MXPTH 255       /* length of path buffers */
-#define FYR__HEDLEN 80       /* length of a FITS header card */
-#define FYR__FITSOK 0        /* CFITSIO success status */
+#define FYR__NOLUN (-999)       /* unit value meaning no file */
+#define FYR__MXPTH 255          /* length of path buffers */
+#define FYR__HEDLEN 80          /* length of a FITS header card */
+#define FYR__FITSOK 0           /* CFITSIO success status */
 #define FYR__ERROR ERR__GENERAL /* general error status set with every report */
+
+/* The version of the library the program runs with, "MAJOR.MINOR.PATCH"
+ * (FYR_VERSION_STRING is the version of the headers it was built with). */
+const char *fyrVersion(void);
 
 /* Opens the existing file `path` for `mode` "READ" or "UPDATE" (case and
  * blanks do not matter; only the start counts). A file name without an

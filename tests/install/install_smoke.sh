@@ -7,6 +7,8 @@
 #
 #   install_smoke.sh BUILD_DIR LIBDIR CC FC CMAKE [SANITIZE_FLAGS]
 #
+# FC may be "" (no Fortran compiler): the Fortran program is then skipped.
+#
 # SANITIZE_FLAGS are the build's sanitizer options: an installed library
 # built with them needs programs built with them too.
 set -eu
@@ -34,7 +36,8 @@ fail() {
 for f in \
     "$libdir/libfyr_quor.so.0.1.0" "$libdir/libfyr_quor.so.0" "$libdir/libfyr_quor.so" \
     "$libdir/libfyrenv.so.0.1.0" "$libdir/libfyrenv.so.0" "$libdir/libfyrenv.so" \
-    include/fyr/fyr.h include/fyr/FYR_PAR include/fyr/FYR_CMN \
+    include/fyr/fyr.h include/fyr/fyr_version.h include/fyr/FYR_PAR include/fyr/FYR_CMN \
+    include/fyr/fyrenv/names.h bin/fyrhead share/man/man1/fyrhead.1 \
     include/fyr/fyrenv/errors.h include/fyr/fyrenv/string_helpers.h include/fyr/fyrenv/units.h \
     include/fyr/fyrenv/memory_service.h include/fyr/fyrenv/files.h include/fyr/fyrenv/bridge.h \
     include/fyr/fyrenv/kel.h \
@@ -56,9 +59,24 @@ for lib in fyr_quor fyrenv; do
         fail "the installed lib$lib still searches the build tree"
     fi
 done
+# Internal headers stay behind.
+for f in text.h scoped.h cbinding.h boundary.h fyr_routines.h objects.h output.h; do
+    if find "$prefix/include" -name "$f" | grep -q .; then fail "the internal header $f is installed"; fi
+done
+
+# One version everywhere: the generated header, the library, fyrhead,
+# pkg-config and the CMake package.
+version=$(sed -n 's/^#define FYR_VERSION_STRING "\(.*\)"$/\1/p' "$prefix/include/fyr/fyr_version.h")
+[ -n "$version" ] || fail "fyr_version.h gives no FYR_VERSION_STRING"
+[ "$("$prefix/bin/fyrhead" --version)" = "fyrhead (fyr) $version" ] ||
+    fail "fyrhead --version does not say $version"
+grep -q "PACKAGE_VERSION \"$version\"" "$prefix/$libdir/cmake/fyr/fyrConfigVersion.cmake" ||
+    fail "the CMake package is not version $version"
+
 export LD_LIBRARY_PATH="$prefix/$libdir${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}"
 export PKG_CONFIG_PATH="$prefix/$libdir/pkgconfig"
 flags=$(pkg-config --cflags --libs fyr) || fail "pkg-config does not know fyr"
+[ "$(pkg-config --modversion fyr)" = "$version" ] || fail "fyr.pc is not version $version"
 case " $flags " in
 *" -I$prefix/include/fyr "*" -lfyr_quor -lfyrenv "*"-lcfitsio "*) ;;
 *) fail "pkg-config --cflags --libs fyr gives: $flags" ;;
@@ -87,11 +105,15 @@ run_in "$work/c/smoke" "$work/c" "$work/c"
 
 # Fortran through pkg-config: FYR_PAR from the include folder, fyr's and
 # CFITSIO's routines from the link line.
-mkdir "$work/fortran"
-# shellcheck disable=SC2086
-"$fc" -Wall -Werror $sanitize "$here/smoke.f90" -o "$work/fortran/smoke" $flags ||
-    fail "the Fortran program does not build against the installed fyr"
-run_in "$work/fortran/smoke" "$work/fortran"
+if [ -n "$fc" ]; then
+    mkdir "$work/fortran"
+    # shellcheck disable=SC2086
+    "$fc" -Wall -Werror $sanitize "$here/smoke.f90" -o "$work/fortran/smoke" $flags ||
+        fail "the Fortran program does not build against the installed fyr"
+    run_in "$work/fortran/smoke" "$work/fortran"
+else
+    echo "install smoke test: no Fortran compiler, the Fortran program is skipped"
+fi
 
 # C through find_package(fyr) and fyr::fyr. Only the prefix is searched.
 mkdir "$work/cmake"

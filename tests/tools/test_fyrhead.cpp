@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <fitsio.h>
+#include <fyr_version.h>
 
 #include <algorithm>
 #include <fstream>
@@ -137,13 +138,27 @@ TEST_F(FyrheadTest, MissingFileExitsOneWithTheReportsOnStandardError) {
 }
 
 TEST_F(FyrheadTest, WrongCommandLineExitsTwoWithTheUsage) {
-    for (const char *arguments : {"", "obs.fits plain.fit", "--bogus obs.fits", "obs.fits -a"}) {
+    for (const char *arguments : {"", "obs.fits plain.fit", "--bogus obs.fits", "obs.fits -x"}) {
         SCOPED_TRACE(std::string("arguments: ") + arguments);
         Outcome outcome = fyrhead(arguments);
         EXPECT_EQ(outcome.exitCode, 2);
         EXPECT_TRUE(outcome.out.empty());
-        EXPECT_EQ(outcome.err, (Lines{"usage: fyrhead FILE [--all]"}));
+        ASSERT_FALSE(outcome.err.empty());
+        EXPECT_EQ(outcome.err.back(), "usage: fyrhead [--all] FILE");
     }
+}
+
+TEST_F(FyrheadTest, HelpAndVersionGoToStandardOutputAndExitZero) {
+    Outcome help = fyrhead("--help");
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_TRUE(help.err.empty());
+    ASSERT_FALSE(help.out.empty());
+    EXPECT_EQ(help.out[0], "usage: fyrhead [--all] FILE");
+    EXPECT_TRUE(contains(help.out, "  -a, --all      list the headers of every HDU of the file"));
+
+    Outcome version = fyrhead("--version obs.fits");
+    EXPECT_EQ(version.exitCode, 0);
+    EXPECT_EQ(version.out, (Lines{std::string("fyrhead (fyr) ") + FYR_VERSION_STRING}));
 }
 
 } // namespace
