@@ -19,6 +19,7 @@ program demo
     use, intrinsic :: iso_fortran_env, only: output_unit
     implicit none
     include 'FYR_PAR'              ! FYR__NOLUN, FYR__MXPTH, FYR__FITSOK, ...
+    include 'FYR_INTERFACES'       ! every fyr routine's arguments checked
     character(len=FYR__MXPTH) :: folder, path
     character(len=80) :: comment
     integer :: funit               ! FYR__NOLUN when no file is open

@@ -9,8 +9,8 @@
 program fortran_files
     implicit none
     include 'FYR_PAR'
+    include 'FYR_INTERFACES'
     include 'FYR_CMN'
-    integer, external :: pendingerrorcount
     character(len=FYR__MXPTH) :: path
     character(len=20) :: mode
     character(len=80) :: comment, text

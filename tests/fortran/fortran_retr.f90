@@ -7,7 +7,7 @@
 program fortran_retr
     implicit none
     include 'FYR_PAR'
-    integer, external :: pendingerrorcount
+    include 'FYR_INTERFACES'
     integer :: status
     integer(kind=1) :: bytes(3), byte
     integer(kind=2) :: words(2), word, widened2

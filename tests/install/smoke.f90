@@ -4,6 +4,7 @@
 program smoke
     implicit none
     include 'FYR_PAR'
+    include 'FYR_INTERFACES'
     integer :: funit, blockf, status, bitpix
     character(len=80) :: comment
 

@@ -1,0 +1,63 @@
+# FYR_INTERFACES makes gfortran check every call: each wrong call below must
+# be refused at compile time, and the right ones accepted, in free and in
+# fixed form. Run with -DFORTRAN_COMPILER, -DINCLUDE_DIR and -DWORK_DIR.
+set(right_calls
+  "CALL FYR_OPEN( 'm31', 'READ', FUNIT, BLOCKF, STATUS )"
+  "CALL FYR_NEW( 'm31', 1, .TRUE., FUNIT, STATUS )"
+  "CALL FYR_FC2HD( FC, .FALSE., FUNIT, STATUS )"
+  "CALL FYR_RETRD( 2, 1, DOUBLES, DVALUE, STATUS )"
+  "N = PENDINGERRORCOUNT()")
+set(wrong_calls
+  # a missing argument (BLOCKF)
+  "CALL FYR_OPEN( 'm31', 'READ', FUNIT, STATUS )"
+  # an integer where a text goes
+  "CALL FYR_OPEN( 1, 'READ', FUNIT, BLOCKF, STATUS )"
+  # an integer where a flag goes
+  "CALL FYR_NEW( 'm31', 1, 1, FUNIT, STATUS )"
+  # a constant where the routine returns a value
+  "CALL FYR_CLOSE( 5, STATUS )"
+  # an array of the wrong kind
+  "CALL FYR_RETRD( 2, 1, REALS, DVALUE, STATUS )"
+  # an extra argument
+  "CALL FYR_CLEAN( FC, 1, STATUS )")
+
+function(compile_call call form result)
+  string(MD5 name "${form}${call}")
+  if(form STREQUAL "free")
+    set(file ${WORK_DIR}/${name}.f90)
+  else()
+    set(file ${WORK_DIR}/${name}.f)
+  endif()
+  file(WRITE ${file}
+    "      PROGRAM CHECK\n"
+    "      IMPLICIT NONE\n"
+    "      INCLUDE 'FYR_PAR'\n"
+    "      INCLUDE 'FYR_INTERFACES'\n"
+    "      INTEGER FUNIT, BLOCKF, STATUS, FC, N\n"
+    "      REAL REALS(2)\n"
+    "      DOUBLE PRECISION DOUBLES(2), DVALUE\n"
+    "      STATUS = 0\n"
+    "      FC = 0\n"
+    "      ${call}\n"
+    "      END\n")
+  execute_process(COMMAND ${FORTRAN_COMPILER} -fsyntax-only -I${INCLUDE_DIR} ${file}
+                  RESULT_VARIABLE failed OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  set(${result} ${failed} PARENT_SCOPE)
+  set(compiler_output "${out}${err}" PARENT_SCOPE)
+endfunction()
+
+file(MAKE_DIRECTORY ${WORK_DIR})
+foreach(form free fixed)
+  foreach(call IN LISTS right_calls)
+    compile_call("${call}" ${form} failed)
+    if(failed)
+      message(FATAL_ERROR "${form} form: the right call `${call}` is refused:\n${compiler_output}")
+    endif()
+  endforeach()
+  foreach(call IN LISTS wrong_calls)
+    compile_call("${call}" ${form} failed)
+    if(NOT failed)
+      message(FATAL_ERROR "${form} form: the wrong call `${call}` compiles")
+    endif()
+  endforeach()
+endforeach()
