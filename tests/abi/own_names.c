@@ -18,7 +18,9 @@ char toUpper(char c) {
     return c;
 }
 
-int ownCalls(void) { return calls; }
+int ownCalls(void) {
+    return calls;
+}
 
 /* The application calling its own functions, which must stay its own. */
 void useOwnFunctions(void) {

@@ -22,8 +22,8 @@
 #ifndef FYR_SERVICES_KEL_H
 #define FYR_SERVICES_KEL_H
 
-#include <fyrenv/names.h>
 #include <fyrenv/errors.h>
+#include <fyrenv/names.h>
 
 #ifdef __cplusplus
 extern "C" {

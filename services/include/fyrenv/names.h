@@ -15,7 +15,6 @@
 #ifndef FYRENV_NAMES_H
 #define FYRENV_NAMES_H
 
-
 /* errors.h: error and message service */
 #define reportError fyrenv_reportError
 #define markErrors fyrenv_markErrors
