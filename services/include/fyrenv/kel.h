@@ -50,40 +50,123 @@ typedef struct KelFitsTable KelFitsTable;
 typedef struct KelKeyMap KelKeyMap;
 
 /* ---- Objects and contexts ---- */
+
+/* Starts an object context. kelEnd ends the innermost one: every object
+ * made since its kelBegin and not exported is annulled. kelEnd runs
+ * whatever *status holds; without a context begun it reports (only while
+ * *status is 0). */
 void kelBegin(int *status);
 void kelEnd(int *status);
+
+/* Moves `object` from the current context to the enclosing one, so the
+ * current context's kelEnd leaves it alone. Runs whatever *status holds;
+ * a bad identifier is reported only while *status is 0. */
 void kelExport(int object, int *status);
+
+/* Annuls the identifier `object`; the object goes when nothing else (a
+ * KeyMap entry) holds it. 0 is accepted and does nothing. Runs whatever
+ * *status holds; a bad identifier is reported only while *status is 0. */
 void kelAnnul(int object, int *status);
+
+/* 1 when `object` names a live object, else 0 (no report). */
 int kelIsValid(int object, int *status);
-/* The object's class name ("FitsChan", "KeyMap", "Wcs") into a buffer. */
+
+/* The class name of `object` ("FitsChan", "KeyMap", "Wcs", "FitsTable")
+ * into `name`, a buffer of `length` bytes. */
 void kelClassName(int object, char *name, int length, int *status);
 
 /* ---- The C binding's conversions ---- */
+
+/* The object library's own status, which the C binding passes to
+ * kelP2I and kelI2P and tests before it calls a routine. */
 int *kelGetStatusPtr(void);
+
+/* The identifier that `pointer` stands for; 0 for a null pointer. A
+ * pointer that names no live object is reported and gives 0. */
 int kelP2I(const void *pointer, int *status);
+
+/* The pointer that stands for the identifier `object`; null for 0. An
+ * identifier of no live object is reported and gives null. */
 void *kelI2P(int object, int *status);
 
-/* ---- FitsChan ---- */
+/* ---- FitsChan: an ordered list of 80-column header cards ---- */
+
+/* A new, empty FitsChan. `source` and `sink` must be null and `options`
+ * blank; anything else is reported and gives 0. */
 int kelFitsChan(const void *source, const void *sink, const char *options, int *status);
+
+/* Removes every card of `fc`. */
 void kelEmptyFits(int fc, int *status);
+
+/* Puts `card` (printable ASCII, at most 80 characters without trailing
+ * blanks, kept byte for byte and padded to 80) before the current card,
+ * or over it when `overwrite` is non-zero; the current card then follows
+ * the new one. A card with other characters or more than 80 is reported
+ * and the channel is left unchanged. */
 void kelPutFits(int fc, const char *card, int overwrite, int *status);
+
+/* Clears an attribute of `object`: a FitsChan's "Card" (any case) makes
+ * its first card current. Any other attribute is reported. */
 void kelClear(int object, const char *attribute, int *status);
+
+/* Looks for the next card, from the current one on, whose name matches
+ * the template `name` ("%d" one or more digits, "%f" alone any card;
+ * case does not matter). Found: 1, the card into `card` (80 columns and a
+ * NUL) and the card made current, or the card after it when `inc` is
+ * non-zero. Not found: 0, and the channel is at its end. */
 int kelFindFits(int fc, const char *name, char card[81], int inc, int *status);
+
+/* Deletes the current card; the next card becomes current. */
 void kelDelFits(int fc, int *status);
+
+/* The value of the first card, in the whole channel, whose name matches
+ * the template `name`: kelGetFitsI a decimal integer into *value,
+ * kelGetFitsS a string (quotes and '' undone, trailing blanks dropped)
+ * into `value`, a buffer of `length` bytes. 1 when found, 0 when no card
+ * matches (no report); a card whose value is not of the kind asked for is
+ * reported. The current card does not move. */
 int kelGetFitsI(int fc, const char *name, int *value, int *status);
 int kelGetFitsS(int fc, const char *name, char *value, int length, int *status);
+
+/* Reads the first object that the cards of `chan` describe (a world
+ * coordinate system, a Wcs object), removes the cards it was read from and
+ * returns its new identifier; 0 when the channel describes none. */
 int kelRead(int chan, int *status);
+
+/* The index (from 1) of the current card; kelNCard + 1 at the end. */
 int kelGetCard(int fc, int *status);
+
+/* Makes card `card` (from 1) current; below 1 gives the first card and
+ * beyond the last the end of the channel. */
 void kelSetCard(int fc, int card, int *status);
+
+/* The number of cards in `fc`. */
 int kelNCard(int fc, int *status);
 
-/* ---- KeyMap ---- */
+/* ---- KeyMap: named values in the order their keys were first put ---- */
+
+/* A new, empty KeyMap; `options` must be blank (otherwise reported, 0). */
 int kelKeyMap(const char *options, int *status);
+
+/* The number of entries, and the key of entry `index` (from 0, in order)
+ * into `key` (200 characters and a NUL); an index out of range is
+ * reported. */
 int kelMapSize(int map, int *status);
 void kelMapKey(int map, int index, char key[201], int *status);
+
+/* Whether `key` is there (1 or 0); the number of values it holds (1 for a
+ * scalar) and its type code (KEL__INTTYPE, KEL__DOUBLETYPE,
+ * KEL__STRINGTYPE, KEL__OBJECTTYPE), 0 and KEL__BADTYPE when absent. */
 int kelMapHasKey(int map, const char *key, int *status);
 int kelMapLength(int map, const char *key, int *status);
 int kelMapType(int map, const char *key, int *status);
+
+/* Put a scalar (0) or a vector of `count` values (1) under `key`, which is
+ * 1 to 200 characters without trailing blanks and case-sensitive. A key
+ * already there takes the new value of any type and keeps its place. A
+ * text loses its trailing blanks; an object entry holds a reference of its
+ * own, so the object outlives the caller's identifier. `comment` is kept
+ * but not read back. A blank or too long key is reported. */
 void kelMapPut0I(int map, const char *key, int value, const char *comment, int *status);
 void kelMapPut0D(int map, const char *key, double value, const char *comment, int *status);
 void kelMapPut0C(int map, const char *key, const char *value, const char *comment, int *status);
@@ -94,6 +177,17 @@ void kelMapPut1D(int map, const char *key, int count, const double *values, cons
                  int *status);
 void kelMapPut1C(int map, const char *key, int count, const char *const *values,
                  const char *comment, int *status);
+
+/* Get the value under `key`: 1 when it is there, 0 (no report, nothing
+ * written) when it is not. Values convert where they can: an integer to a
+ * double or a text, a double to the nearest integer in range or to the
+ * shortest text that reads back exactly, a text to an integer or a double
+ * it holds; a value that does not convert is reported. kelMapGet0C writes
+ * into `value`, a buffer of `length` bytes; kelMapGet0A gives a new
+ * identifier in the current context for the caller to annul. A vector of
+ * one value reads as a scalar, any other length is reported. kelMapGet1*
+ * write up to `room` values and their number into *count; a longer vector
+ * is reported. */
 int kelMapGet0I(int map, const char *key, int *value, int *status);
 int kelMapGet0D(int map, const char *key, double *value, int *status);
 int kelMapGet0C(int map, const char *key, char *value, int length, int *status);
@@ -101,10 +195,21 @@ int kelMapGet0A(int map, const char *key, int *object, int *status);
 int kelMapGet1I(int map, const char *key, int room, int *count, int *values, int *status);
 int kelMapGet1D(int map, const char *key, int room, int *count, double *values, int *status);
 
-/* ---- Objects read from cards (kelRead) ---- */
+/* ---- Wcs: a world coordinate system read by kelRead ---- */
+
+/* The value of `keyword` (any case; an alternate letter answers only for
+ * the Wcs's own alternate): kelWcsGetC as text (a string unquoted, a
+ * number as written) into `value` of `length` bytes, kelWcsGetD as a
+ * number (a string value is reported). 1 when the Wcs holds it, else 0. */
 int kelWcsGetC(int wcs, const char *keyword, char *value, int length, int *status);
 int kelWcsGetD(int wcs, const char *keyword, double *value, int *status);
+
+/* The number of axes: WCSAXES when given, else the largest axis number
+ * of the description's keywords. */
 int kelWcsNAxis(int wcs, int *status);
+
+/* The alternate letter of the description into *letter: ' ' for the
+ * primary one, 'A' to 'Z' otherwise. */
 void kelWcsAlternate(int wcs, char *letter, int *status);
 
 #ifdef __cplusplus
