@@ -21,6 +21,9 @@
 //    missing handle, and without a report.
 // 3. The unit goes back to the allocator even after a failed close; units
 //    that a C caller's pointer received from CFITSIO are accepted too.
+// 4. The file's buffers are flushed, and the result tested, before it is
+//    closed: a write the system refuses (a full disk) is a failed close,
+//    reported as above, never a success.
 #include "fyr_routines.h"
 
 #include "boundary.h"
@@ -29,9 +32,39 @@
 #include <fyrenv/errors.h>
 #include <fyrenv/units.h>
 
+#include <sys/stat.h>
+
+#include <cstring>
+
 namespace {
 
 using fyr::PathText;
+
+void reportCloseFailure(int fstat, const PathText &name, int *status) {
+    if (!name.isBlank()) {
+        setToken("P", name.c_str());
+        fyr::fioer(fstat, " ", "FTCLOS", "Error closing FITS file ^P.", status);
+    } else {
+        fyr::fioer(fstat, " ", "FTCLOS", "Error closing FITS file.", status);
+    }
+}
+
+// Whether the disk holds fewer bytes of a file open for writing than
+// CFITSIO has written to it. CFITSIO's flush pushes its buffers to the
+// system but does not look at the system's answer, so a full disk shows
+// only as a file shorter than its logical size. Files that are not plain
+// disk files (standard output, memory) are not looked at.
+bool writesLost(fitsfile *file) {
+    int fstat = FYR__FITSOK;
+    int mode = READONLY;
+    char urlType[FLEN_FILENAME] = "";
+    fits_file_mode(file, &mode, &fstat);
+    fits_url_type(file, urlType, &fstat);
+    if (fstat != FYR__FITSOK || mode != READWRITE || std::strcmp(urlType, "file://") != 0)
+        return false;
+    struct stat onDisk;
+    return stat(file->Fptr->filename, &onDisk) == 0 && onDisk.st_size < file->Fptr->logfilesize;
+}
 
 void closeFile(int *funit, int *status) {
     fitsfile *file = fyr::unitFile(*funit);
@@ -40,15 +73,24 @@ void closeFile(int *funit, int *status) {
     char nameBuffer[FLEN_FILENAME] = "";
     fits_file_name(file, nameBuffer, &fstat);
     PathText name(nameBuffer);
-    ftclos_(funit, &fstat);
-    if (fstat > FYR__FITSOK) {
-        if (!name.isBlank()) {
-            setToken("P", name.c_str());
-            fyr::fioer(fstat, " ", "FTCLOS", "Error closing FITS file ^P.", status);
-        } else {
-            fyr::fioer(fstat, " ", "FTCLOS", "Error closing FITS file.", status);
-        }
+    // The system refuses the last writes of a full disk only when they are
+    // pushed out, and CFITSIO's close does not look at that: flushing first
+    // and testing the result keeps a file that never reached the disk from
+    // passing as closed. The file is closed either way, under a status of
+    // its own, so that its handle and unit are not lost.
+    fits_flush_file(file, &fstat);
+    if (fstat == FYR__FITSOK && writesLost(file)) {
+        fstat = WRITE_ERROR;
+        ffpmsg("The system refused to write part of the file (is the disk full?).");
     }
+    if (fstat > FYR__FITSOK) reportCloseFailure(fstat, name, status);
+    // After a failed flush the close fails on the same buffers: one chain
+    // tells it.
+    int closeStatus = FYR__FITSOK;
+    ftclos_(funit, &closeStatus);
+    if (closeStatus > FYR__FITSOK && fstat > FYR__FITSOK) fits_clear_errmsg();
+    if (closeStatus > FYR__FITSOK && fstat == FYR__FITSOK)
+        reportCloseFailure(closeStatus, name, status);
 }
 
 } // namespace

@@ -197,3 +197,30 @@ TEST_F(FyrClose, ClosesTheFileOfACallersOwnPointer) {
 }
 
 } // namespace
+
+// A new file on a full disk: the system refuses the header's write only
+// when CFITSIO pushes it out at the close, so the close must fail, with the
+// FTCLOS chain, and not pass an empty file as written.
+TEST(FyrCloseOnAFullDisk, FileThatNeverReachedTheDiskIsAFailedClose) {
+    FullDisk disk;
+    if (!disk.mounted()) GTEST_SKIP() << disk.why();
+    int status = 0;
+    int unit = newUnit(disk.file("lost.fit"), true, &status);
+    ASSERT_EQ(status, 0) << ::testing::PrintToString(pendingTexts());
+    fyr_close_(&unit, &status);
+    EXPECT_EQ(status, FYR__ERROR);
+    Texts texts = pendingTexts();
+    ASSERT_EQ(texts.size(), 2u) << ::testing::PrintToString(texts);
+    EXPECT_EQ(texts[0],
+              "FTCLOS: Error closing FITS file " + disk.file("lost.fit") + ".   Error was:");
+    EXPECT_EQ(texts[1], "The system refused to write part of the file (is the disk full?).");
+    EXPECT_EQ(unit, FYR__NOLUN);
+    discardReports();
+
+    // With room, the same sequence succeeds.
+    disk.makeRoom(16384);
+    status = 0;
+    unit = newUnit(disk.file("kept.fit"), true, &status);
+    fyr_close_(&unit, &status);
+    EXPECT_EQ(status, 0) << ::testing::PrintToString(pendingTexts());
+}

@@ -8,9 +8,14 @@
 #include <fitsio.h>
 
 #include <array>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
 #include <filesystem>
+#include <sys/mount.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace fyrtest {
@@ -28,6 +33,43 @@ TempDir::~TempDir() {
     std::error_code ignored;
     std::filesystem::current_path(previous_, ignored);
     std::filesystem::remove_all(path_, ignored);
+}
+
+FullDisk::FullDisk(long bytes) {
+    std::string pattern = (std::filesystem::temp_directory_path() / "fyrdisk-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) {
+        why_ = "cannot make a folder to mount on";
+        return;
+    }
+    path_ = pattern;
+    std::string options = "size=" + std::to_string(bytes);
+    if (mount("tmpfs", path_.c_str(), "tmpfs", 0, options.c_str()) != 0) {
+        why_ = std::string("cannot mount a small tmpfs (needs root): ") + std::strerror(errno);
+        rmdir(path_.c_str());
+        return;
+    }
+    mounted_ = true;
+    int fd = open(file("filler").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    std::array<char, 4096> block{};
+    while (fd >= 0 && write(fd, block.data(), block.size()) > 0) {
+    }
+    // The last partial block, byte by byte, so that not one byte is left.
+    while (fd >= 0 && write(fd, block.data(), 1) > 0) {
+    }
+    if (fd >= 0) close(fd);
+}
+
+FullDisk::~FullDisk() {
+    if (!mounted_) return;
+    umount(path_.c_str());
+    rmdir(path_.c_str());
+}
+
+void FullDisk::makeRoom(long bytes) {
+    struct stat info;
+    if (stat(file("filler").c_str(), &info) != 0) return;
+    off_t size = info.st_size > bytes ? info.st_size - bytes : 0;
+    if (truncate(file("filler").c_str(), size) != 0) return;
 }
 
 namespace {

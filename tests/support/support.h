@@ -71,6 +71,28 @@ class FullUnitTable {
     std::vector<int> units_;
 };
 
+// A small file system of its own (a tmpfs of `bytes`) mounted at a fresh
+// folder and filled to the last byte, for the faults of a full disk; it is
+// unmounted at the end of its scope. Mounting needs root: when it cannot be
+// mounted, mounted() is false and why() says why, for a test to skip.
+class FullDisk {
+  public:
+    explicit FullDisk(long bytes = 65536);
+    ~FullDisk();
+    FullDisk(const FullDisk &) = delete;
+    FullDisk &operator=(const FullDisk &) = delete;
+    bool mounted() const { return mounted_; }
+    const std::string &why() const { return why_; }
+    std::string file(const std::string &name) const { return path_ + "/" + name; }
+    // Frees `bytes` of the filler, so that that much more can be written.
+    void makeRoom(long bytes);
+
+  private:
+    std::string path_;
+    std::string why_;
+    bool mounted_ = false;
+};
+
 // Whether /usr/bin/python3 can import astropy.
 bool haveAstropy();
 
