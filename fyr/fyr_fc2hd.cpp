@@ -11,9 +11,9 @@
 // card; duplicates are all written. An END card in the FitsChan (END and 77
 // blanks) is left out; a card that merely begins with END is written.
 //
-// Reports: none of its own. A card that CFITSIO fails to delete or write is
-// passed over, its CFITSIO messages discarded. A failure of the object
-// library ends the walk with its status and report.
+// Reports: a disk without room for the header to grow (disk_room.h). A card that CFITSIO fails to
+// delete or write is passed over, its CFITSIO messages discarded. A failure of the object library
+// ends the walk with its status and report.
 //
 // Notes:
 // 1. Deletion runs from the last card to the first, so no card moves
@@ -22,9 +22,13 @@
 //    deleted and the cards are written as without `clear`.
 // 3. A unit without an open file is reported rather than passed over card
 //    by card.
+// 4. When the cards need more header blocks than the header has, the room
+//    for them is reserved on the disk first; a disk without that room is
+//    reported (see disk_room.h) and nothing is deleted or written.
 #include "fyr_routines.h"
 
 #include "boundary.h"
+#include "disk_room.h"
 #include "fitsio_units.h"
 #include <fyrenv/kel.h>
 
@@ -61,6 +65,8 @@ void deleteAllCards(fitsfile *file) {
 void writeCards(int fc, bool clear, int funit, int *status) {
     fitsfile *file = fyr::fileOfUnit(funit, "FYR_FC2HD", status);
     if (file == nullptr) return;
+    LONGLONG growth = fyr::headerGrowth(file, kelNCard(fc, status), clear);
+    if (*status != 0 || !fyr::reserveRoomToGrow(file, growth, "FYR_FC2HD", status)) return;
     if (clear) deleteAllCards(file);
     kelClear(fc, "Card", status);
     int fstat = FYR__FITSOK;

@@ -202,8 +202,9 @@ TEST_F(FyrClose, ClosesTheFileOfACallersOwnPointer) {
 // when CFITSIO pushes it out at the close, so the close must fail, with the
 // FTCLOS chain, and not pass an empty file as written.
 TEST(FyrCloseOnAFullDisk, FileThatNeverReachedTheDiskIsAFailedClose) {
-    FullDisk disk;
+    ScratchDisk disk;
     if (!disk.mounted()) GTEST_SKIP() << disk.why();
+    disk.fill();
     int status = 0;
     int unit = newUnit(disk.file("lost.fit"), true, &status);
     ASSERT_EQ(status, 0) << ::testing::PrintToString(pendingTexts());

@@ -35,7 +35,7 @@ TempDir::~TempDir() {
     std::filesystem::remove_all(path_, ignored);
 }
 
-FullDisk::FullDisk(long bytes) {
+ScratchDisk::ScratchDisk(long bytes) {
     std::string pattern = (std::filesystem::temp_directory_path() / "fyrdisk-XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr) {
         why_ = "cannot make a folder to mount on";
@@ -49,6 +49,15 @@ FullDisk::FullDisk(long bytes) {
         return;
     }
     mounted_ = true;
+}
+
+ScratchDisk::~ScratchDisk() {
+    if (!mounted_) return;
+    umount(path_.c_str());
+    rmdir(path_.c_str());
+}
+
+void ScratchDisk::fill() {
     int fd = open(file("filler").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     std::array<char, 4096> block{};
     while (fd >= 0 && write(fd, block.data(), block.size()) > 0) {
@@ -59,17 +68,15 @@ FullDisk::FullDisk(long bytes) {
     if (fd >= 0) close(fd);
 }
 
-FullDisk::~FullDisk() {
-    if (!mounted_) return;
-    umount(path_.c_str());
-    rmdir(path_.c_str());
-}
-
-void FullDisk::makeRoom(long bytes) {
+void ScratchDisk::makeRoom(long bytes) {
     struct stat info;
     if (stat(file("filler").c_str(), &info) != 0) return;
     off_t size = info.st_size > bytes ? info.st_size - bytes : 0;
     if (truncate(file("filler").c_str(), size) != 0) return;
+}
+
+bool ScratchDisk::makeReadOnly() {
+    return mount(nullptr, path_.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0;
 }
 
 namespace {

@@ -72,20 +72,24 @@ class FullUnitTable {
 };
 
 // A small file system of its own (a tmpfs of `bytes`) mounted at a fresh
-// folder and filled to the last byte, for the faults of a full disk; it is
-// unmounted at the end of its scope. Mounting needs root: when it cannot be
-// mounted, mounted() is false and why() says why, for a test to skip.
-class FullDisk {
+// folder, for the faults of a full or read-only disk; it is unmounted at
+// the end of its scope. Mounting needs root: when it cannot be mounted,
+// mounted() is false and why() says why, for a test to skip.
+class ScratchDisk {
   public:
-    explicit FullDisk(long bytes = 65536);
-    ~FullDisk();
-    FullDisk(const FullDisk &) = delete;
-    FullDisk &operator=(const FullDisk &) = delete;
+    explicit ScratchDisk(long bytes = 65536);
+    ~ScratchDisk();
+    ScratchDisk(const ScratchDisk &) = delete;
+    ScratchDisk &operator=(const ScratchDisk &) = delete;
     bool mounted() const { return mounted_; }
     const std::string &why() const { return why_; }
     std::string file(const std::string &name) const { return path_ + "/" + name; }
-    // Frees `bytes` of the filler, so that that much more can be written.
+    // Fills the disk to the last byte with a filler file; makeRoom frees
+    // `bytes` of it again.
+    void fill();
     void makeRoom(long bytes);
+    // Mounts the disk again read-only; false when that fails.
+    bool makeReadOnly();
 
   private:
     std::string path_;

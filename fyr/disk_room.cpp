@@ -1,0 +1,72 @@
+// Room on the disk for a file to grow into; see disk_room.h.
+#include "disk_room.h"
+
+#include <fyr.h>
+#include <fyrenv/errors.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+namespace fyr {
+
+namespace {
+
+constexpr long CARDS_PER_BLOCK = 36;
+constexpr LONGLONG BLOCK_BYTES = 2880;
+
+bool isWritableDiskFile(fitsfile *file) {
+    int fstat = FYR__FITSOK;
+    int mode = READONLY;
+    char urlType[FLEN_FILENAME] = "";
+    fits_file_mode(file, &mode, &fstat);
+    fits_url_type(file, urlType, &fstat);
+    return fstat == FYR__FITSOK && mode == READWRITE && std::strcmp(urlType, "file://") == 0;
+}
+
+} // namespace
+
+LONGLONG headerGrowth(fitsfile *file, long cards, bool cleared) {
+    int fstat = FYR__FITSOK;
+    int existing = 0;
+    int room = 0;
+    fits_get_hdrspace(file, &existing, &room, &fstat);
+    if (fstat != FYR__FITSOK) {
+        fits_clear_errmsg();
+        return 0;
+    }
+    long free = room + (cleared ? existing : 0);
+    long extra = cards - free;
+    return extra > 0 ? (extra + CARDS_PER_BLOCK - 1) / CARDS_PER_BLOCK * BLOCK_BYTES : 0;
+}
+
+bool reserveRoomToGrow(fitsfile *file, LONGLONG bytes, const char *routine, int *status) {
+    if (bytes <= 0 || !isWritableDiskFile(file)) return true;
+    const char *name = file->Fptr->filename;
+    int fd = open(name, O_WRONLY | O_CLOEXEC);
+    if (fd < 0) return true;
+    struct stat onDisk;
+    int failure = 0;
+    if (fstat(fd, &onDisk) == 0) {
+        LONGLONG end = std::max<LONGLONG>(onDisk.st_size, file->Fptr->logfilesize);
+        if (fallocate(fd, FALLOC_FL_KEEP_SIZE, end, bytes) != 0) failure = errno;
+    }
+    close(fd);
+    if (failure != ENOSPC && failure != EDQUOT) return true;
+    *status = FYR__ERROR;
+    setToken("ROUTINE", routine);
+    setToken("BYTES", std::to_string(bytes).c_str());
+    setToken("F", name);
+    reportError(" ",
+                "^ROUTINE: There is no room on the disk for the ^BYTES bytes that ^F must grow "
+                "by; it is left as it was.",
+                status);
+    return false;
+}
+
+} // namespace fyr

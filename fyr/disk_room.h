@@ -1,0 +1,32 @@
+// Room on the disk for a file to grow into, taken before CFITSIO grows it.
+//
+// CFITSIO grows a file in place: a header that outgrows its blocks moves
+// the data behind it, and it writes its buffers out only when it flushes.
+// When the disk fills half way, the file is left damaged -- a header
+// overwritten with no END behind it -- and even what was in it before is
+// lost. Routines that grow a file therefore reserve the room first, and
+// refuse the write with a report when there is none, leaving the file as
+// it was.
+#ifndef FYR_DISK_ROOM_H
+#define FYR_DISK_ROOM_H
+
+#include <fitsio.h>
+
+namespace fyr {
+
+// The number of bytes the current header of `file` grows by when `cards`
+// more cards are written into it (after deleting its own cards first when
+// `cleared`): whole 2880-byte blocks, 0 when they fit.
+LONGLONG headerGrowth(fitsfile *file, long cards, bool cleared);
+
+// Reserves `bytes` of disk beyond the end of `file` without changing its
+// size, so that CFITSIO's writes that grow it find room. When the disk has
+// none, reports "<routine>: There is no room on the disk for the <bytes>
+// bytes that <file> must grow by; it is left as it was." with FYR__ERROR and
+// returns false. Files that are not plain disk files open for writing, and
+// file systems that cannot reserve, are left to CFITSIO (true).
+bool reserveRoomToGrow(fitsfile *file, LONGLONG bytes, const char *routine, int *status);
+
+} // namespace fyr
+
+#endif
