@@ -31,17 +31,8 @@ bool isWritableDiskFile(fitsfile *file) {
 
 } // namespace
 
-LONGLONG headerGrowth(fitsfile *file, long cards, bool cleared) {
-    int fstat = FYR__FITSOK;
-    int existing = 0;
-    int room = 0;
-    fits_get_hdrspace(file, &existing, &room, &fstat);
-    if (fstat != FYR__FITSOK) {
-        fits_clear_errmsg();
-        return 0;
-    }
-    long free = room + (cleared ? existing : 0);
-    long extra = cards - free;
+LONGLONG headerGrowth(long cards, long room) {
+    long extra = cards - room;
     return extra > 0 ? (extra + CARDS_PER_BLOCK - 1) / CARDS_PER_BLOCK * BLOCK_BYTES : 0;
 }
 

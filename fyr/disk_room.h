@@ -14,10 +14,10 @@
 
 namespace fyr {
 
-// The number of bytes the current header of `file` grows by when `cards`
-// more cards are written into it (after deleting its own cards first when
-// `cleared`): whole 2880-byte blocks, 0 when they fit.
-LONGLONG headerGrowth(fitsfile *file, long cards, bool cleared);
+// The bytes a header grows by when `cards` more cards are written into it
+// while it has room for `room` before its END needs a new block: whole
+// 2880-byte blocks, 0 when they fit.
+LONGLONG headerGrowth(long cards, long room);
 
 // Reserves `bytes` of disk beyond the end of `file` without changing its
 // size, so that CFITSIO's writes that grow it find room. When the disk has

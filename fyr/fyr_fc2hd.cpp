@@ -47,16 +47,24 @@ void passOver(int &fstat) {
     }
 }
 
-void deleteAllCards(fitsfile *file) {
+// The header's cards and the room for more before its END needs a new
+// block; false, with CFITSIO's failure passed over, when it cannot tell.
+struct HeaderSpace {
+    int cards = 0;
+    int room = 0;
+};
+
+bool headerSpace(fitsfile *file, HeaderSpace &space) {
     int fstat = FYR__FITSOK;
-    int nhead = 0;
-    int nextCard = 0;
-    fits_get_hdrpos(file, &nhead, &nextCard, &fstat);
-    if (fstat != FYR__FITSOK) {
-        passOver(fstat);
-        return;
-    }
-    for (int ihead = nhead; ihead >= 1; --ihead) {
+    fits_get_hdrspace(file, &space.cards, &space.room, &fstat);
+    if (fstat == FYR__FITSOK) return true;
+    passOver(fstat);
+    return false;
+}
+
+void deleteAllCards(fitsfile *file, int cards) {
+    int fstat = FYR__FITSOK;
+    for (int ihead = cards; ihead >= 1; --ihead) {
         fits_delete_record(file, ihead, &fstat);
         passOver(fstat);
     }
@@ -65,10 +73,19 @@ void deleteAllCards(fitsfile *file) {
 void writeCards(int fc, bool clear, int funit, int *status) {
     fitsfile *file = fyr::fileOfUnit(funit, "FYR_FC2HD", status);
     if (file == nullptr) return;
-    LONGLONG growth = fyr::headerGrowth(file, kelNCard(fc, status), clear);
-    if (*status != 0 || !fyr::reserveRoomToGrow(file, growth, "FYR_FC2HD", status)) return;
-    if (clear) deleteAllCards(file);
     kelClear(fc, "Card", status);
+    int written = kelNCard(fc, status);
+    if (*status != 0) return;
+    // Asked once: a failed inquiry leaves CFITSIO on another HDU, whose
+    // cards must then not be deleted.
+    HeaderSpace space;
+    bool known = headerSpace(file, space);
+    if (known) {
+        long room = space.room + (clear ? space.cards : 0);
+        LONGLONG growth = fyr::headerGrowth(written, room);
+        if (!fyr::reserveRoomToGrow(file, growth, "FYR_FC2HD", status)) return;
+        if (clear) deleteAllCards(file, space.cards);
+    }
     int fstat = FYR__FITSOK;
     fyr::Card card;
     while (kelFindFits(fc, "%f", card.data(), 1, status)) {
