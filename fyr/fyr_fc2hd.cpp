@@ -11,9 +11,10 @@
 // card; duplicates are all written. An END card in the FitsChan (END and 77
 // blanks) is left out; a card that merely begins with END is written.
 //
-// Reports: a disk without room for the header to grow (disk_room.h). A card that CFITSIO fails to
-// delete or write is passed over, its CFITSIO messages discarded. A failure of the object library
-// ends the walk with its status and report.
+// Reports: a disk without room for the header to grow (disk_room.h). A
+// card that CFITSIO fails to delete or write is passed over, its CFITSIO
+// messages discarded. A failure of the object library ends the walk with
+// its status and report.
 //
 // Notes:
 // 1. Deletion runs from the last card to the first, so no card moves
