@@ -24,6 +24,11 @@ void fyr_hd2fc_(const int *funit, const int *fc, int *status);
 void fyr_fc2hd_(const int *fc, const int *clear, const int *funit, int *status);
 void fyr_clean_(const int *fc, int *status);
 void fyr_showheader_(const int *funit, const int *all, int *status);
+void fyr_whisr_(const int *dataset, const int *funit, int *status);
+void fyr_hecho_(const int *nlines, const char *text, int *status, fyr::FortranLength length);
+void fyr_hdate_(char *date, int *status, fyr::FortranLength dateLength);
+void fyr_wprov_(const int *iprov, const int *funit, int *status);
+void fyr_pcadc_(const int *iprov, const int *funit, int *status);
 
 void fyr_retrb_(const int *el, const int *index, const std::int8_t *data, std::int8_t *value,
                 int *status);

@@ -22,6 +22,7 @@
 #include <fyr_version.h>
 #include <fyrenv/errors.h>
 #include <fyrenv/kel.h>
+#include <fyrenv/vox.h>
 
 #ifdef __cplusplus
 extern "C" {
@@ -73,6 +74,23 @@ void fyrClean(KelFitsChan *fc, int *status);
 /* Lists to the user the header cards of the current HDU of `fptr`, or of
  * all its HDUs when `all` is non-zero; the current HDU stays current. */
 void fyrShowHeader(fitsfile *fptr, int all, int *status);
+
+/* Writes the history of the open dataset `dataset` (an identifier of the
+ * dataset history service) at the end of the current header of `fptr` as
+ * HISTORY cards: a blank card, when the history was created, its update
+ * mode and number of records, a blank card, and for each record its date,
+ * application, user, host, width and dataset reference, a HISTORY card
+ * without text, the record's own lines and a blank card. */
+void fyrWhisr(int dataset, fitsfile *fptr, int *status);
+
+/* Writes the provenance headers of the CADC archive for `prov` (null: none)
+ * at the end of the current header of `fptr`, which must be open for
+ * update: PRVCNT and PRV1... (file names of the direct parents), OBSCNT and
+ * OBS1... (the distinct OBSIDSS texts of the root ancestors), FILEID and a
+ * blank card. In the primary HDU, PRODUCT must be there and is remembered;
+ * an extension gets PRODUCT as that product, "_" and its EXTNAME in lower
+ * case, and fails without a primary HDU's PRODUCT remembered. */
+void fyrPcadc(VoxProvenance *prov, fitsfile *fptr, int *status);
 
 #ifdef __cplusplus
 }

@@ -148,7 +148,7 @@ int kelNCard(int fc, int *status);
 /* A new, empty KeyMap; `options` must be blank (otherwise reported, 0). */
 int kelKeyMap(const char *options, int *status);
 
-/* The number of entries, and the key of entry `index` (from 0, in order)
+/* The number of entries, and the key of entry `index` (from 1, in order)
  * into `key` (200 characters and a NUL); an index out of range is
  * reported. */
 int kelMapSize(int map, int *status);

@@ -116,4 +116,25 @@
 #define kelWcsNAxis fyrenv_kelWcsNAxis
 #define kelWcsAlternate fyrenv_kelWcsAlternate
 
+/* history.h: dataset history service */
+#define historyOpen fyrenv_historyOpen
+#define historyClose fyrenv_historyClose
+#define historyAddRecord fyrenv_historyAddRecord
+#define historyAddText fyrenv_historyAddText
+#define historyInfo fyrenv_historyInfo
+#define historyRecordCount fyrenv_historyRecordCount
+#define historyOutput fyrenv_historyOutput
+
+/* vox.h: Vox provenance library */
+#define voxNewProv fyrenv_voxNewProv
+#define voxAddAncestor fyrenv_voxAddAncestor
+#define voxSetParents fyrenv_voxSetParents
+#define voxSetMore fyrenv_voxSetMore
+#define voxCountProv fyrenv_voxCountProv
+#define voxFormatProv fyrenv_voxFormatProv
+#define voxCopyProv fyrenv_voxCopyProv
+#define voxGetProv fyrenv_voxGetProv
+#define voxRootProv fyrenv_voxRootProv
+#define voxFreeProv fyrenv_voxFreeProv
+
 #endif

@@ -1,0 +1,147 @@
+// fyr_whisr: writes the history of a dataset as HISTORY cards.
+//
+// Given:
+//   dataset  int  identifier of an open dataset of the history service
+//   funit    int  unit of an open file; cards go at the end of its current
+//                 header
+// Given and returned:
+//   status   int  inherited status
+//
+// The header receives a blank card, "History structure created ^CREATD",
+// "Update mode: ^MODE   Current record: ^CR", a blank card, then for each
+// record: "^IREC: ^DATE - ^APPN", "User: ^USER   Host: ^HOST  Width:
+// ^WIDTH", "Dataset: ^REFER", a HISTORY card without text, the record's
+// lines (written by fyr_hecho) and a blank card. Dates are shown as
+// fyr_hdate makes them.
+//
+// Reports: the fyr_fioer chain under "FYR_WHISR_ERR" ("FTPHIS", "Error
+// writing to HISTORY header card.") when any of its own writes failed;
+// failures of the history service as that service reports them.
+//
+// Notes:
+// 1. The unit goes to fyr_hecho through ffunit of the common area fyr_com,
+//    which keeps it after the call; only one history may be written at a
+//    time in a process.
+// 2. The FITSIO status is never reset: after the first CFITSIO failure
+//    CFITSIO skips the later writes, which are reported once at the end.
+// 3. Once the status is set by the history or message service, no HISTORY
+//    card whose text was to come from the message service is written (that
+//    text was never made), and the record loop does not start. The blank
+//    cards, whose text is fixed, are written all the same.
+// 4. The update mode is shown in a field of eight characters: the blanks
+//    that pad it are part of the message text, since a token loses its
+//    trailing blanks.
+#include "fyr_routines.h"
+
+#include "boundary.h"
+#include "fitsio_units.h"
+#include <fyrenv/errors.h>
+#include <fyrenv/history.h>
+
+#include <string>
+
+namespace {
+
+using fyr::Card;
+using fyr::FixedText;
+
+constexpr int MODE_WIDTH = 8;
+
+// The card with no text after HISTORY.
+const Card EMPTY_HISTORY("HISTORY");
+
+// Fills `histry` from `text` and writes it as a HISTORY card, while the
+// status allows (note 3).
+void writeMessage(fitsfile *file, const char *text, Card &histry, int &fstat, int *status) {
+    int length = 0;
+    loadMessage(" ", text, histry.data(), Card::size, &length, status);
+    if (*status == 0) fits_write_history(file, histry.c_str(), &fstat);
+}
+
+template <int N>
+void info(int dataset, const char *item, int record, FixedText<N> &value, int *status) {
+    historyInfo(dataset, item, record, value.data(), N, status);
+}
+
+void writeRecord(int dataset, int irec, fitsfile *file, Card &histry, int &fstat, int *status) {
+    FixedText<24> date;
+    FixedText<80> appn;
+    FixedText<80> user;
+    FixedText<80> host;
+    FixedText<11> width;
+    FixedText<512> refer;
+    const Card card;
+
+    info(dataset, "DATE", irec, date, status);
+    info(dataset, "APPLICATION", irec, appn, status);
+    fyr_hdate_(date.data(), status, FixedText<24>::size);
+    setTokenInt("IREC", irec);
+    setToken("DATE", date.c_str());
+    setToken("APPN", appn.c_str());
+    writeMessage(file, "^IREC: ^DATE - ^APPN", histry, fstat, status);
+
+    info(dataset, "USER", irec, user, status);
+    info(dataset, "HOST", irec, host, status);
+    info(dataset, "WIDTH", irec, width, status);
+    setToken("USER", user.c_str());
+    setToken("HOST", host.c_str());
+    setToken("WIDTH", width.c_str());
+    writeMessage(file, "User: ^USER   Host: ^HOST  Width: ^WIDTH", histry, fstat, status);
+
+    info(dataset, "REFERENCE", irec, refer, status);
+    setToken("REFER", refer.c_str());
+    writeMessage(file, "Dataset: ^REFER", histry, fstat, status);
+
+    histry = EMPTY_HISTORY;
+    fits_write_record(file, histry.c_str(), &fstat);
+    historyOutput(dataset, irec, fyr_hecho_, status);
+    fits_write_record(file, card.c_str(), &fstat);
+}
+
+void writeHistory(int dataset, int funit, int *status) {
+    fitsfile *file = fyr::fileOfUnit(funit, "FYR_WHISR", status);
+    if (file == nullptr) return;
+    fyr_com_.ffunit = funit;
+    int fstat = FYR__FITSOK;
+    const Card card;
+    Card histry;
+    FixedText<24> creatd;
+    FixedText<MODE_WIDTH> mode;
+
+    fits_write_record(file, card.c_str(), &fstat);
+
+    info(dataset, "CREATED", 0, creatd, status);
+    fyr_hdate_(creatd.data(), status, FixedText<24>::size);
+    setToken("CREATD", creatd.c_str());
+    writeMessage(file, "History structure created ^CREATD", histry, fstat, status);
+
+    int currec = 0;
+    info(dataset, "MODE", 0, mode, status);
+    historyRecordCount(dataset, &currec, status);
+    setToken("MODE", mode.c_str());
+    setTokenInt("CR", currec);
+    std::string text = "Update mode: ^MODE" + std::string(MODE_WIDTH - mode.usedLength(), ' ') +
+                       "   Current record: ^CR ";
+    writeMessage(file, text.c_str(), histry, fstat, status);
+
+    fits_write_record(file, card.c_str(), &fstat);
+
+    int nrec = 0;
+    historyRecordCount(dataset, &nrec, status);
+    if (*status == 0) {
+        fyr_com_.ffunit = funit;
+        for (int irec = 1; irec <= nrec; ++irec)
+            writeRecord(dataset, irec, file, histry, fstat, status);
+    }
+
+    if (fstat > FYR__FITSOK)
+        fyr::fioer(fstat, "FYR_WHISR_ERR", "FTPHIS", "Error writing to HISTORY header card.",
+                   status);
+}
+
+} // namespace
+
+extern "C" void fyr_whisr_(const int *dataset, const int *funit, int *status) {
+    if (*status != 0) return;
+    fyr::atBoundary("FYR_WHISR", status, [&] { writeHistory(*dataset, *funit, status); });
+}

@@ -1,0 +1,207 @@
+// fyr_wprov: writes the provenance of a dataset as PRVxn header cards.
+//
+// Given:
+//   iprov   int  identifier of the provenance; VOX__NULL writes nothing
+//   funit   int  unit of an open file; cards go at the end of its current
+//                header
+// Given and returned:
+//   status  int  inherited status
+//
+// Under a heading card ("/ Provenance:" in columns 32 to 44) each dataset
+// of the provenance's formatted form receives PRVPn (path), PRVIn (its
+// direct parents), PRVDn (creation date), PRVCn (creator software), PRVMn
+// (the contents of MORE, only when there is one) and a blank card, n being
+// its ID. PATH, PARENTS and MORE are written as long strings; a missing
+// PATH, PARENTS, DATE or CREATOR reads "<unknown>". When a long-string
+// value passed 68 characters, CFITSIO's long-string warning follows once.
+//
+// Reports:
+//   "No "ID" entry found in KeyMap returned by VOX_FMPRV (programming
+//     error)." for a dataset without ID.
+//   "FYR_WPROV: The provenance describes ^NROW datasets; at most 10000
+//     fit the keywords." and "FYR_WPROV: The ID ^ID of dataset ^KEY has
+//     more than four characters and does not fit the keywords." (note 3).
+//   the fyr_fioer chain under "FYR_WPROV_ERR" ("FTPKYS", "Error writing
+//     provenance header card.") when a CFITSIO write failed.
+//   A formatted form that lacks a numbered entry gives FYR__ERROR without
+//   a report; failures of the provenance and object libraries keep their
+//   own reports.
+//
+// Notes:
+// 1. Every object made on the way, the formatted provenance and its entry
+//    maps included, goes at the end of the routine's object context.
+// 2. Comments are cut at 47 characters ("Identifiers of direct parents for
+//    123rd ancesto"), values at 512.
+// 3. Keys and IDs must fit the keyword width (the prefix and at most four
+//    characters): a provenance of more than 10000 datasets is refused
+//    before any dataset's cards are written, and a dataset whose ID has
+//    more than four characters before any of its cards, so that keywords
+//    are never cut into one another. Both leave FYR__ERROR.
+// 4. The long-string warning is left out after a loop that ended early.
+#include "fyr_routines.h"
+
+#include "boundary.h"
+#include "fitsio_units.h"
+#include "scoped.h"
+#include <fyrenv/errors.h>
+#include <fyrenv/kel.h>
+#include <fyrenv/vox.h>
+
+#include <algorithm>
+#include <string>
+#include <string_view>
+
+namespace {
+
+using fyr::Card;
+using fyr::FixedText;
+
+constexpr int MAX_DATASETS = 10000;
+constexpr int MAX_ID_LENGTH = 4;
+constexpr int LONGEST_ONE_CARD_VALUE = 68;
+constexpr std::string_view UNKNOWN = "<unknown>";
+
+struct EntryCard {
+    const char *entry;
+    const char *prefix;
+    std::string_view comment;
+    const char *tail;
+    bool longString;
+};
+
+const EntryCard ENTRY_CARDS[] = {
+    {"PATH", "PRVP", "Path of the ", " parent", true},
+    {"PARENTS", "PRVI", "Identifiers of direct parents for ", " ancestor", true},
+    {"DATE", "PRVD", "Creation date of ", " parent", false},
+    {"CREATOR", "PRVC", "Creator software of ", " parent", false},
+    {"MORE", "PRVM", "Contents of MORE of ", " parent", true},
+};
+
+// The heading card: columns 1 to 31 blank, then "/ Provenance:".
+Card heading() {
+    Card card;
+    int cpos = 31;
+    card.append("/ Provenance:", cpos);
+    return card;
+}
+
+// Writes the cards of one dataset; false when the loop must end.
+bool writeDataset(int kymap1, int irec, fitsfile *file, int &ncmax, int &fstat, int *status) {
+    FixedText<4> key;
+    int nc = 0;
+    intToString(irec - 1, key.data(), FixedText<4>::size, &nc, status);
+    int kymap2 = 0;
+    if (!kelMapGet0A(kymap1, std::string(key.first(nc)).c_str(), &kymap2, status)) {
+        *status = FYR__ERROR;
+        return false;
+    }
+
+    FixedText<10> id;
+    if (!kelMapGet0C(kymap2, "ID", id.data(), FixedText<10>::size + 1, status)) {
+        if (*status == 0) {
+            *status = FYR__ERROR;
+            reportError(" ",
+                        "No \"ID\" entry found in KeyMap returned by VOX_FMPRV (programming "
+                        "error).",
+                        status);
+        }
+        return false;
+    }
+    id.padFromTerminator();
+    int ident = 0;
+    stringToInt(id.data(), FixedText<10>::size, &ident, status);
+    if (*status != 0) return false;
+    if (id.usedLength() > MAX_ID_LENGTH) {
+        *status = FYR__ERROR;
+        setToken("ID", id.c_str());
+        setToken("KEY", key.c_str());
+        reportError(" ",
+                    "FYR_WPROV: The ID ^ID of dataset ^KEY has more than four characters and "
+                    "does not fit the keywords.",
+                    status);
+        return false;
+    }
+
+    char suffix[2];
+    ordinalSuffix(ident, suffix);
+    for (const EntryCard &entry : ENTRY_CARDS) {
+        FixedText<512> value;
+        bool found =
+            kelMapGet0C(kymap2, entry.entry, value.data(), FixedText<512>::size + 1, status) != 0;
+        value.padFromTerminator();
+        nc = value.usedLength();
+        if (!found) {
+            if (std::string_view(entry.entry) == "MORE") continue;
+            value.assign(UNKNOWN);
+            nc = static_cast<int>(UNKNOWN.size());
+        }
+        FixedText<8> keywrd(entry.prefix);
+        int cpos = 4;
+        keywrd.append(id.whole(), cpos);
+        FixedText<47> anccom(entry.comment);
+        int ccom = static_cast<int>(entry.comment.size());
+        anccom.append(id.whole(), ccom);
+        anccom.append(std::string_view(suffix, 2), ccom);
+        anccom.append(entry.tail, ccom);
+
+        std::string keyword(keywrd.used());
+        std::string text(value.first(nc));
+        std::string comment(anccom.first(ccom));
+        if (entry.longString) {
+            fits_write_key_longstr(file, keyword.c_str(), text.c_str(), comment.c_str(), &fstat);
+            ncmax = std::max(ncmax, nc);
+        } else {
+            fits_write_key_str(file, keyword.c_str(), text.c_str(), comment.c_str(), &fstat);
+        }
+    }
+    const Card card;
+    fits_write_record(file, card.c_str(), &fstat);
+    kelAnnul(kymap2, status);
+    return true;
+}
+
+// Steps up to the end of the object context; the FITSIO status comes back
+// for the closing report.
+void writeCards(int iprov, fitsfile *file, int &fstat, int *status) {
+    fits_write_record(file, heading().c_str(), &fstat);
+    int kymap1 = 0;
+    voxFormatProv(iprov, 0, &kymap1, status);
+    int size = kelMapSize(kymap1, status);
+    if (*status != 0) return;
+    int nrow = size - 1;
+    if (nrow < 1) return;
+    if (nrow > MAX_DATASETS) {
+        *status = FYR__ERROR;
+        setTokenInt("NROW", nrow);
+        reportError(" ",
+                    "FYR_WPROV: The provenance describes ^NROW datasets; at most 10000 fit the "
+                    "keywords.",
+                    status);
+        return;
+    }
+    int ncmax = -1;
+    for (int irec = 1; irec <= nrow; ++irec)
+        if (!writeDataset(kymap1, irec, file, ncmax, fstat, status)) return;
+    if (ncmax > LONGEST_ONE_CARD_VALUE) fits_write_key_longwarn(file, &fstat);
+}
+
+void writeProvenance(int iprov, int funit, int *status) {
+    int fstat = FYR__FITSOK;
+    {
+        fyr::ObjectContext context(status);
+        if (iprov == VOX__NULL) return;
+        fitsfile *file = fyr::fileOfUnit(funit, "FYR_WPROV", status);
+        if (file == nullptr) return;
+        writeCards(iprov, file, fstat, status);
+    }
+    if (fstat > FYR__FITSOK)
+        fyr::fioer(fstat, "FYR_WPROV_ERR", "FTPKYS", "Error writing provenance header card.",
+                   status);
+}
+
+} // namespace
+
+extern "C" void fyr_wprov_(const int *iprov, const int *funit, int *status) {
+    if (*status != 0) return;
+    fyr::atBoundary("FYR_WPROV", status, [&] { writeProvenance(*iprov, *funit, status); });
+}
