@@ -15,13 +15,15 @@
 // messages.
 //
 // Notes:
-// 1. Lines go to CFITSIO at their full length, trailing blanks included.
+// 1. Lines go to CFITSIO whole but without their trailing blanks, as
+//    through CFITSIO's Fortran interface: padding gives no further card.
 // 2. When no file is open under ffunit (0 before the first fyr_whisr),
 //    nothing is written: CFITSIO's C calls must never see a missing handle.
 #include "fyr_routines.h"
 
 #include "boundary.h"
 #include "fitsio_units.h"
+#include <fyrenv/string_helpers.h>
 
 #include <string>
 
@@ -37,7 +39,8 @@ extern "C" void fyr_hecho_(const int *nlines, const char *text, int *status,
         std::size_t width = static_cast<std::size_t>(length > 0 ? length : 0);
         std::string line;
         for (int i = 0; i < *nlines; ++i) {
-            line.assign(text + static_cast<std::size_t>(i) * width, width);
+            const char *start = text + static_cast<std::size_t>(i) * width;
+            line.assign(start, static_cast<std::size_t>(usedLength(start, length)));
             fits_write_history(file, line.c_str(), &fstat);
         }
     });

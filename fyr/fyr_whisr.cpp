@@ -28,7 +28,10 @@
 //    card whose text was to come from the message service is written (that
 //    text was never made), and the record loop does not start. The blank
 //    cards, whose text is fixed, are written all the same.
-// 4. The update mode is shown in a field of eight characters: the blanks
+// 4. Texts reach CFITSIO without their trailing blanks, as through
+//    CFITSIO's Fortran interface: the padding of an 80-character text is no
+//    text for a continuation card.
+// 5. The update mode is shown in a field of eight characters: the blanks
 //    that pad it are part of the message text, since a token loses its
 //    trailing blanks.
 #include "fyr_routines.h"
@@ -55,7 +58,7 @@ const Card EMPTY_HISTORY("HISTORY");
 void writeMessage(fitsfile *file, const char *text, Card &histry, int &fstat, int *status) {
     int length = 0;
     loadMessage(" ", text, histry.data(), Card::size, &length, status);
-    if (*status == 0) fits_write_history(file, histry.c_str(), &fstat);
+    if (*status == 0) fits_write_history(file, std::string(histry.used()).c_str(), &fstat);
 }
 
 template <int N>

@@ -120,9 +120,10 @@ std::string joined(const std::vector<int> &values, const char *separator) {
 
 // The root ancestors of dataset 0, in increasing order of index.
 std::vector<int> rootsOf(int prov, int count, const char *routine, int *status) {
+    std::vector<int> roots;
+    if (count < 1 || *status != 0) return roots;
     std::vector<bool> seen(static_cast<std::size_t>(count), false);
     std::vector<int> pending = {0};
-    std::vector<int> roots;
     seen[0] = true;
     while (!pending.empty() && *status == 0) {
         int index = pending.back();
