@@ -5,7 +5,9 @@
  *
  * Makes demo.fit in FOLDER (the current folder by default), opens it
  * read-only and for update, copies its cleaned header through a FitsChan
- * into copy.fit, and finally shows what a failed open reports.
+ * into copy.fit, writes reduced.fit with the whole writing sequence (header,
+ * history, provenance and the CADC archive's provenance headers), and
+ * finally shows what a failed open reports.
  * Build it against an installed fyr with
  *
  *   cc demo.c $(pkg-config --cflags --libs fyr) -o demo
@@ -16,10 +18,76 @@
  * CFITSIO's own calls keep a status of their own (fstat here), and they
  * need a file: call them only while fyr's status is 0.
  */
-#include <fyr.h>           /* the fyr functions; includes fitsio.h and kel.h */
-#include <fyrenv/errors.h> /* flushErrors, annulErrors: the pending reports */
+#include <fyr.h>            /* the fyr functions; includes fitsio.h and kel.h */
+#include <fyrenv/errors.h>  /* flushErrors, annulErrors: the pending reports */
+#include <fyrenv/history.h> /* the dataset history service */
+#include <fyrenv/vox.h>     /* provenance (fyr.h includes it too) */
 
 #include <stdio.h>
+
+/* fyr_wprov has no C function: a C program calls the Fortran-binding
+ * routine itself, with the unit that CFITSIO keeps for the file. */
+void fyr_wprov_(const int *iprov, const int *funit, int *status);
+
+/* Writes FOLDER/reduced.fit from the header in `fc`, with a history of two
+ * records and a provenance of two raw observations. */
+static int writeReduced(const char *folder, int fc, int *status) {
+    char path[1024];
+    fitsfile *fptr = NULL;
+    int fstat = 0;
+    int dataset = 0;
+    int record = 0;
+    int prov = VOX__NULL;
+    int parents[2];
+    int more = 0;
+    int unit = 0;
+    int i = 0;
+    const char *const raw[2] = {"/data/raw/scan_0001.sdf", "/data/raw/scan_0002.sdf"};
+    const char *const obsids[2] = {"acsis_00017_20090105T132241", "acsis_00018_20090105T134012"};
+
+    /* The history that an application would have kept with its dataset. */
+    dataset = historyOpen("reduced", "2009-JAN-05 13:22:41.000", "NORMAL", status);
+    record = historyAddRecord(dataset, "2009-JAN-05 14:02:10.250", "MAKECUBE", "observer", "node7",
+                              72, NULL, status);
+    historyAddText(dataset, record, "Cube made from scan_0001 and scan_0002", status);
+    record = historyAddRecord(dataset, NULL, "FYR_DEMO_C", "observer", "node7", 72, NULL, status);
+    historyAddText(dataset, record, "Header copied and cleaned; provenance added", status);
+
+    /* Its provenance: the product (index 0) made from two raw scans, each a
+     * root ancestor that names its observation in MORE. */
+    prov = voxNewProv("/data/red/reduced.sdf", "2009-JAN-05 14:02:10.250", "MAKECUBE", status);
+    for (i = 0; i < 2; ++i) {
+        parents[i] = voxAddAncestor(prov, raw[i], "2009-JAN-05 13:22:41.000", "ACSIS", status);
+        more = kelKeyMap(" ", status);
+        kelMapPut0C(more, "OBSIDSS", obsids[i], " ", status);
+        voxSetMore(prov, parents[i], more, status);
+        kelAnnul(more, status);
+        voxSetParents(prov, parents[i], 0, NULL, status); /* known to have none */
+    }
+    voxSetParents(prov, 0, 2, parents, status);
+
+    snprintf(path, sizeof path, "%s/reduced", folder);
+    fyrNew(path, 1, 1, &fptr, status);
+    fyrClean(kelI2P(fc, status), status);
+    fyrFc2hd(kelI2P(fc, status), 0, fptr, status);
+    /* The CADC archive reads PRODUCT from the primary header. */
+    if (*status == 0) fits_write_key_str(fptr, "PRODUCT", "reduced", "Product type", &fstat);
+    fyrWhisr(dataset, fptr, status);
+    if (*status == 0) {
+        unit = CFITS2Unit(fptr);
+        fyr_wprov_(&prov, &unit, status);
+    }
+    fyrPcadc(kelI2P(prov, status), fptr, status);
+
+    /* Tables: binary-table extensions are appended here, before the close. */
+
+    fyrClose(&fptr, status);
+    voxFreeProv(&prov, status);
+    historyClose(dataset, status);
+    if (fstat != 0) fits_report_error(stderr, fstat);
+    if (*status == 0 && fstat == 0) printf("Wrote %s.fit\n", path);
+    return *status != 0 || fstat != 0;
+}
 
 int main(int argc, char **argv) {
     const char *folder = argc > 1 ? argv[1] : ".";
@@ -81,13 +149,21 @@ int main(int argc, char **argv) {
     fyrFc2hd(kelI2P(fc, &status), 0, fptr, &status);
     fyrShowHeader(fptr, 0, &status);
     fyrClose(&fptr, &status);
-    kelAnnul(fc, &status);
     if (status != 0) {
         flushErrors(&status);
         return 1;
     }
 
-    /* 5. A file that does not exist: fyrOpen leaves a null pointer, a
+    /* 5. The writing sequence of a reduced product: a new file, the cleaned
+     *    header, the history of the dataset, its provenance, the CADC
+     *    archive's provenance headers, the tables, and the close. */
+    if (writeReduced(folder, fc, &status) != 0) {
+        flushErrors(&status);
+        return 1;
+    }
+    kelAnnul(fc, &status);
+
+    /* 6. A file that does not exist: fyrOpen leaves a null pointer, a
      *    non-zero status and reports that say why. flushErrors shows them to
      *    the user (on standard error) and sets the status back to 0;
      *    annulErrors would discard them instead. */

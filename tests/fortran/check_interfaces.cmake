@@ -6,6 +6,11 @@ set(right_calls
   "CALL FYR_NEW( 'm31', 1, .TRUE., FUNIT, STATUS )"
   "CALL FYR_FC2HD( FC, .FALSE., FUNIT, STATUS )"
   "CALL FYR_RETRD( 2, 1, DOUBLES, DVALUE, STATUS )"
+  "CALL FYR_WHISR( N, FUNIT, STATUS )"
+  "CALL FYR_HECHO( 2, LINES, STATUS )"
+  "CALL FYR_HDATE( DATE, STATUS )"
+  "CALL FYR_WPROV( FC, FUNIT, STATUS )"
+  "CALL FYR_PCADC( FC, FUNIT, STATUS )"
   "N = PENDINGERRORCOUNT()")
 set(wrong_calls
   # a missing argument (BLOCKF)
@@ -19,7 +24,15 @@ set(wrong_calls
   # an array of the wrong kind
   "CALL FYR_RETRD( 2, 1, REALS, DVALUE, STATUS )"
   # an extra argument
-  "CALL FYR_CLEAN( FC, 1, STATUS )")
+  "CALL FYR_CLEAN( FC, 1, STATUS )"
+  # a text where the dataset goes
+  "CALL FYR_WHISR( 'm31', FUNIT, STATUS )"
+  # an integer where the lines go
+  "CALL FYR_HECHO( 1, N, STATUS )"
+  # a constant where the date is returned
+  "CALL FYR_HDATE( '2009-JAN-05 13:22:41.000', STATUS )"
+  # the unit missing
+  "CALL FYR_PCADC( FC, STATUS )")
 
 function(compile_call call form result)
   string(MD5 name "${form}${call}")
@@ -36,6 +49,7 @@ function(compile_call call form result)
     "      INTEGER FUNIT, BLOCKF, STATUS, FC, N\n"
     "      REAL REALS(2)\n"
     "      DOUBLE PRECISION DOUBLES(2), DVALUE\n"
+    "      CHARACTER(LEN=24) DATE, LINES(2)\n"
     "      STATUS = 0\n"
     "      FC = 0\n"
     "      ${call}\n"
