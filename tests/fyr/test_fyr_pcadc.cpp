@@ -257,6 +257,16 @@ TEST_F(Pcadc, TheCFunctionReportsAnUnexportablePointer) {
     EXPECT_EQ(status, FYR__ERROR);
     EXPECT_EQ(fyrtest::pendingTexts(), (Texts{"Failed to export a fitsfile pointer"}));
     EXPECT_EQ(hdrtest::headerCards(plain), header);
+
+    // The pointer is converted before the object library's status is
+    // looked at, so its failure is reported even then.
+    fyrtest::discardReports();
+    *kelGetStatusPtr() = KEL__ERROR;
+    status = 0;
+    fyrPcadc(nullptr, plain, &status);
+    EXPECT_EQ(status, FYR__ERROR);
+    EXPECT_EQ(fyrtest::pendingTexts(), (Texts{"Failed to export a fitsfile pointer"}));
+    *kelGetStatusPtr() = 0;
     full.reset();
     fits_close_file(plain, &fstat);
 }
