@@ -266,7 +266,7 @@ bool writeRootAncestors(int iprov2, fitsfile *file, int &fstat, int *status) {
     return true;
 }
 
-// Step 3 as a whole: the provenance cards; false at a stop.
+// The provenance cards as a whole; false at a stop.
 bool writeProvenance(int iprov, fitsfile *file, int &fstat, int *status) {
     HeldCopy iprov2(status);
     voxCopyProv(iprov, 1, iprov2.ptr(), status);

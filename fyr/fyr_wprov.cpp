@@ -160,7 +160,7 @@ bool writeDataset(int kymap1, int irec, fitsfile *file, int &ncmax, int &fstat, 
     return true;
 }
 
-// Steps up to the end of the object context; the FITSIO status comes back
+// The cards, inside the object context; the FITSIO status comes back
 // for the closing report.
 void writeCards(int iprov, fitsfile *file, int &fstat, int *status) {
     fits_write_record(file, heading().c_str(), &fstat);
