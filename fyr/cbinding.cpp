@@ -5,19 +5,25 @@
 #include <fyrenv/bridge.h>
 #include <fyrenv/errors.h>
 #include <fyrenv/kel.h>
+#include <fyrenv/units.h>
 
 #include <new>
 
 namespace fyr::cbinding {
 
-int unitOf(fitsfile *fptr, int *status) {
-    if (fptr == nullptr) return FYR__NOLUN;
-    int unit = CFITS2Unit(fptr);
+CallUnit unitOf(fitsfile *fptr, int *status) {
+    if (fptr == nullptr) return CallUnit(FYR__NOLUN, nullptr);
+    int entered = 0;
+    int unit = unitOfFile(fptr, &entered);
     if (unit == 0 && *status == 0) {
         *status = FYR__ERROR;
         reportError(" ", "Failed to export a fitsfile pointer", status);
     }
-    return unit;
+    return CallUnit(unit, entered != 0 ? fptr : nullptr);
+}
+
+CallUnit::~CallUnit() {
+    if (entered_ != nullptr && number == enteredUnit_) releaseFileUnit(enteredUnit_, entered_);
 }
 
 CharArgument::CharArgument(const char *cstring) : text_(bridgeCharArgument(cstring, &length_)) {

@@ -24,10 +24,34 @@
 
 namespace fyr::cbinding {
 
-// The unit of `fptr`, FYR__NOLUN for a null pointer. When CFITSIO has no
-// unit for it, 0 is returned and, if *status was 0, "Failed to export a
-// fitsfile pointer" is reported with FYR__ERROR.
-int unitOf(fitsfile *fptr, int *status);
+// The unit of `fptr` for one call, FYR__NOLUN for a null pointer. When
+// CFITSIO has no unit for it, the unit is 0 and, if *status was 0, "Failed
+// to export a fitsfile pointer" is reported with FYR__ERROR.
+//
+// A pointer that CFITSIO's unit table did not hold (a file the caller
+// opened with CFITSIO itself) is entered under a unit for this call alone,
+// given back when the CallUnit goes; a unit under which fyr opened the file,
+// or that the caller already had, stays. Without that, every such call
+// would keep a unit for ever, and the table runs full after some ten
+// thousand files.
+class CallUnit {
+  public:
+    CallUnit(int unit, fitsfile *entered) : number(unit), entered_(entered), enteredUnit_(unit) {}
+    ~CallUnit();
+    CallUnit(const CallUnit &) = delete;
+    CallUnit &operator=(const CallUnit &) = delete;
+
+    // What the routine is given. A routine that changes it (fyr_close sets
+    // FYR__NOLUN) has dealt with the unit itself, which is then not given
+    // back here.
+    int number;
+
+  private:
+    fitsfile *entered_;
+    int enteredUnit_;
+};
+
+CallUnit unitOf(fitsfile *fptr, int *status);
 
 // A character argument for a C string; null and "" give one blank. Freed
 // at the end of its scope, after the lock has been released.

@@ -44,34 +44,34 @@ void fyrNew(const char *path, int blockf, int ovrwrt, fitsfile **fptr, int *stat
 // the close routine is not handed the 0 that stands for it.
 void fyrClose(fitsfile **fptr, int *status) {
     fyr::atBoundary("fyrClose", status, [&] {
-        int unit = unitOf(*fptr, status);
-        if (unit == 0) return;
+        CallUnit unit = unitOf(*fptr, status);
+        if (unit.number == 0) return;
         int lstatus = *status;
-        locked([&] { fyr_close_(&unit, &lstatus); });
+        locked([&] { fyr_close_(&unit.number, &lstatus); });
         *status = lstatus;
-        writeBackFile(unit, fptr, status);
+        writeBackFile(unit.number, fptr, status);
     });
 }
 
 void fyrHd2fc(fitsfile *fptr, KelFitsChan *fc, int *status) {
     fyr::atBoundary("fyrHd2fc", status, [&] {
-        int unit = unitOf(fptr, status);
+        CallUnit unit = unitOf(fptr, status);
         int lstatus = *status;
         int ifc = objectId(fc);
         if (objectLibraryFailed()) return;
-        locked([&] { fyr_hd2fc_(&unit, &ifc, &lstatus); });
+        locked([&] { fyr_hd2fc_(&unit.number, &ifc, &lstatus); });
         *status = lstatus;
     });
 }
 
 void fyrFc2hd(KelFitsChan *fc, int clear, fitsfile *fptr, int *status) {
     fyr::atBoundary("fyrFc2hd", status, [&] {
-        int unit = unitOf(fptr, status);
+        CallUnit unit = unitOf(fptr, status);
         int lclear = logical(clear);
         int lstatus = *status;
         int ifc = objectId(fc);
         if (objectLibraryFailed()) return;
-        locked([&] { fyr_fc2hd_(&ifc, &lclear, &unit, &lstatus); });
+        locked([&] { fyr_fc2hd_(&ifc, &lclear, &unit.number, &lstatus); });
         *status = lstatus;
     });
 }
@@ -88,10 +88,10 @@ void fyrClean(KelFitsChan *fc, int *status) {
 
 void fyrShowHeader(fitsfile *fptr, int all, int *status) {
     fyr::atBoundary("fyrShowHeader", status, [&] {
-        int unit = unitOf(fptr, status);
+        CallUnit unit = unitOf(fptr, status);
         int lall = logical(all);
         int lstatus = *status;
-        locked([&] { fyr_showheader_(&unit, &lall, &lstatus); });
+        locked([&] { fyr_showheader_(&unit.number, &lall, &lstatus); });
         *status = lstatus;
     });
 }

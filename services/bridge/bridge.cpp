@@ -1,4 +1,5 @@
 // The global lock and C string conversion; see bridge.h.
+#include "support/boundary.h"
 #include <fyrenv/bridge.h>
 
 #include <cstdlib>
@@ -11,8 +12,11 @@ std::mutex globalLock;
 
 extern "C" {
 
+// std::mutex reports a failure of the system's lock as an exception; it
+// cannot happen to a valid mutex locked once per thread, and would be kept
+// as a failure for the thread's next status-carrying call.
 void bridgeLock(void) {
-    globalLock.lock();
+    fyr::atBoundary("bridgeLock", [] { globalLock.lock(); });
 }
 
 void bridgeUnlock(void) {

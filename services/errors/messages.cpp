@@ -1,10 +1,24 @@
 // Message tokens, expansion, output and the message filter; see errors.h.
+//
+// Notes:
+// 1. Tokens belong to the thread that set them, like the reports they go
+//    into: another thread's expansion must not use or clear them.
+// 2. The filter level and the output seam are shared by all threads. Lines
+//    are written one at a time under outputLock, so each comes out whole
+//    and a sink is never called by two threads at once.
+// 3. Token names are compared without regard to case by the map itself, so
+//    finding or dropping one never allocates.
 #include "output.h"
+#include "strings/string_views.h"
+#include "support/boundary.h"
 #include <fyrenv/errors.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cstdio>
 #include <map>
+#include <mutex>
 #include <string>
 
 namespace {
@@ -13,8 +27,21 @@ constexpr int QUIET = 1;
 constexpr int NORMAL = 2;
 constexpr int VERBOSE = 3;
 
-std::map<std::string, std::string> tokens;
-int filterLevel = NORMAL;
+struct IgnoringCase {
+    using is_transparent = void;
+    bool operator()(std::string_view a, std::string_view b) const {
+        return std::lexicographical_compare(
+            a.begin(), a.end(), b.begin(), b.end(),
+            [](char x, char y) { return env::upperCaseOf(x) < env::upperCaseOf(y); });
+    }
+};
+
+using Tokens = std::map<std::string, std::string, IgnoringCase>;
+
+thread_local Tokens tokens;
+std::atomic<int> filterLevel{NORMAL};
+
+std::mutex outputLock;
 OutputSink sink = nullptr;
 void *sinkContext = nullptr;
 
@@ -25,23 +52,24 @@ bool isNameChar(char c) {
     return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_';
 }
 
-std::string upperCase(std::string_view text) {
-    std::string result(text);
-    for (char &c : result)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return result;
+// Sets token `name` to `value`. Whatever it held goes first, so that a set
+// that fails leaves the token unset rather than holding an older value.
+void putToken(const char *name, std::string_view value) {
+    std::string_view key(name != nullptr ? name : "");
+    auto old = tokens.find(key);
+    if (old != tokens.end()) tokens.erase(old);
+    tokens.emplace(std::string(key), std::string(value));
 }
 
 } // namespace
 
 namespace env {
 
-std::string_view withoutTrailingBlanks(std::string_view text) {
-    auto end = text.find_last_not_of(' ');
-    return end == std::string_view::npos ? std::string_view() : text.substr(0, end + 1);
-}
-
 std::string expandAndClearTokens(std::string_view text) {
+    // Cleared on every way out, a failed expansion included.
+    struct ClearTokens {
+        ~ClearTokens() { tokens.clear(); }
+    } clear;
     std::string result;
     result.reserve(text.size());
     for (std::size_t i = 0; i < text.size();) {
@@ -51,7 +79,7 @@ std::string expandAndClearTokens(std::string_view text) {
             std::size_t end = caret + 1;
             while (end < text.size() && isNameChar(text[end]))
                 ++end;
-            auto token = tokens.find(upperCase(text.substr(caret + 1, end - caret - 1)));
+            auto token = tokens.find(text.substr(caret + 1, end - caret - 1));
             if (token != tokens.end()) {
                 result += token->second;
                 i = end;
@@ -60,12 +88,13 @@ std::string expandAndClearTokens(std::string_view text) {
         }
         result += text[i++];
     }
-    tokens.clear();
-    return std::string(withoutTrailingBlanks(result));
+    result.resize(env::withoutTrailingBlanks(result).size());
+    return result;
 }
 
 void writeLine(int stream, std::string_view line) {
     std::string text(line);
+    std::lock_guard<std::mutex> hold(outputLock);
     if (sink != nullptr) {
         sink(stream, text.c_str(), sinkContext);
         return;
@@ -81,43 +110,56 @@ void writeLine(int stream, std::string_view line) {
 extern "C" {
 
 void setToken(const char *token, const char *text) {
-    tokens[upperCase(token)] = std::string(env::withoutTrailingBlanks(text));
+    fyr::atBoundary("setToken", [&] {
+        putToken(token, env::withoutTrailingBlanks(text != nullptr ? text : ""));
+    });
 }
 
 void setTokenInt(const char *token, int value) {
-    tokens[upperCase(token)] = std::to_string(value);
+    fyr::atBoundary("setTokenInt", [&] { putToken(token, std::to_string(value)); });
 }
 
 void loadMessage(const char * /*name*/, const char *text, char *buffer, int bufferLength,
                  int *length, int *status) {
-    std::string expanded = env::expandAndClearTokens(text);
-    if (*status != 0) return;
-    std::size_t room = bufferLength > 0 ? static_cast<std::size_t>(bufferLength) : 0;
-    std::size_t count = expanded.size() < room ? expanded.size() : room;
-    expanded.copy(buffer, count);
-    for (std::size_t i = count; i < room; ++i)
-        buffer[i] = ' ';
-    *length = static_cast<int>(count);
+    env::takeFailures(status);
+    fyr::atBoundary("loadMessage", status, [&] {
+        std::string expanded = env::expandAndClearTokens(text);
+        if (*status != 0) return;
+        std::size_t room = bufferLength > 0 ? static_cast<std::size_t>(bufferLength) : 0;
+        std::size_t count = expanded.size() < room ? expanded.size() : room;
+        expanded.copy(buffer, count);
+        for (std::size_t i = count; i < room; ++i)
+            buffer[i] = ' ';
+        *length = static_cast<int>(count);
+    });
 }
 
 void outputMessage(const char * /*name*/, const char *text, int *status) {
-    std::string expanded = env::expandAndClearTokens(text);
-    if (*status == 0) env::writeLine(OUTPUT_MESSAGES, expanded);
+    env::takeFailures(status);
+    fyr::atBoundary("outputMessage", status, [&] {
+        std::string expanded = env::expandAndClearTokens(text);
+        if (*status == 0) env::writeLine(OUTPUT_MESSAGES, expanded);
+    });
 }
 
 void outputMessageIf(int level, const char *name, const char *text, int *status) {
-    if (level <= filterLevel) {
+    if (level <= filterLevel.load()) {
         outputMessage(name, text, status);
-    } else {
-        env::expandAndClearTokens(text);
+        return;
     }
+    env::takeFailures(status);
+    tokens.clear();
 }
 
 void outputBlank(int *status) {
-    if (*status == 0) env::writeLine(OUTPUT_MESSAGES, "");
+    env::takeFailures(status);
+    fyr::atBoundary("outputBlank", status, [&] {
+        if (*status == 0) env::writeLine(OUTPUT_MESSAGES, "");
+    });
 }
 
 void setMessageFilter(int level, int *status) {
+    env::takeFailures(status);
     if (*status != 0) return;
     if (level < QUIET || level > VERBOSE) {
         *status = ERR__GENERAL;
@@ -126,16 +168,19 @@ void setMessageFilter(int level, int *status) {
                     status);
         return;
     }
-    filterLevel = level;
+    filterLevel.store(level);
 }
 
 int messageFilter(void) {
-    return filterLevel;
+    return filterLevel.load();
 }
 
 void setOutputSink(OutputSink newSink, void *context) {
-    sink = newSink;
-    sinkContext = context;
+    fyr::atBoundary("setOutputSink", [&] {
+        std::lock_guard<std::mutex> hold(outputLock);
+        sink = newSink;
+        sinkContext = context;
+    });
 }
 
 } // extern "C"

@@ -1,5 +1,6 @@
-// Internal to the error and message service: token expansion and the output
-// seam shared by errors.cpp and messages.cpp.
+// Internal to the error and message service: token expansion, the output
+// seam and the failures kept for later, shared by errors.cpp and
+// messages.cpp.
 #ifndef FYR_SERVICES_ERRORS_OUTPUT_H
 #define FYR_SERVICES_ERRORS_OUTPUT_H
 
@@ -12,11 +13,15 @@ namespace env {
 // lives for exactly one call that uses a text. Trailing blanks are dropped.
 std::string expandAndClearTokens(std::string_view text);
 
-// Writes one line to OUTPUT_MESSAGES or OUTPUT_ERRORS through the sink.
+// Writes one line to OUTPUT_MESSAGES or OUTPUT_ERRORS through the sink,
+// one thread at a time.
 void writeLine(int stream, std::string_view line);
 
-// `text` without its trailing blanks.
-std::string_view withoutTrailingBlanks(std::string_view text);
+// Turns the calling thread's unreported failures into pending reports:
+// the note of a failed call without a status (setting *status to
+// ERR__GENERAL when it is 0) and the count of reports that could not be
+// stored. Every call that takes a status does this first.
+void takeFailures(int *status) noexcept;
 
 } // namespace env
 

@@ -12,11 +12,17 @@
 //    kelAnnul(0) does nothing, so clean-up may annul what it never made.
 // 3. The pointers of the C binding encode the identifier itself; kelP2I
 //    checks that the identifier is live.
+// 4. Contexts and the status are the calling thread's (objects.h). A
+//    handle records the thread whose context holds it; level 0 is no
+//    thread's, so an object made outside any context, or exported out of
+//    the outermost one, is the process's until annulled. A thread that ends
+//    without ending its contexts leaves their objects alive.
 #include "objects.h"
 #include "texts.h"
 #include <fyrenv/errors.h>
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cstdint>
 #include <string>
@@ -29,6 +35,8 @@ namespace {
 struct Handle {
     kel::ObjectRef object;
     int level;
+    // The thread whose context `level` is; unused at level 0.
+    unsigned long thread;
 };
 
 // The identifiers made at one context level, some since annulled or
@@ -39,15 +47,26 @@ struct Context {
     std::size_t pruneAt = 1024;
 };
 
+// Shared by all threads, under kel::libraryLock.
 std::unordered_map<int, Handle> handles;
 // The handle found last: a run of calls on one object (a header read card by
 // card) looks it up once. Elements of an unordered_map keep their address
 // until erased, so only eraseHandle has to forget it.
 int cachedId = 0;
 Handle *cachedHandle = nullptr;
-std::vector<Context> contexts;
 int lastIdentifier = 0;
-int objectLibraryStatus = 0;
+
+// The calling thread's own.
+thread_local std::vector<Context> contexts;
+thread_local int objectLibraryStatus = 0;
+
+std::atomic<unsigned long> threadsSeen{0};
+
+// A number for the calling thread, never given to another.
+unsigned long thisThread() {
+    thread_local const unsigned long number = ++threadsSeen;
+    return number;
+}
 
 int currentLevel() {
     return static_cast<int>(contexts.size());
@@ -60,9 +79,14 @@ int nextIdentifier() {
     return lastIdentifier;
 }
 
+// Whether `id` is held by the calling thread's context `level`.
+bool belongsTo(const Handle &handle, int level) {
+    return handle.level == level && (level == 0 || handle.thread == thisThread());
+}
+
 bool belongsTo(int id, int level) {
     auto found = handles.find(id);
-    return found != handles.end() && found->second.level == level;
+    return found != handles.end() && belongsTo(found->second, level);
 }
 
 void enrol(int id, int level) {
@@ -124,7 +148,7 @@ const char *className(ObjectClass objectClass) {
 int newIdentifier(ObjectRef object) {
     int level = currentLevel();
     int id = nextIdentifier();
-    handles.emplace(id, Handle{std::move(object), level});
+    handles.emplace(id, Handle{std::move(object), level, thisThread()});
     try {
         enrol(id, level);
     } catch (...) {
@@ -158,11 +182,7 @@ void reportWrongClass(int id, const Object &object, ObjectClass wanted, const ch
     report("^ROUTINE: the identifier ^ID names a ^CLASS, not a ^WANTED.", status);
 }
 
-void reportUnforeseen(const char *routine, const char *what, int *status) {
-    setToken("ROUTINE", routine);
-    setToken("WHAT", what);
-    report("^ROUTINE: ^WHAT.", status);
-}
+std::mutex libraryLock;
 
 } // namespace kel
 
@@ -182,10 +202,8 @@ void kelEnd(int *status) {
         int level = currentLevel();
         Context ending = std::move(contexts.back());
         contexts.pop_back();
-        for (int id : ending.ids) {
-            auto found = handles.find(id);
-            if (found != handles.end() && found->second.level == level) eraseHandle(id);
-        }
+        for (int id : ending.ids)
+            if (belongsTo(id, level)) eraseHandle(id);
     });
 }
 
@@ -193,7 +211,7 @@ void kelExport(int object, int *status) {
     kel::guarded("kelExport", status, [&] {
         Handle *handle = liveHandle(object, "kelExport", status);
         int level = currentLevel();
-        if (handle == nullptr || level == 0 || handle->level != level) return;
+        if (handle == nullptr || level == 0 || !belongsTo(*handle, level)) return;
         handle->level = level - 1;
         enrol(object, level - 1);
     });
@@ -208,7 +226,7 @@ void kelAnnul(int object, int *status) {
 
 int kelIsValid(int object, int *status) {
     if (*status != 0) return 0;
-    return handles.count(object) != 0 ? 1 : 0;
+    return kel::guarded("kelIsValid", status, [&] { return handles.count(object) != 0 ? 1 : 0; });
 }
 
 void kelClassName(int object, char *name, int length, int *status) {

@@ -6,18 +6,24 @@
 // goes. Identifiers are never reused while the counter has room (2^31 - 1
 // of them), so an annulled identifier stays recognisably dead.
 //
-// Nothing here is locked: like the error service, the object library is
-// called by one thread at a time (fyr calls it under the bridge's lock).
+// Threads: the objects, the identifiers and the handle table are shared by
+// all threads and guarded by one lock, libraryLock, which every entry point
+// holds for its whole body (kel::guarded takes it), so an object may be
+// used from any thread. Each thread has its own status
+// (kelGetStatusPtr) and its own object contexts: an identifier made inside
+// a context belongs to that thread's context, and only that thread's
+// kelEnd or kelExport moves or releases it. The library calls the error
+// service under the lock, and never the other way round.
 #ifndef FYR_SERVICES_KEL_OBJECTS_H
 #define FYR_SERVICES_KEL_OBJECTS_H
 
+#include "support/boundary.h"
 #include <fyrenv/kel.h>
 
-#include <exception>
 #include <memory>
-#include <new>
+#include <mutex>
 #include <string_view>
-#include <type_traits>
+#include <utility>
 
 namespace kel {
 
@@ -58,16 +64,24 @@ template <class T> T *findAs(int id, const char *routine, int *status);
 // before) as a report. Every report of the library goes through here.
 void report(const char *text, int *status);
 
-// Runs `body` so that nothing is thrown out of an entry point: running out
-// of memory, or anything else unforeseen, becomes a report under
-// `routine` and the result is a zero value.
-template <class F> auto guarded(const char *routine, int *status, F &&body) -> decltype(body());
+// The lock of all shared state of the library.
+extern std::mutex libraryLock;
+
+// Runs `body` under libraryLock inside the boundary of both libraries
+// (boundary.h): running out of memory, or anything else unforeseen,
+// becomes a report under `routine` and the result is a zero value.
+template <class F>
+auto guarded(const char *routine, int *status, F &&body) noexcept -> decltype(body()) {
+    return fyr::atBoundary(routine, status, [&] {
+        std::lock_guard<std::mutex> hold(libraryLock);
+        return std::forward<F>(body)();
+    });
+}
 
 // ---- implementation of the templates ----
 
 void reportWrongClass(int id, const Object &object, ObjectClass wanted, const char *routine,
                       int *status);
-void reportUnforeseen(const char *routine, const char *what, int *status);
 
 template <class T> T *findAs(int id, const char *routine, int *status) {
     Object *object = findObject(id, routine, status);
@@ -77,20 +91,6 @@ template <class T> T *findAs(int id, const char *routine, int *status) {
         return nullptr;
     }
     return static_cast<T *>(object);
-}
-
-template <class F> auto guarded(const char *routine, int *status, F &&body) -> decltype(body()) {
-    using Result = decltype(body());
-    try {
-        return body();
-    } catch (const std::bad_alloc &) {
-        reportUnforeseen(routine, "ran out of memory", status);
-    } catch (const std::exception &error) {
-        reportUnforeseen(routine, error.what(), status);
-    } catch (...) {
-        reportUnforeseen(routine, "failed unexpectedly", status);
-    }
-    if constexpr (!std::is_void_v<Result>) return Result{};
 }
 
 } // namespace kel

@@ -1,4 +1,5 @@
 // Memory blocks and file removal; see memory_service.h.
+#include "support/boundary.h"
 #include <fyrenv/errors.h>
 #include <fyrenv/memory_service.h>
 #include <fyrenv/string_helpers.h>
@@ -49,12 +50,12 @@ void allocateBlock(long size, bool zeroed, MemoryBlock **block, int *status) {
 extern "C" {
 
 void allocateMemory(long size, MemoryBlock **block, int *status) {
-    allocateBlock(size, false, block, status);
+    fyr::atBoundary("allocateMemory", status, [&] { allocateBlock(size, false, block, status); });
 }
 
 void allocateIntegers(long count, MemoryBlock **block, int *status) {
     long size = count < 0 ? -1 : count * static_cast<long>(sizeof(int));
-    allocateBlock(size, true, block, status);
+    fyr::atBoundary("allocateIntegers", status, [&] { allocateBlock(size, true, block, status); });
 }
 
 void freeMemory(MemoryBlock **block, int * /*status*/) {
@@ -75,14 +76,16 @@ long blocksInUse(void) {
 
 void removeFile(const char *name, int length, int *status) {
     if (*status != 0) return;
-    std::string path(name, usedLength(name, length));
-    if (std::remove(path.c_str()) != 0) {
-        int reason = errno;
-        *status = ERR__GENERAL;
-        setToken("FILE", path.c_str());
-        setToken("REASON", std::strerror(reason));
-        reportError(" ", "Cannot remove the file ^FILE: ^REASON.", status);
-    }
+    fyr::atBoundary("removeFile", status, [&] {
+        std::string path(name, usedLength(name, length));
+        if (std::remove(path.c_str()) != 0) {
+            int reason = errno;
+            *status = ERR__GENERAL;
+            setToken("FILE", path.c_str());
+            setToken("REASON", std::strerror(reason));
+            reportError(" ", "Cannot remove the file ^FILE: ^REASON.", status);
+        }
+    });
 }
 
 } // extern "C"

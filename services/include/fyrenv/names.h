@@ -52,6 +52,8 @@
 /* units.h: unit allocator */
 #define getUnit fyrenv_getUnit
 #define releaseUnit fyrenv_releaseUnit
+#define unitOfFile fyrenv_unitOfFile
+#define releaseFileUnit fyrenv_releaseFileUnit
 
 /* memory_service.h: memory service */
 #define allocateMemory fyrenv_allocateMemory

@@ -6,11 +6,15 @@
  * collides with one that CFITSIO gives a C caller's fitsfile pointer, and a
  * file opened under it is reachable through CUnit2FITS(unit) and through
  * CFITSIO's Fortran routines alike.
+ *
+ * Threads: any thread may call; the changes these functions make to the
+ * unit table are made one at a time.
  */
 #ifndef FYR_SERVICES_UNITS_H
 #define FYR_SERVICES_UNITS_H
 
 #include <fyrenv/names.h>
+#include <fitsio.h>
 
 #ifdef __cplusplus
 extern "C" {
@@ -27,6 +31,17 @@ void getUnit(int *unit, int *status);
  * were never handed out here (a C caller's pointer's unit) and numbers that
  * are no unit (0, -1, out of range) are left as they are. */
 void releaseUnit(int unit, int *status);
+
+/* The unit under which CFITSIO's unit table holds the open file `file`
+ * (CFITS2Unit's answer). When the table holds none, the file is entered
+ * under a free unit and *entered is set to 1, else to 0; such a unit stays
+ * taken until releaseFileUnit gives it back. Returns 0 for a null file and
+ * when no unit is free; nothing is reported. */
+int unitOfFile(fitsfile *file, int *entered);
+
+/* Gives back a unit that unitOfFile entered, when it still holds `file`
+ * (a close through fyr has already given it back). Never reports. */
+void releaseFileUnit(int unit, fitsfile *file);
 
 #ifdef __cplusplus
 }
