@@ -14,7 +14,16 @@ namespace fyr::cbinding {
 CallUnit unitOf(fitsfile *fptr, int *status) {
     if (fptr == nullptr) return CallUnit(FYR__NOLUN, nullptr);
     int entered = 0;
-    int unit = unitOfFile(fptr, &entered);
+    int unit = 0;
+    {
+        // While a routine closes a file under the global lock, CFITSIO's
+        // unit table still holds the file's pointer for a moment after the
+        // file has been freed, and a file that another thread opens in that
+        // moment may get the same address. The table is therefore searched
+        // only while no routine runs.
+        GlobalLock lock;
+        unit = unitOfFile(fptr, &entered);
+    }
     if (unit == 0 && *status == 0) {
         *status = FYR__ERROR;
         reportError(" ", "Failed to export a fitsfile pointer", status);

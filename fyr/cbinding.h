@@ -33,7 +33,8 @@ namespace fyr::cbinding {
 // given back when the CallUnit goes; a unit under which fyr opened the file,
 // or that the caller already had, stays. Without that, every such call
 // would keep a unit for ever, and the table runs full after some ten
-// thousand files.
+// thousand files. The table is searched under the global lock, the one
+// part of the step that is (see cbinding.cpp).
 class CallUnit {
   public:
     CallUnit(int unit, fitsfile *entered) : number(unit), entered_(entered), enteredUnit_(unit) {}

@@ -3,6 +3,7 @@
 // give a unit, the object library's own status, a non-zero status and a
 // null file each stop them as the C binding's steps say.
 #include "header_test.h"
+#include "routine_test.h"
 
 #include <algorithm>
 #include <functional>
@@ -202,6 +203,72 @@ TEST_F(HeaderCBindingTest, NonZeroStatusComesBackUnchangedAndNullIsNoFile) {
                   (Texts{std::string(call.name) + ": No FITS file is open under unit -999."}));
         fyrtest::discardReports();
     }
+}
+
+// A C caller's own CFITSIO files, handed to the C functions and closed by
+// CFITSIO: each call gives back the unit under which it entered the file,
+// so that a night of files leaves CFITSIO's unit table as it was (it has
+// fewer than 10,000 units).
+TEST_F(HeaderCBindingTest, CallersOwnFilesLeaveNoUnitBehind) {
+    fyrtest::writePrimaryWithCards("plain.fits", {card("OBJECT  = 'M31     '")});
+    const int before = fyrtest::unitsInUse();
+    KelFitsChan *pointer = pointerOf(channelOf({}));
+    fyrtest::Shown shown;
+    int round = 0;
+    for (; round < 12000; ++round) {
+        fitsfile *fptr = nullptr;
+        int fstat = 0;
+        fits_open_file(&fptr, "plain.fits", READONLY, &fstat);
+        fyrHd2fc(fptr, pointer, &status);
+        fyrShowHeader(fptr, 0, &status);
+        fits_close_file(fptr, &fstat);
+        shown.messages.clear();
+        if (status != 0 || fstat != 0) break;
+    }
+    EXPECT_EQ(round, 12000) << ::testing::PrintToString(fyrtest::pendingTexts());
+    EXPECT_EQ(fyrtest::unitsInUse(), before);
+
+    fitsfile *opened = nullptr;
+    int blockf = 0;
+    fyrOpen("plain.fits", "READ", &opened, &blockf, &status);
+    EXPECT_EQ(status, 0) << ::testing::PrintToString(fyrtest::pendingTexts());
+    EXPECT_NE(opened, nullptr);
+    fyrClose(&opened, &status);
+    EXPECT_EQ(fyrtest::unitsInUse(), before);
+}
+
+// A unit that the file already had stays with it: one under which fyr
+// opened the file, and one the caller asked CFITSIO for.
+TEST_F(HeaderCBindingTest, UnitsTheFileAlreadyHadStay) {
+    fyrtest::writePrimaryWithCards("plain.fits", {card("OBJECT  = 'M31     '")});
+    KelFitsChan *pointer = pointerOf(channelOf({}));
+    fyrtest::Shown shown;
+
+    fitsfile *opened = nullptr;
+    int blockf = 0;
+    fyrOpen("plain.fits", "READ", &opened, &blockf, &status);
+    ASSERT_EQ(status, 0);
+    const int fyrs = CFITS2Unit(opened);
+    const int inUse = fyrtest::unitsInUse();
+    fyrHd2fc(opened, pointer, &status);
+    fyrShowHeader(opened, 1, &status);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(CUnit2FITS(fyrs), opened) << "fyr's own unit was given back";
+    EXPECT_EQ(fyrtest::unitsInUse(), inUse);
+
+    fitsfile *callers = nullptr;
+    int fstat = 0;
+    fits_open_file(&callers, "plain.fits", READONLY, &fstat);
+    const int theirs = CFITS2Unit(callers);
+    fyrHd2fc(callers, pointer, &status);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(CUnit2FITS(theirs), callers) << "the caller's unit was given back";
+
+    fyrClose(&opened, &status);
+    fyrClose(&callers, &status);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(opened, nullptr);
+    EXPECT_EQ(callers, nullptr);
 }
 
 } // namespace
