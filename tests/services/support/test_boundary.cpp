@@ -13,7 +13,9 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -43,8 +45,25 @@ Texts flushed() {
     return shown.errors;
 }
 
+// "<routine>: ran out of memory.", the boundary's report.
 bool isOutOfMemoryReport(const std::string &text) {
-    return std::regex_match(text, std::regex("[A-Za-z_0-9]+: ran out of memory\\."));
+    const std::string tail = ": ran out of memory.";
+    if (text.size() <= tail.size() ||
+        text.compare(text.size() - tail.size(), tail.size(), tail) != 0)
+        return false;
+    std::string routine = text.substr(0, text.size() - tail.size());
+    return std::all_of(routine.begin(), routine.end(),
+                       [](unsigned char c) { return std::isalnum(c) || c == '_'; });
+}
+
+// N from "! N error report(s) could not be kept: memory ran out.", or -1.
+int lostCount(const std::string &line) {
+    int count = -1;
+    char rest[64] = "";
+    if (std::sscanf(line.c_str(), "! %d error %63[^\n]", &count, rest) != 2) return -1;
+    std::string expected = count == 1 ? "report could not be kept: memory ran out."
+                                      : "reports could not be kept: memory ran out.";
+    return rest == expected ? count : -1;
 }
 
 TEST_F(Boundary, FailedSetTokenIsReportedByTheNextReport) {
@@ -132,12 +151,7 @@ TEST_F(Boundary, WithNoMemoryAtAllReportsAreCountedAndShownLater) {
     ASSERT_EQ(shown.size(), 1u);
     // The token's note and the two reports at least; the failed flush adds
     // its own report (and that report's token), lost as well.
-    std::smatch count;
-    ASSERT_TRUE(std::regex_match(
-        shown[0], count,
-        std::regex("! ([0-9]+) error reports could not be kept: memory ran out\\.")))
-        << shown[0];
-    EXPECT_GE(std::stoi(count[1]), 3);
+    EXPECT_GE(lostCount(shown[0]), 3) << shown[0];
 }
 
 TEST_F(Boundary, MarksAndContextsNeedNoMemory) {
@@ -262,9 +276,7 @@ TEST_F(Boundary, CFunctionWithNoMemoryAtAllComesBackWithAStatus) {
     EXPECT_EQ(status, FYR__ERROR);
     Texts shown = flushed();
     ASSERT_EQ(shown.size(), 1u);
-    EXPECT_TRUE(std::regex_match(shown[0], std::regex("! [0-9]+ error reports? could not be kept: "
-                                                      "memory ran out\\.")))
-        << shown[0];
+    EXPECT_GT(lostCount(shown[0]), 0) << shown[0];
     int after = 0;
     kelAnnul(fc, &after);
 }
