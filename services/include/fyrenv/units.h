@@ -13,8 +13,8 @@
 #ifndef FYR_SERVICES_UNITS_H
 #define FYR_SERVICES_UNITS_H
 
-#include <fyrenv/names.h>
 #include <fitsio.h>
+#include <fyrenv/names.h>
 
 #ifdef __cplusplus
 extern "C" {
