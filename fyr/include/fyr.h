@@ -12,8 +12,27 @@
  * Kel object library are passed as pointers (kelI2P of an identifier).
  * Functions that take objects check the object library's own status
  * (*kelGetStatusPtr()) before they call their routine: when it is set they
- * return without calling it and without writing *status further. Calls are
- * serialised under one global lock, so any thread may call.
+ * return without calling it and without writing *status further.
+ *
+ * Threads: any thread may call these functions, the object library
+ * (fyrenv/kel.h) and the error service (fyrenv/errors.h) at any time.
+ *   Per thread: the error service's pending reports, marks, contexts and
+ *     message tokens (the reports of a call stay with the calling thread,
+ *     to be flushed or annulled there); the object library's status
+ *     (*kelGetStatusPtr(), so one thread's failure does not stop another
+ *     thread's calls) and its object contexts.
+ *   Shared, and guarded: the objects themselves (any thread may use any
+ *     object; the object library serialises its calls), CFITSIO's unit
+ *     table, the message filter and the output of messages and reports.
+ *   The functions' routines run one at a time under one global lock. A
+ *     fitsfile handed to a function must not be used by another thread
+ *     during that call.
+ * A fitsfile that the caller opened with CFITSIO itself is given a unit in
+ * CFITSIO's unit table for the call alone, and the unit goes back when the
+ * call ends; one that already had a unit keeps it.
+ *
+ * No function throws or aborts: running out of memory is a report and
+ * FYR__ERROR like any other failure.
  */
 #ifndef FYR_H
 #define FYR_H

@@ -15,7 +15,9 @@ extern "C" {
 #endif
 
 /* The global lock. It is not recursive: a thread that holds it must not
- * take it again. */
+ * take it again. bridgeLock never throws; should the system refuse the
+ * lock, that is kept as a failure for the calling thread's next
+ * status-carrying error-service call (errors.h). */
 void bridgeLock(void);
 void bridgeUnlock(void);
 

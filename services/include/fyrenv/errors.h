@@ -20,9 +20,25 @@
  * Output goes through one seam: by default errors to standard error and
  * messages to standard output, or to a sink set with setOutputSink.
  *
- * The service keeps process-wide state without a lock of its own: callers
- * that use it from several threads serialise their calls (the C binding of
- * fyr does so under the language bridge's global lock).
+ * Threads: any thread may call, at any time. Each thread has its own
+ * pending reports, marks, contexts and tokens: a report stays with the
+ * thread that made it, and one thread's annulErrors or flushErrors never
+ * touches another's reports. The message filter and the output seam are
+ * shared by all threads; lines are written one at a time, so each comes
+ * out whole and a sink is never called by two threads at once (a sink must
+ * not itself show messages through this service).
+ *
+ * Failures: no call throws or aborts. A call with a status that runs out
+ * of memory reports "<routine>: ran out of memory." and sets *status to
+ * ERR__GENERAL (unless it is set already). A call without a status
+ * (setToken, setTokenInt, markErrors, ...) cannot say so itself: its
+ * failure is kept, without memory, and reported by the calling thread's
+ * next call that takes a status, which also sets that status; a token
+ * that could not be set is left unset. A report that cannot be stored
+ * itself is counted, and the count ("N error reports could not be kept:
+ * memory ran out.") becomes a report, or is shown by flushErrors, as soon
+ * as memory allows. Marks and contexts need no memory: up to 256 nest
+ * apart, deeper ones share the 256th (a deeper context is reported).
  */
 #ifndef FYR_SERVICES_ERRORS_H
 #define FYR_SERVICES_ERRORS_H

@@ -18,6 +18,19 @@
  *
  * C callers that hold objects as pointers use kelP2I and kelI2P; the object
  * library keeps its own status for them behind kelGetStatusPtr().
+ *
+ * Threads: any thread may call, at any time, and may use any object; the
+ * calls are serialised by the library's own lock. Per thread: the status
+ * behind kelGetStatusPtr() (each thread gets its own int, so one thread's
+ * failure does not stop another's calls) and the object contexts. An
+ * object made inside a context belongs to that context of that thread:
+ * only that thread's kelEnd releases it and only its kelExport moves it; an
+ * object made outside any context belongs to no thread and lives until
+ * kelAnnul. Reports go to the calling thread's reports (errors.h).
+ *
+ * Failures: no call throws or aborts; running out of memory is reported as
+ * "<routine>: ran out of memory." with KEL__ERROR, and the objects the
+ * call worked on stay whole and usable.
  */
 #ifndef FYR_SERVICES_KEL_H
 #define FYR_SERVICES_KEL_H
