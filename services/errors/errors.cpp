@@ -180,7 +180,6 @@ void beginErrorContext(int *status) {
         // The status cannot be set aside: the code inside runs with the
         // failure instead.
         pushLevel(true, 0);
-        if (*status == 0) *status = ERR__GENERAL;
         fyr::reportFailure("beginErrorContext",
                            {"^ROUTINE: marks and contexts are nested too deeply.", nullptr},
                            status);

@@ -92,9 +92,9 @@ void outputBlank(int *status);
 void setMessageFilter(int level, int *status);
 int messageFilter(void);
 
-/* What the service holds: the pending reports of all levels, oldest first,
- * indexed from 0. The strings stay valid until the next call that changes
- * the pending reports. */
+/* What the service holds for the calling thread: its pending reports of
+ * all levels, oldest first, indexed from 0. The strings stay valid until
+ * the thread's next call that changes its pending reports. */
 int pendingErrorCount(void);
 const char *pendingErrorName(int index);
 const char *pendingErrorText(int index);

@@ -379,4 +379,27 @@ TEST_F(ErrorService, SinkTakesOutputAndNullSinkRestoresTheStandardStreams) {
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "! to stderr\n");
 }
 
+// Marks and contexts need no memory and nest to any depth; beyond the 256
+// kept apart they share the deepest one, and a context there is reported
+// (its status cannot be set aside).
+TEST_F(ErrorService, MarksAndContextsNestedVeryDeeplyStillPair) {
+    constexpr int DEPTH = 300;
+    report("outer");
+    for (int k = 0; k < DEPTH; ++k)
+        markErrors();
+    report("deep");
+    int status = ERR__GENERAL;
+    annulErrors(&status);
+    EXPECT_EQ(pendingTexts(), (Texts{"outer"})) << "the annul reached past the marks";
+    beginErrorContext(&status);
+    EXPECT_EQ(status, ERR__GENERAL);
+    EXPECT_EQ(pendingTexts().back(),
+              "beginErrorContext: marks and contexts are nested too deeply.");
+    endErrorContext(&status);
+    for (int k = 0; k < DEPTH; ++k)
+        releaseErrors();
+    annulErrors(&status);
+    EXPECT_EQ(pendingErrorCount(), 0) << "the marks did not all end";
+}
+
 } // namespace
