@@ -3,7 +3,9 @@
 // (fyr.cpp), so reading one shows its order at a glance:
 //
 //   unitOf               the caller's fitsfile pointer to the unit the
-//                        routine takes
+//                        routine takes, held as a CallUnit for the whole
+//                        function (`CallUnit unit = unitOf(fptr, status);`,
+//                        the routine given `&unit.number`)
 //   CharArgument         a C string to a character argument
 //   logical              an int flag to a logical (1 or 0)
 //   local status copy    `int lstatus = *status;` taken after the
