@@ -4,6 +4,9 @@
  *
  * A block is an opaque handle; blockAddress gives the memory it stands for,
  * aligned for any type. Blocks of 0 bytes are valid and have an address.
+ *
+ * Threads: any thread may call; a block made by one thread may be used and
+ * freed by another. No call throws: running out of memory is reported.
  */
 #ifndef FYR_SERVICES_MEMORY_H
 #define FYR_SERVICES_MEMORY_H

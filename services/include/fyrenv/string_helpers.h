@@ -6,6 +6,9 @@
  * text is empty. Positions passed in and out are counts of characters
  * already used (0 means the buffer is empty); positions returned by searches
  * are 1-based, 0 meaning "not found".
+ *
+ * The helpers keep no state and allocate nothing: any thread may call them,
+ * and none can fail but as stated.
  */
 #ifndef FYR_SERVICES_STRINGS_H
 #define FYR_SERVICES_STRINGS_H
