@@ -23,7 +23,8 @@
  * Threads: any thread may call, at any time. Each thread has its own
  * pending reports, marks, contexts and tokens: a report stays with the
  * thread that made it, and one thread's annulErrors or flushErrors never
- * touches another's reports. The message filter and the output seam are
+ * touches another's reports; what a thread leaves pending when it ends is
+ * discarded with it. The message filter and the output seam are
  * shared by all threads; lines are written one at a time, so each comes
  * out whole and a sink is never called by two threads at once (a sink must
  * not itself show messages through this service).

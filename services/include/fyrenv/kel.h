@@ -24,9 +24,10 @@
  * behind kelGetStatusPtr() (each thread gets its own int, so one thread's
  * failure does not stop another's calls) and the object contexts. An
  * object made inside a context belongs to that context of that thread:
- * only that thread's kelEnd releases it and only its kelExport moves it; an
- * object made outside any context belongs to no thread and lives until
- * kelAnnul. Reports go to the calling thread's reports (errors.h).
+ * only that thread's kelEnd releases it and only its kelExport moves it (a
+ * thread that ends inside a context leaves those objects alive); an object
+ * made outside any context belongs to no thread and lives until kelAnnul.
+ * Reports go to the calling thread's reports (errors.h).
  *
  * Failures: no call throws or aborts; running out of memory is reported as
  * "<routine>: ran out of memory." with KEL__ERROR, and the objects the
