@@ -55,11 +55,13 @@ extern "C" {
 
 /* Makes a pending report of `text`, its tokens expanded, under the error
  * name `name` (blank for most reports) with the status *status. A caller
- * sets *status first; when it is 0 it is set to ERR__GENERAL. */
+ * sets *status first; when it is 0 it is set to ERR__GENERAL. A report
+ * that cannot be stored is counted instead (see Failures above); the
+ * status is set either way. */
 void reportError(const char *name, const char *text, int *status);
 
 /* Starts a new mark; releaseErrors ends it, keeping its reports pending in
- * the enclosing level. */
+ * the enclosing level. Neither allocates or can fail. */
 void markErrors(void);
 void releaseErrors(void);
 
@@ -69,11 +71,15 @@ void releaseErrors(void);
 void beginErrorContext(int *status);
 void endErrorContext(int *status);
 
-/* Discards, or shows, the reports of the innermost level; *status becomes 0. */
+/* Discards, or shows, the reports of the innermost level; *status becomes
+ * 0. A flush that cannot show them all leaves the rest pending, reports
+ * that and returns ERR__GENERAL. */
 void annulErrors(int *status);
 void flushErrors(int *status);
 
-/* Message tokens. setToken drops trailing blanks of `text`. */
+/* Message tokens. setToken drops trailing blanks of `text`. A token that
+ * cannot be kept (memory ran out) is left unset, and the failure is
+ * reported by the thread's next call that takes a status. */
 void setToken(const char *token, const char *text);
 void setTokenInt(const char *token, int value);
 
