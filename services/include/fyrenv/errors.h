@@ -101,7 +101,8 @@ int messageFilter(void);
 
 /* What the service holds for the calling thread: its pending reports of
  * all levels, oldest first, indexed from 0. The strings stay valid until
- * the thread's next call that changes its pending reports. */
+ * the thread's next call that changes its pending reports. These never
+ * allocate or fail. */
 int pendingErrorCount(void);
 const char *pendingErrorName(int index);
 const char *pendingErrorText(int index);
