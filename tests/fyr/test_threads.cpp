@@ -28,7 +28,8 @@ constexpr int KEYS = 20;
 
 class Worker {
   public:
-    explicit Worker(int thread) : thread_(thread) {}
+    // `shared`: a channel that every thread reads at once.
+    Worker(int thread, int shared) : thread_(thread), shared_(shared) {}
 
     void run() {
         int kstat = 0;
@@ -163,12 +164,19 @@ class Worker {
                   "the object library's status did not stop fyrClean");
         }
 
+        // The channel that all threads read, made by the main thread in a
+        // context of its own.
+        check(kelGetFitsS(shared_, "ORIGIN", value, sizeof value, &status) == 1 &&
+                  std::string(value).substr(0, 6) == "shared",
+              "the shared channel read wrong");
+
         reportsStayWithTheThread(round);
         kelAnnul(map, &status);
         checkStatus(status, "annulling");
     }
 
     int thread_;
+    int shared_;
     std::vector<int> made_;
 };
 
@@ -179,9 +187,14 @@ TEST_F(Threads, EachThreadsChannelsFilesAndReportsStayItsOwn) {
     int *mainStatus = kelGetStatusPtr();
     fyrtest::Shown shown;
 
+    int kstat = 0;
+    int shared = kelFitsChan(nullptr, nullptr, " ", &kstat);
+    kelPutFits(shared, card("ORIGIN  = 'shared'").c_str(), 0, &kstat);
+    ASSERT_EQ(kstat, 0);
+
     std::vector<Worker> workers;
     for (int t = 0; t < THREADS; ++t)
-        workers.emplace_back(t);
+        workers.emplace_back(t, shared);
     std::vector<int *> statusPointers(THREADS, nullptr);
     std::vector<std::thread> threads;
     for (int t = 0; t < THREADS; ++t)
@@ -200,6 +213,8 @@ TEST_F(Threads, EachThreadsChannelsFilesAndReportsStayItsOwn) {
             EXPECT_NE(statusPointers[t], statusPointers[u]);
     }
     EXPECT_EQ(fyrtest::unitsInUse(), unitsBefore);
+    kelAnnul(shared, &kstat);
+    EXPECT_EQ(kstat, 0);
     // Every listing came out whole: each header lists its OBJECT card.
     int objects = 0;
     for (const std::string &line : shown.messages)
