@@ -98,20 +98,20 @@ void fyrShowHeader(fitsfile *fptr, int all, int *status) {
 
 void fyrWhisr(int dataset, fitsfile *fptr, int *status) {
     fyr::atBoundary("fyrWhisr", status, [&] {
-        int unit = unitOf(fptr, status);
+        CallUnit unit = unitOf(fptr, status);
         int lstatus = *status;
-        locked([&] { fyr_whisr_(&dataset, &unit, &lstatus); });
+        locked([&] { fyr_whisr_(&dataset, &unit.number, &lstatus); });
         *status = lstatus;
     });
 }
 
 void fyrPcadc(VoxProvenance *prov, fitsfile *fptr, int *status) {
     fyr::atBoundary("fyrPcadc", status, [&] {
-        int unit = unitOf(fptr, status);
+        CallUnit unit = unitOf(fptr, status);
         int lstatus = *status;
         int iprov = objectId(prov);
         if (objectLibraryFailed()) return;
-        locked([&] { fyr_pcadc_(&iprov, &unit, &lstatus); });
+        locked([&] { fyr_pcadc_(&iprov, &unit.number, &lstatus); });
         *status = lstatus;
     });
 }

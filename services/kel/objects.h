@@ -69,7 +69,10 @@ extern std::mutex libraryLock;
 
 // Runs `body` under libraryLock inside the boundary of both libraries
 // (boundary.h): running out of memory, or anything else unforeseen,
-// becomes a report under `routine` and the result is a zero value.
+// becomes a report under `routine` and the result is a zero value. For the
+// object library's own entry points only: the lock is not recursive, so a
+// body that called another kel entry point would wait for itself. Other
+// services built on the object library (vox, history) use fyr::atBoundary.
 template <class F>
 auto guarded(const char *routine, int *status, F &&body) noexcept -> decltype(body()) {
     return fyr::atBoundary(routine, status, [&] {

@@ -14,6 +14,7 @@
 //    made again with a buffer twice the size.
 #include "kel/objects.h"
 #include "kel/texts.h"
+#include "support/boundary.h"
 #include <fyrenv/string_helpers.h>
 #include <fyrenv/vox.h>
 
@@ -46,7 +47,7 @@ class Context {
 // object is exported to the caller's context when all went well, and the
 // result is 0 otherwise.
 template <class Body> int madeInContext(const char *routine, int *status, Body &&body) {
-    return kel::guarded(routine, status, [&] {
+    return fyr::atBoundary(routine, status, [&] {
         Context context(status);
         int made = *status == 0 ? body() : 0;
         if (*status != 0) return 0;
@@ -236,7 +237,7 @@ int voxNewProv(const char *path, const char *date, const char *creator, int *sta
 
 int voxAddAncestor(int prov, const char *path, const char *date, const char *creator, int *status) {
     if (*status != 0) return 0;
-    return kel::guarded("voxAddAncestor", status, [&] {
+    return fyr::atBoundary("voxAddAncestor", status, [&] {
         Context context(status);
         int index = datasetCount(prov, "voxAddAncestor", status);
         kelMapPut0A(prov, keyOf(index).c_str(), newDataset(path, date, creator, status), " ",
@@ -247,7 +248,7 @@ int voxAddAncestor(int prov, const char *path, const char *date, const char *cre
 
 void voxSetParents(int prov, int index, int count, const int *parents, int *status) {
     if (*status != 0) return;
-    kel::guarded("voxSetParents", status, [&] {
+    fyr::atBoundary("voxSetParents", status, [&] {
         Context context(status);
         int datasets = datasetCount(prov, "voxSetParents", status);
         int dataset = datasetMap(prov, index, "voxSetParents", status);
@@ -272,7 +273,7 @@ void voxSetParents(int prov, int index, int count, const int *parents, int *stat
 
 void voxSetMore(int prov, int index, int more, int *status) {
     if (*status != 0) return;
-    kel::guarded("voxSetMore", status, [&] {
+    fyr::atBoundary("voxSetMore", status, [&] {
         Context context(status);
         int dataset = datasetMap(prov, index, "voxSetMore", status);
         kelMapSize(more, status); // refuses anything but a KeyMap
@@ -282,8 +283,8 @@ void voxSetMore(int prov, int index, int more, int *status) {
 
 int voxCountProv(int prov, int *status) {
     if (*status != 0) return 0;
-    return kel::guarded("voxCountProv", status,
-                        [&] { return datasetCount(prov, "voxCountProv", status); });
+    return fyr::atBoundary("voxCountProv", status,
+                           [&] { return datasetCount(prov, "voxCountProv", status); });
 }
 
 void voxFormatProv(int prov, int nested, int *kymap, int *status) {
@@ -356,7 +357,7 @@ void voxRootProv(int prov, int *keymap, int *status) {
 
 void voxFreeProv(int *prov, int *status) {
     if (*prov == VOX__NULL) return;
-    kel::guarded("voxFreeProv", status, [&] {
+    fyr::atBoundary("voxFreeProv", status, [&] {
         kelAnnul(*prov, status);
         *prov = VOX__NULL;
     });

@@ -17,8 +17,9 @@
  * to ERR__GENERAL and leaves a report with the error service. Texts given
  * are C strings whose trailing blanks do not count.
  *
- * The service keeps process-wide state under a lock of its own; the lock is
- * not held while historyOutput's callback runs.
+ * Threads: any thread may call. The service keeps process-wide state under
+ * a lock of its own; the lock is not held while historyOutput's callback
+ * runs. No call throws; running out of memory is reported.
  */
 #ifndef FYR_SERVICES_HISTORY_H
 #define FYR_SERVICES_HISTORY_H

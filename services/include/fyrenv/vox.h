@@ -20,6 +20,11 @@
  * returns are new identifiers in the caller's current object context, for
  * the caller to annul; nothing else is left behind, failures included.
  * Texts given are C strings whose trailing blanks do not count.
+ *
+ * Threads: any thread may call. Each call is a run of object-library
+ * calls, each of them guarded, but not one step: a provenance must not be
+ * changed by one thread while another reads or changes it. No call throws;
+ * running out of memory is reported.
  */
 #ifndef FYR_SERVICES_VOX_H
 #define FYR_SERVICES_VOX_H
