@@ -1,7 +1,7 @@
-// Eight threads at once, each with its own channels, key maps and files,
-// calling the C binding, the object library through kel.h and the error
-// service: every result is checked. The ThreadSanitizer tree runs this
-// program too (FYR_TSAN), so a race in the shared state shows there.
+// Eight threads at once, each with its own channels, key maps, histories
+// and files, calling the C binding, the object library through kel.h, the
+// history service and the error service: every result is checked. The ThreadSanitizer tree runs
+// this program too (FYR_TSAN), so a race in the shared state shows there.
 //
 // Worker threads make no GoogleTest assertion: each writes what went wrong
 // into its own list, which the main thread checks after the join.
@@ -10,6 +10,7 @@
 
 #include <fyr.h>
 #include <fyrenv/errors.h>
+#include <fyrenv/history.h>
 #include <fyrenv/kel.h>
 
 #include <atomic>
@@ -120,10 +121,20 @@ class Worker {
 
         // Written with the C binding, then read back from a file that the
         // thread opens with CFITSIO itself.
+        // With a history of the thread's own dataset: its HISTORY section
+        // goes through the common area that the routines share.
+        int dataset = historyOpen(tag(round).c_str(), nullptr, "NORMAL", &status);
+        int record =
+            historyAddRecord(dataset, nullptr, "THREADS", "user", "host", 40, nullptr, &status);
+        historyAddText(dataset, record, ("line of " + tag(round)).c_str(), &status);
+        checkStatus(status, "making the history");
+
         fitsfile *out = nullptr;
         fyrNew(name.c_str(), 1, 1, &out, &status);
         fyrFc2hd(pointerOf(fc), 0, out, &status);
+        fyrWhisr(dataset, out, &status);
         fyrClose(&out, &status);
+        historyClose(dataset, &status);
         checkStatus(status, "writing " + name);
 
         fitsfile *in = nullptr;
@@ -140,6 +151,13 @@ class Worker {
         int crval = -1;
         check(kelGetFitsI(back, "CRVAL1", &crval, &status) == 1 && crval == thread_ * 1000 + round,
               "CRVAL1 came back wrong");
+
+        bool historyFound = false;
+        kelClear(back, "Card", &status);
+        for (char line[81]; kelFindFits(back, "HISTORY", line, 1, &status);)
+            historyFound =
+                historyFound || std::string(line).find("HISTORY line of " + tag(round) + " ") == 0;
+        check(historyFound, "the HISTORY section lost the thread's line");
 
         fyrClean(pointerOf(back), &status);
         checkStatus(status, "cleaning");
