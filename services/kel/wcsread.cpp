@@ -2,33 +2,61 @@
 // objects that hold them.
 //
 // Given and returned as kel.h states. Notes:
-// 1. A description is the set of cards with the FITS WCS keywords of one
-//    alternate a (blank for the primary, or A to Z):
-//      WCSAXESa CTYPEia CUNITia CRPIXia CRVALia CDELTia CROTAi CNAMEia
-//      CRDERia CSYERia PCi_ja CDi_ja PVi_ma PSi_ma LONPOLEa LATPOLEa
-//      RADESYSa EQUINOXa WCSNAMEa RESTFRQa RESTWAVa SPECSYSa SSYSOBSa
-//      SSYSSRCa VELOSYSa VELANGLa ZSOURCEa MJDREFa MJDREFIa MJDREFFa
-//    with axis numbers i, j from 1 to 99 and m from 0 to 99, written
-//    without leading zeros, and CROTAi for the primary only. Keywords are
-//    taken in the upper case FITS prescribes; "ctype1", "CTYPE01",
-//    RADECSYS, EPOCH, DATE-OBS, MJD-OBS and the like are no part of any
-//    description (the last few are shared by all of them). kelWcsGetC and
-//    kelWcsGetD take keywords in any case.
-// 2. kelRead looks at the whole channel, whatever its current card, takes
-//    the primary description when it is there and otherwise the first
-//    alternate in letter order, and removes exactly that description's
-//    cards. Every other card stays, in order; the current card stays on
-//    its card, or moves to the next card left when its card is removed.
-// 3. Each value must be of its keyword's kind (WCSAXES an integer from 1 to
-//    99; CTYPE, CUNIT, CNAME, RADESYS, WCSNAME, SPECSYS, SSYSOBS, SSYSSRC
-//    and PS a string; the others a number, with E or D exponent). A value
-//    that is not, or no value, is reported, and the channel is left as it
-//    was: a mistyped card is not swallowed silently.
+// 1. A description is the set of cards of one alternate a (blank for the
+//    primary, or A to Z) whose keywords are these, with axis numbers i, j
+//    from 1 to 99 and m, p, q from 0 to 99, written without leading zeros:
+//      the FITS WCS keywords
+//        WCSAXESa CTYPEia CUNITia CRPIXja CRVALia CDELTia CNAMEia CRDERia
+//        CSYERia CZPHSia CPERIia PCi_ja CDi_ja PVi_ma PSi_ma LONPOLEa
+//        LATPOLEa RADESYSa EQUINOXa WCSNAMEa RESTFRQa RESTWAVa SPECSYSa
+//        SSYSOBSa SSYSSRCa VELOSYSa VELANGLa ZSOURCEa VSOURCEa
+//      and their older forms, for the primary only: CROTAi EPOCH RADECSYS
+//      RESTFREQ VELREF;
+//      the distortions of the FITS distortion conventions: CPDISja CQDISia
+//      DPja DQia (record-valued: 'field: number', one card per field)
+//      CPERRja CQERRia DVERRa, and for the primary D2IMDISj D2IMERRj D2IMj
+//      (record-valued);
+//      the SIP polynomials, which belong to the primary: A_ORDER B_ORDER
+//      AP_ORDER BP_ORDER A_DMAX B_DMAX A_p_q B_p_q AP_p_q BP_p_q.
+//    TPV's polynomial is carried by PVi_ma. Keywords are taken in the upper
+//    case FITS prescribes ("ctype1", "CTYPE01" and HIERARCH cards are no
+//    part of any description). Observation and time metadata are no part
+//    of one either and stay: DATE-OBS, DATE-AVG, DATE-BEG, DATE-END,
+//    MJD-OBS and the other MJD-, TIMESYS, MJDREF, TSTART, OBSGEO-X/Y/Z and
+//    the like, since every description of the header shares them and other
+//    cards (an event list's TSTART and TSTOP) mean nothing without them.
+// 2. kelRead looks at the whole channel in one pass, whatever its current
+//    card, and reads the primary description when it has a card that can be
+//    read, otherwise the first such alternate in letter order. It removes
+//    exactly the cards of that description that it read. Every other card
+//    stays, in order; the current card stays on its card, or moves to the
+//    next card left when its card is removed.
+// 3. A card is read when its value is of its keyword's kind: WCSAXES an
+//    integer from 0 to 99 (0 yields to the axis numbers); the orders and
+//    VELREF integers from 0; CTYPE, CUNIT, CNAME, RADESYS, RADECSYS,
+//    WCSNAME, SPECSYS, SSYSOBS, SSYSSRC, PS, CPDIS, CQDIS and D2IMDIS
+//    strings; EQUINOX and EPOCH a number or one of the older strings
+//    'J2000', 'J2000.0', 'B1950' (a J or B and a number); every other one a
+//    finite number, with E or D exponent. A card that has no value, or a
+//    value of another kind, is not read: it stays in the channel and the
+//    description is read from its other cards. kelRead never fails on the
+//    cards it is given; when nothing of any description can be read it
+//    returns 0 and leaves the channel as it was.
 // 4. A keyword that appears twice keeps its first value; both cards go.
-// 5. A Wcs holds each value under the keyword without its alternate
-//    letter; asked for a keyword with a letter, it answers only for its own
-//    letter. kelWcsGetC gives a string value unquoted and any other value
-//    as written on the card.
+// 5. A Wcs holds each value under the keyword without its alternate letter
+//    (a record-valued card under keyword.field, "DP1.NAXES"); asked for a
+//    keyword with a letter, it answers only for its own letter. kelWcsGetC
+//    gives a string value unquoted and any other value as written on the
+//    card; the axis count is WCSAXES or the largest axis number, whichever
+//    is larger.
+// 6. WCSLIB is the field's reference parser of these keywords, and the
+//    tests hold this reader to it. It is not called here: its header parser
+//    cannot say which cards it used once a card has no value (its scanner
+//    then takes in the next card as well), it does not read the older
+//    EQUINOX strings, it takes a D exponent as the end of the number, and
+//    one call costs about 40 us for a description of fourteen cards, a
+//    third of a plain CFITSIO read of a 1,000-card header. One pass of the
+//    letter-indexed table below costs a few ns per card.
 #include "fitschan.h"
 #include "strings/string_views.h"
 #include "texts.h"
@@ -36,42 +64,86 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
+#include <cmath>
 #include <map>
+#include <span>
 #include <string>
 #include <vector>
 
 namespace {
 
-enum class WcsType { Integer, Real, Text };
+// What a keyword's value must be.
+enum class Kind { Integer, Real, Equinox, Text, Record };
+
+// How the indexes and the alternate letter follow a keyword's stem.
+enum class Form {
+    Plain,     // STEMa
+    Axis,      // STEMia
+    AxisPair,  // STEMi_ja, both axis numbers
+    Parameter, // STEMi_ma
+    Exact,     // STEM, primary only
+    AxisOnly,  // STEMi, primary only
+    Sip,       // STEMp_q, primary only
+};
 
 struct Stem {
     std::string_view name;
-    int indexes; // 0: none; 1: i; 2: i_j (i_m for PV and PS)
-    WcsType type;
-    bool primaryOnly;
-    bool secondIsAxis;
+    Form form;
+    Kind kind;
 };
 
-// MJDREFI and MJDREFF come before MJDREF, which they would otherwise read
-// as its alternates I and F.
-constexpr Stem STEMS[] = {
-    {"WCSAXES", 0, WcsType::Integer, false, false}, {"CTYPE", 1, WcsType::Text, false, false},
-    {"CUNIT", 1, WcsType::Text, false, false},      {"CRPIX", 1, WcsType::Real, false, false},
-    {"CRVAL", 1, WcsType::Real, false, false},      {"CDELT", 1, WcsType::Real, false, false},
-    {"CROTA", 1, WcsType::Real, true, false},       {"CNAME", 1, WcsType::Text, false, false},
-    {"CRDER", 1, WcsType::Real, false, false},      {"CSYER", 1, WcsType::Real, false, false},
-    {"PC", 2, WcsType::Real, false, true},          {"CD", 2, WcsType::Real, false, true},
-    {"PV", 2, WcsType::Real, false, false},         {"PS", 2, WcsType::Text, false, false},
-    {"LONPOLE", 0, WcsType::Real, false, false},    {"LATPOLE", 0, WcsType::Real, false, false},
-    {"RADESYS", 0, WcsType::Text, false, false},    {"EQUINOX", 0, WcsType::Real, false, false},
-    {"WCSNAME", 0, WcsType::Text, false, false},    {"RESTFRQ", 0, WcsType::Real, false, false},
-    {"RESTWAV", 0, WcsType::Real, false, false},    {"SPECSYS", 0, WcsType::Text, false, false},
-    {"SSYSOBS", 0, WcsType::Text, false, false},    {"SSYSSRC", 0, WcsType::Text, false, false},
-    {"VELOSYS", 0, WcsType::Real, false, false},    {"VELANGL", 0, WcsType::Real, false, false},
-    {"ZSOURCE", 0, WcsType::Real, false, false},    {"MJDREFI", 0, WcsType::Real, false, false},
-    {"MJDREFF", 0, WcsType::Real, false, false},    {"MJDREF", 0, WcsType::Real, false, false},
-};
+// The stems by first letter. Within a letter a stem that another one
+// begins with comes after it, so that CDELT is tried before CD and A_ORDER
+// before A_.
+constexpr Stem A_STEMS[] = {{"A_ORDER", Form::Exact, Kind::Integer},
+                            {"AP_ORDER", Form::Exact, Kind::Integer},
+                            {"A_DMAX", Form::Exact, Kind::Real},
+                            {"A_", Form::Sip, Kind::Real},
+                            {"AP_", Form::Sip, Kind::Real}};
+constexpr Stem B_STEMS[] = {{"B_ORDER", Form::Exact, Kind::Integer},
+                            {"BP_ORDER", Form::Exact, Kind::Integer},
+                            {"B_DMAX", Form::Exact, Kind::Real},
+                            {"B_", Form::Sip, Kind::Real},
+                            {"BP_", Form::Sip, Kind::Real}};
+constexpr Stem C_STEMS[] = {
+    {"CTYPE", Form::Axis, Kind::Text}, {"CUNIT", Form::Axis, Kind::Text},
+    {"CRPIX", Form::Axis, Kind::Real}, {"CRVAL", Form::Axis, Kind::Real},
+    {"CDELT", Form::Axis, Kind::Real}, {"CROTA", Form::AxisOnly, Kind::Real},
+    {"CNAME", Form::Axis, Kind::Text}, {"CRDER", Form::Axis, Kind::Real},
+    {"CSYER", Form::Axis, Kind::Real}, {"CZPHS", Form::Axis, Kind::Real},
+    {"CPERI", Form::Axis, Kind::Real}, {"CPDIS", Form::Axis, Kind::Text},
+    {"CQDIS", Form::Axis, Kind::Text}, {"CPERR", Form::Axis, Kind::Real},
+    {"CQERR", Form::Axis, Kind::Real}, {"CD", Form::AxisPair, Kind::Real}};
+constexpr Stem D_STEMS[] = {
+    {"DP", Form::Axis, Kind::Record},        {"DQ", Form::Axis, Kind::Record},
+    {"DVERR", Form::Plain, Kind::Real},      {"D2IMDIS", Form::AxisOnly, Kind::Text},
+    {"D2IMERR", Form::AxisOnly, Kind::Real}, {"D2IM", Form::AxisOnly, Kind::Record}};
+constexpr Stem E_STEMS[] = {{"EQUINOX", Form::Plain, Kind::Equinox},
+                            {"EPOCH", Form::Exact, Kind::Equinox}};
+constexpr Stem L_STEMS[] = {{"LONPOLE", Form::Plain, Kind::Real},
+                            {"LATPOLE", Form::Plain, Kind::Real}};
+constexpr Stem P_STEMS[] = {{"PC", Form::AxisPair, Kind::Real},
+                            {"PV", Form::Parameter, Kind::Real},
+                            {"PS", Form::Parameter, Kind::Text}};
+constexpr Stem R_STEMS[] = {{"RADESYS", Form::Plain, Kind::Text},
+                            {"RADECSYS", Form::Exact, Kind::Text},
+                            {"RESTFRQ", Form::Plain, Kind::Real},
+                            {"RESTFREQ", Form::Exact, Kind::Real},
+                            {"RESTWAV", Form::Plain, Kind::Real}};
+constexpr Stem S_STEMS[] = {{"SPECSYS", Form::Plain, Kind::Text},
+                            {"SSYSOBS", Form::Plain, Kind::Text},
+                            {"SSYSSRC", Form::Plain, Kind::Text}};
+constexpr Stem V_STEMS[] = {{"VELOSYS", Form::Plain, Kind::Real},
+                            {"VELANGL", Form::Plain, Kind::Real},
+                            {"VELREF", Form::Exact, Kind::Integer},
+                            {"VSOURCE", Form::Plain, Kind::Real}};
+constexpr Stem W_STEMS[] = {{"WCSAXES", Form::Plain, Kind::Integer},
+                            {"WCSNAME", Form::Plain, Kind::Text}};
+constexpr Stem Z_STEMS[] = {{"ZSOURCE", Form::Plain, Kind::Real}};
+
+constexpr std::array<std::span<const Stem>, 26> STEMS_BY_LETTER = {
+    A_STEMS, B_STEMS, C_STEMS, D_STEMS, E_STEMS, {}, {}, {},      {},      {}, {}, L_STEMS, {}, {},
+    {},      P_STEMS, {},      R_STEMS, S_STEMS, {}, {}, V_STEMS, W_STEMS, {}, {}, Z_STEMS};
 
 constexpr int MAX_AXIS = 99;
 
@@ -83,22 +155,48 @@ struct WcsKeyword {
 
     std::string withoutAlternate() const {
         std::string name(stem->name);
-        if (stem->indexes >= 1) name += std::to_string(i);
-        if (stem->indexes == 2) name += '_' + std::to_string(j);
+        switch (stem->form) {
+        case Form::Axis:
+        case Form::AxisOnly:
+            name += std::to_string(i);
+            break;
+        case Form::AxisPair:
+        case Form::Parameter:
+        case Form::Sip:
+            name += std::to_string(i) + '_' + std::to_string(j);
+            break;
+        case Form::Plain:
+        case Form::Exact:
+            break;
+        }
         return name;
     }
     int largestAxis() const {
-        if (stem->indexes == 0) return 0;
-        return stem->secondIsAxis ? std::max(i, j) : i;
+        switch (stem->form) {
+        case Form::Axis:
+        case Form::AxisOnly:
+        case Form::Parameter:
+            return i;
+        case Form::AxisPair:
+            return std::max(i, j);
+        case Form::Plain:
+        case Form::Exact:
+        case Form::Sip:
+            break;
+        }
+        return 0;
     }
 };
+
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 // An index of one or two digits, without a leading zero, of at least
 // `lowest`, taken off the front of `rest`.
 bool takeIndex(std::string_view &rest, int lowest, int *value) {
     std::size_t digits = 0;
-    while (digits < rest.size() && digits < 3 &&
-           std::isdigit(static_cast<unsigned char>(rest[digits])))
+    while (digits < rest.size() && digits < 3 && isDigit(rest[digits]))
         ++digits;
     if (digits == 0 || digits > 2 || (digits == 2 && rest[0] == '0')) return false;
     int number = rest[0] - '0';
@@ -109,33 +207,58 @@ bool takeIndex(std::string_view &rest, int lowest, int *value) {
     return true;
 }
 
-bool parseWcsKeyword(std::string_view keyword, WcsKeyword *key) {
-    // Most cards of a large header are no WCS keyword; their first letter
-    // says so before any stem is tried.
-    if (keyword.empty() ||
-        std::string_view("CELMPRSVWZ").find(keyword[0]) == std::string_view::npos)
-        return false;
-    for (const Stem &stem : STEMS) {
-        if (!keyword.starts_with(stem.name)) continue;
-        std::string_view rest = keyword.substr(stem.name.size());
-        WcsKeyword found;
-        found.stem = &stem;
-        if (stem.indexes >= 1 && !takeIndex(rest, 1, &found.i)) continue;
-        if (stem.indexes == 2) {
-            int lowest = stem.secondIsAxis ? 1 : 0;
-            if (!rest.starts_with('_')) continue;
-            rest.remove_prefix(1);
-            if (!takeIndex(rest, lowest, &found.j)) continue;
-        }
-        if (rest.size() == 1 && rest[0] >= 'A' && rest[0] <= 'Z') {
-            found.alternate = rest[0];
-        } else if (!rest.empty()) {
-            continue;
-        }
-        if (stem.primaryOnly && found.alternate != ' ') continue;
-        *key = found;
-        return true;
+bool takePair(std::string_view &rest, int lowestFirst, int lowestSecond, WcsKeyword *key) {
+    if (!takeIndex(rest, lowestFirst, &key->i) || !rest.starts_with('_')) return false;
+    rest.remove_prefix(1);
+    return takeIndex(rest, lowestSecond, &key->j);
+}
+
+// What follows `stem` in `keyword` (its indexes and alternate letter).
+bool parseRest(const Stem &stem, std::string_view rest, WcsKeyword *key) {
+    key->stem = &stem;
+    key->alternate = ' ';
+    bool lettered = false;
+    switch (stem.form) {
+    case Form::Plain:
+        lettered = true;
+        break;
+    case Form::Axis:
+        if (!takeIndex(rest, 1, &key->i)) return false;
+        lettered = true;
+        break;
+    case Form::AxisPair:
+        if (!takePair(rest, 1, 1, key)) return false;
+        lettered = true;
+        break;
+    case Form::Parameter:
+        if (!takePair(rest, 1, 0, key)) return false;
+        lettered = true;
+        break;
+    case Form::Exact:
+        break;
+    case Form::AxisOnly:
+        if (!takeIndex(rest, 1, &key->i)) return false;
+        break;
+    case Form::Sip:
+        if (!takePair(rest, 0, 0, key)) return false;
+        break;
     }
+    if (lettered && rest.size() == 1 && rest[0] >= 'A' && rest[0] <= 'Z') {
+        key->alternate = rest[0];
+        rest.remove_prefix(1);
+    }
+    return rest.empty();
+}
+
+// Whether `keyword` (columns 1-8 without trailing blanks) belongs to a
+// description, and which. The first letter rules out most cards of a large
+// header before any stem is compared.
+bool parseWcsKeyword(std::string_view keyword, WcsKeyword *key) {
+    if (keyword.empty() || keyword[0] < 'A' || keyword[0] > 'Z') return false;
+    for (const Stem &stem : STEMS_BY_LETTER[static_cast<std::size_t>(keyword[0] - 'A')])
+        if (keyword.starts_with(stem.name) &&
+            parseRest(stem, keyword.substr(stem.name.size()), key))
+            return true;
     return false;
 }
 
@@ -143,14 +266,13 @@ bool parseWcsKeyword(std::string_view keyword, WcsKeyword *key) {
 int slotOf(char alternate) {
     return alternate == ' ' ? 0 : alternate - 'A' + 1;
 }
-char alternateOf(int slot) {
-    return slot == 0 ? ' ' : static_cast<char>('A' + slot - 1);
-}
+
+enum class WcsType { Number, Text };
 
 struct WcsValue {
-    WcsType type;
+    WcsType type = WcsType::Number;
     std::string text;
-    double number;
+    double number = 0;
 };
 
 class Wcs : public kel::Object {
@@ -163,74 +285,124 @@ class Wcs : public kel::Object {
     std::map<std::string, WcsValue> values;
 };
 
-// The value of the card of `key`, or false after a report.
-bool readValue(const kel::Card &card, const WcsKeyword &key, WcsValue *value, int *status) {
+bool readNumber(std::string_view text, double *value) {
+    return kel::parseReal(text, value, true) && std::isfinite(*value);
+}
+
+// The older EQUINOX and EPOCH strings: a J or B before a number.
+bool readOlderEquinox(std::string_view text, double *value) {
+    text = kel::trimmed(text);
+    return text.size() > 1 && (text[0] == 'J' || text[0] == 'B') && isDigit(text[1]) &&
+           readNumber(text.substr(1), value);
+}
+
+// The value of a card of `key` under the name the Wcs keeps it by, or
+// false when the card cannot be read (note 3).
+bool readValue(const kel::Card &card, const WcsKeyword &key, std::string *name, WcsValue *value) {
     kel::CardValue found = kel::cardValue(card);
-    value->type = key.stem->type;
-    value->number = 0;
-    switch (key.stem->type) {
-    case WcsType::Integer: {
-        int number = 0;
-        if (found.kind == kel::ValueKind::Other && env::readInteger(found.text, &number) &&
-            number >= 1 && number <= MAX_AXIS) {
-            value->number = number;
-            value->text = std::move(found.text);
-            return true;
-        }
-        break;
+    *name = key.withoutAlternate();
+    bool number = found.kind == kel::ValueKind::Other;
+    bool text = found.kind == kel::ValueKind::Text;
+    value->text = found.text;
+    switch (key.stem->kind) {
+    case Kind::Integer: {
+        int whole = 0;
+        if (!number || !env::readInteger(found.text, &whole) || whole < 0) return false;
+        if (key.stem->name == "WCSAXES" && whole > MAX_AXIS) return false;
+        value->number = whole;
+        return true;
     }
-    case WcsType::Real:
-        if (found.kind == kel::ValueKind::Other &&
-            kel::parseReal(found.text, &value->number, true)) {
-            value->text = std::move(found.text);
-            return true;
-        }
-        break;
-    case WcsType::Text:
-        if (found.kind == kel::ValueKind::Text) {
-            value->text = std::move(found.text);
-            return true;
-        }
-        break;
+    case Kind::Real:
+        return number && readNumber(found.text, &value->number);
+    case Kind::Equinox:
+        return (number && readNumber(found.text, &value->number)) ||
+               (text && readOlderEquinox(found.text, &value->number));
+    case Kind::Text:
+        value->type = WcsType::Text;
+        return text;
+    case Kind::Record: {
+        // 'field: number', the field made of letters, digits and dots.
+        if (!text) return false;
+        std::size_t colon = found.text.find(':');
+        if (colon == std::string::npos) return false;
+        std::string_view field = kel::trimmed(std::string_view(found.text).substr(0, colon));
+        if (field.empty() || !std::all_of(field.begin(), field.end(), [](char c) {
+                return isDigit(c) || c == '.' || c == '_' || (c >= 'A' && c <= 'Z') ||
+                       (c >= 'a' && c <= 'z');
+            }))
+            return false;
+        std::string_view number = kel::trimmed(std::string_view(found.text).substr(colon + 1));
+        if (!readNumber(number, &value->number)) return false;
+        std::string upper(field);
+        toUpper(upper.data(), env::lengthOf(upper));
+        *name += '.' + upper;
+        value->text = std::string(number);
+        return true;
     }
-    const char *meant = key.stem->type == WcsType::Integer ? "an axis count from 1 to 99"
-                        : key.stem->type == WcsType::Real  ? "a number"
-                                                           : "a text";
-    setToken("KEY", std::string(kel::cardKeyword(card)).c_str());
-    setToken("VALUE", found.text.c_str());
-    setToken("MEANT", meant);
-    switch (found.kind) {
-    case kel::ValueKind::None:
-        kel::report("kelRead: the WCS keyword ^KEY has no value; no WCS is read.", status);
-        break;
-    case kel::ValueKind::Malformed:
-        kel::report("kelRead: the string value of the WCS keyword ^KEY lacks its closing quote; "
-                    "no WCS is read.",
-                    status);
-        break;
-    case kel::ValueKind::Text:
-        kel::report("kelRead: the WCS keyword ^KEY has the text value '^VALUE', not ^MEANT; no "
-                    "WCS is read.",
-                    status);
-        break;
-    case kel::ValueKind::Other:
-        kel::report("kelRead: the WCS keyword ^KEY has the value ^VALUE, which is not ^MEANT; no "
-                    "WCS is read.",
-                    status);
-        break;
     }
     return false;
 }
 
-// The value a Wcs holds for `keyword`, or null.
+// The value a Wcs holds for `keyword` ("CRPIX1", "CRPIX1A", "DP1.NAXES"), or
+// null.
 const WcsValue *lookUp(const Wcs &wcs, const char *keyword) {
     std::string name(kel::trimmed(kel::inputText(keyword)));
     toUpper(name.data(), env::lengthOf(name));
+    std::size_t dot = name.find('.');
     WcsKeyword key;
-    if (!parseWcsKeyword(name, &key)) return nullptr;
+    if (!parseWcsKeyword(std::string_view(name).substr(0, dot), &key)) return nullptr;
     if (key.alternate != ' ' && key.alternate != wcs.alternate) return nullptr;
-    auto found = wcs.values.find(key.withoutAlternate());
+    std::string held = key.withoutAlternate();
+    if (dot != std::string::npos) held += name.substr(dot);
+    auto found = wcs.values.find(held);
     return found != wcs.values.end() ? &found->second : nullptr;
+}
+
+struct Candidate {
+    std::size_t index;
+    WcsKeyword key;
+};
+
+// The description keywords of the channel, in card order: its one pass.
+std::vector<Candidate> candidatesOf(const kel::FitsChan &fc, std::array<bool, 27> *present) {
+    std::vector<Candidate> found;
+    std::size_t cards = static_cast<std::size_t>(fc.cardCount());
+    WcsKeyword key;
+    for (std::size_t index = 0; index < cards; ++index) {
+        const kel::Card &card = fc.card(index);
+        char first = card[0];
+        if (first < 'A' || first > 'Z' ||
+            STEMS_BY_LETTER[static_cast<std::size_t>(first - 'A')].empty())
+            continue;
+        if (!parseWcsKeyword(kel::cardKeyword(card), &key)) continue;
+        found.push_back({index, key});
+        (*present)[static_cast<std::size_t>(slotOf(key.alternate))] = true;
+    }
+    return found;
+}
+
+// The description of `alternate` made of the cards of `candidates` that
+// can be read, whose indices go into `consumed`; null when none can.
+std::shared_ptr<Wcs> readDescription(const kel::FitsChan &fc,
+                                     const std::vector<Candidate> &candidates, char alternate,
+                                     std::vector<std::size_t> *consumed) {
+    auto wcs = std::make_shared<Wcs>(alternate);
+    int largestAxis = 0;
+    std::string name;
+    for (const Candidate &candidate : candidates) {
+        if (candidate.key.alternate != alternate) continue;
+        WcsValue value;
+        if (!readValue(fc.card(candidate.index), candidate.key, &name, &value)) continue;
+        consumed->push_back(candidate.index);
+        wcs->values.try_emplace(name, std::move(value));
+        largestAxis = std::max(largestAxis, candidate.key.largestAxis());
+    }
+    if (consumed->empty()) return nullptr;
+    auto axes = wcs->values.find("WCSAXES");
+    wcs->axes = axes != wcs->values.end()
+                    ? std::max(static_cast<int>(axes->second.number), largestAxis)
+                    : largestAxis;
+    return wcs;
 }
 
 } // namespace
@@ -244,36 +416,20 @@ int kelRead(int chan, int *status) {
         if (fc == nullptr) return 0;
 
         std::array<bool, 27> present{};
-        WcsKeyword key;
-        std::size_t cards = static_cast<std::size_t>(fc->cardCount());
-        for (std::size_t index = 0; index < cards; ++index)
-            if (parseWcsKeyword(kel::cardKeyword(fc->card(index)), &key))
-                present[slotOf(key.alternate)] = true;
-        auto first = std::find(present.begin(), present.end(), true);
-        if (first == present.end()) return 0;
-        char alternate = alternateOf(static_cast<int>(first - present.begin()));
-
-        auto wcs = std::make_shared<Wcs>(alternate);
-        std::vector<std::size_t> consumed;
-        int largestAxis = 0;
-        for (std::size_t index = 0; index < cards; ++index) {
-            const kel::Card &card = fc->card(index);
-            if (!parseWcsKeyword(kel::cardKeyword(card), &key) || key.alternate != alternate)
-                continue;
-            WcsValue value;
-            if (!readValue(card, key, &value, status)) return 0;
-            consumed.push_back(index);
-            wcs->values.try_emplace(key.withoutAlternate(), std::move(value));
-            largestAxis = std::max(largestAxis, key.largestAxis());
+        std::vector<Candidate> candidates = candidatesOf(*fc, &present);
+        for (std::size_t slot = 0; slot < present.size(); ++slot) {
+            if (!present[slot]) continue;
+            char alternate = slot == 0 ? ' ' : static_cast<char>('A' + slot - 1);
+            std::vector<std::size_t> consumed;
+            std::shared_ptr<Wcs> wcs = readDescription(*fc, candidates, alternate, &consumed);
+            if (wcs == nullptr) continue;
+            // The identifier is made before any card goes, so a failure
+            // leaves the channel whole.
+            int id = kel::newIdentifier(wcs);
+            fc->remove(consumed);
+            return id;
         }
-        auto axes = wcs->values.find("WCSAXES");
-        wcs->axes = axes != wcs->values.end() ? static_cast<int>(axes->second.number) : largestAxis;
-
-        // The identifier is made before any card goes, so a failure leaves
-        // the channel whole.
-        int id = kel::newIdentifier(wcs);
-        fc->remove(consumed);
-        return id;
+        return 0;
     });
 }
 

@@ -152,14 +152,21 @@ TEST_F(KelWcsReadTest, KeywordsOfNoDescriptionStay) {
         card("CTYPE01 = 'RA---TAN'"),
         card("ctype1  = 'RA---TAN'"),
         card("CTYPE1a = 'RA---TAN'"),
-        card("RADECSYS= 'FK5'"),
-        card("EPOCH   =               1950.0"),
+        card("EPOCHA  =               1950.0"),
+        card("A_ORDERA=                    2"),
+        card("A_02_1  =                  1.0"),
+        card("D2IM1A  = 'EXTVER: 1'"),
         card("PC1_0   =                  1.0"),
         card("CRPIX100=                  1.0"),
         card("CRPIX0  =                  1.0"),
         card("HIERARCH CTYPE1 = 'RA---TAN'"),
         card("COMMENT CTYPE1  = 'RA---TAN'"),
         card("PCOUNT  =                    0"),
+        card("DATE-OBS= '2020-01-01T00:00:00'"),
+        card("MJD-OBS =              58849.0"),
+        card("TIMESYS = 'UTC     '"),
+        card("MJDREF  =                  0.0"),
+        card("OBSGEO-X=           -1601185.4"),
     };
     int fc = channelOf(cards);
     EXPECT_EQ(kelRead(fc, &status), 0);
@@ -167,16 +174,46 @@ TEST_F(KelWcsReadTest, KeywordsOfNoDescriptionStay) {
     EXPECT_EQ(status, 0);
 }
 
-TEST_F(KelWcsReadTest, MjdrefiAndMjdreffAreKeywordsNotAlternatesOfMjdref) {
-    int fc = channelOf({"MJDREFI =                51544", "MJDREFF =                  0.5",
-                        "MJDREFA =              51544.5"});
+// The older forms are read into the primary description; the older
+// EQUINOX and EPOCH strings give their numbers.
+TEST_F(KelWcsReadTest, OlderFormsAreReadIntoThePrimary) {
+    int fc = channelOf({"EPOCH   = 'B1950'", "RADECSYS= 'FK4'", "RESTFREQ= 1.4E9", "VELREF  = 257",
+                        "CROTA2  = 30.0", "EQUINOXA= 'J2000.0'", "EQUINOXB= 'J2000'"});
     int primary = kelRead(fc, &status);
     EXPECT_EQ(alternateOf(primary), ' ');
-    EXPECT_EQ(numberOf(primary, "MJDREFI"), 51544.0);
-    EXPECT_EQ(numberOf(primary, "MJDREFF"), 0.5);
+    EXPECT_EQ(numberOf(primary, "EPOCH"), 1950.0);
+    EXPECT_EQ(textOf(primary, "EPOCH"), "B1950") << "as written on the card";
+    EXPECT_EQ(textOf(primary, "RADECSYS"), "FK4");
+    EXPECT_EQ(numberOf(primary, "RESTFREQ"), 1.4e9);
+    EXPECT_EQ(numberOf(primary, "VELREF"), 257.0);
+    EXPECT_EQ(numberOf(primary, "CROTA2"), 30.0);
+    EXPECT_EQ(numberOf(kelRead(fc, &status), "EQUINOX"), 2000.0);
+    EXPECT_EQ(numberOf(kelRead(fc, &status), "EQUINOXB"), 2000.0);
+    EXPECT_EQ(kelNCard(fc, &status), 0);
+    EXPECT_EQ(status, 0);
+}
+
+// The distortions belong to their description: SIP to the primary, the
+// distortion conventions' keywords to their alternate, each record of a
+// record-valued card under keyword.field.
+TEST_F(KelWcsReadTest, DistortionsAreReadWithTheirDescription) {
+    int fc = channelOf({"CTYPE1  = 'RA---TAN-SIP'", "A_ORDER = 2", "A_0_2   = 1.5E-6",
+                        "BP_1_1  = -2.0D-7", "A_DMAX  = 0.3", "CPDIS1A = 'Lookup'",
+                        "DP1A    = 'EXTVER: 1'", "DP1A    = 'AXIS.1: 1'", "CPERR1A = 0.02",
+                        "D2IMDIS2= 'Lookup'", "D2IM2   = 'EXTVER: 2'", "D2IMERR2= 0.01",
+                        "DVERRA  = 0.05"});
+    int primary = kelRead(fc, &status);
+    EXPECT_EQ(numberOf(primary, "A_ORDER"), 2.0);
+    EXPECT_EQ(numberOf(primary, "A_0_2"), 1.5e-6);
+    EXPECT_EQ(numberOf(primary, "BP_1_1"), -2.0e-7);
+    EXPECT_EQ(numberOf(primary, "D2IM2.EXTVER"), 2.0);
+    EXPECT_EQ(textOf(primary, "D2IMDIS2"), "Lookup");
+    EXPECT_EQ(kelWcsNAxis(primary, &status), 2) << "D2IMDIS2 names axis 2";
     int alternate = kelRead(fc, &status);
     EXPECT_EQ(alternateOf(alternate), 'A');
-    EXPECT_EQ(numberOf(alternate, "MJDREF"), 51544.5);
+    EXPECT_EQ(numberOf(alternate, "DP1A.AXIS.1"), 1.0);
+    EXPECT_EQ(numberOf(alternate, "dp1.extver"), 1.0);
+    EXPECT_EQ(numberOf(alternate, "DVERR"), 0.05);
     EXPECT_EQ(kelNCard(fc, &status), 0);
     EXPECT_EQ(status, 0);
 }
@@ -212,34 +249,63 @@ TEST_F(KelWcsReadTest, ARepeatedKeywordKeepsItsFirstValueAndBothCardsGo) {
     EXPECT_EQ(status, 0);
 }
 
-TEST_F(KelWcsReadTest, AMalformedValueIsReportedAndNothingIsTaken) {
-    struct Case {
-        const char *card;
-        const char *report;
+// Each card that cannot be read stays, and the description is read from
+// the others, with no report: kelRead never fails on the cards it is given.
+TEST_F(KelWcsReadTest, ACardThatCannotBeReadStaysAndTheRestIsRead) {
+    const char *const unreadable[] = {
+        "CRPIX1  = 'abc'",
+        "CTYPE1  = 5",
+        "CRVAL2  = 1.0.0",
+        "WCSAXES = 2.5",
+        "WCSAXES = 100",
+        "WCSAXES = -1",
+        "CDELT1  =          / no value",
+        "CUNIT1  = 'deg",
+        "RADESYS = 2000",
+        "EQUINOX = 'J'",
+        "EQUINOX = 'X2000'",
+        "CRVAL1  = 1E400",
+        "CRPIX1  = T",
+        "CRPIX1  = (1.0, 2.0)",
+        "A_ORDER = 2.5",
+        "DP1     = 'EXTVER 1'",
+        "DP1     = 'EXTVER: one'",
+        "CRPIX1  no value indicator",
     };
-    const Case cases[] = {
-        {"CRPIX1  = 'abc'",
-         "kelRead: the WCS keyword CRPIX1 has the text value 'abc', not a number; no WCS is read."},
-        {"CTYPE1  = 5", "kelRead: the WCS keyword CTYPE1 has the value 5, which is not a text; no "
-                        "WCS is read."},
-        {"CRVAL2  = 1.0.0", "kelRead: the WCS keyword CRVAL2 has the value 1.0.0, which is not "
-                            "a number; no WCS is read."},
-        {"WCSAXES = 2.5", "kelRead: the WCS keyword WCSAXES has the value 2.5, which is not an "
-                          "axis count from 1 to 99; no WCS is read."},
-        {"CDELT1  =          / no value", "kelRead: the WCS keyword CDELT1 has no value; no WCS "
-                                          "is read."},
-        {"CUNIT1  = 'deg", "kelRead: the string value of the WCS keyword CUNIT1 lacks its closing "
-                           "quote; no WCS is read."},
-    };
-    for (const Case &given : cases) {
-        Cards cards = {card("CRVAL1  = 10.0"), card("CRVAL1A = 10.0"), card(given.card)};
-        int fc = channelOf(cards);
-        int local = 0;
-        EXPECT_EQ(kelRead(fc, &local), 0) << given.card;
-        EXPECT_EQ(local, KEL__ERROR) << given.card;
-        EXPECT_EQ(takeReports(), (Cards{given.report}));
-        EXPECT_EQ(cardsOf(fc), cards) << "the channel is left as it was";
+    for (const char *text : unreadable) {
+        int fc = channelOf({card("CRVAL1  = 10.0"), card(text), card("CRVAL1A = 10.0")});
+        int wcs = kelRead(fc, &status);
+        EXPECT_NE(wcs, 0) << text;
+        EXPECT_EQ(alternateOf(wcs), ' ') << text;
+        EXPECT_EQ(numberOf(wcs, "CRVAL1"), 10.0);
+        EXPECT_EQ(cardsOf(fc), (Cards{card(text), card("CRVAL1A = 10.0")})) << text;
+        EXPECT_EQ(status, 0) << text;
     }
+    EXPECT_TRUE(takeReports().empty());
+}
+
+// A description none of whose cards can be read yields no object and
+// loses nothing; the next one is read.
+TEST_F(KelWcsReadTest, NothingReadableLeftIsNoObject) {
+    const Cards unreadable = {card("CRVAL1  = 'ten'"), card("CTYPE1  = 5")};
+    int fc = channelOf(unreadable);
+    EXPECT_EQ(kelRead(fc, &status), 0);
+    EXPECT_EQ(cardsOf(fc), unreadable);
+
+    fc = channelOf({card("CRVAL1  = 'ten'"), card("CRPIX1B = 1.0"), card("CTYPE1  = 5")});
+    EXPECT_EQ(alternateOf(kelRead(fc, &status)), 'B');
+    EXPECT_EQ(cardsOf(fc), unreadable);
+    EXPECT_EQ(kelRead(fc, &status), 0);
+    EXPECT_EQ(status, 0);
+    EXPECT_TRUE(takeReports().empty());
+}
+
+TEST_F(KelWcsReadTest, WcsaxesZeroYieldsToTheAxisNumbers) {
+    int wcs = kelRead(channelOf({"WCSAXES = 0", "CTYPE2  = 'DEC--TAN'"}), &status);
+    EXPECT_EQ(kelWcsNAxis(wcs, &status), 2);
+    wcs = kelRead(channelOf({"WCSAXES = 0"}), &status);
+    EXPECT_EQ(kelWcsNAxis(wcs, &status), 0);
+    EXPECT_EQ(status, 0);
 }
 
 TEST_F(KelWcsReadTest, WrongObjectsAndTextsAsNumbersAreReported) {
