@@ -4,14 +4,17 @@
 // Given and returned as kel.h states. Notes:
 // 1. A description is the set of cards of one alternate a (blank for the
 //    primary, or A to Z) whose keywords are these, with axis numbers i, j
-//    from 1 to 99 and m, p, q from 0 to 99, written without leading zeros:
+//    from 1 to 99 and m, p, q from 0 to 99, written without leading zeros
+//    unless said:
 //      the FITS WCS keywords
 //        WCSAXESa CTYPEia CUNITia CRPIXja CRVALia CDELTia CNAMEia CRDERia
 //        CSYERia CZPHSia CPERIia PCi_ja CDi_ja PVi_ma PSi_ma LONPOLEa
 //        LATPOLEa RADESYSa EQUINOXa WCSNAMEa RESTFRQa RESTWAVa SPECSYSa
-//        SSYSOBSa SSYSSRCa VELOSYSa VELANGLa ZSOURCEa VSOURCEa
-//      and their older forms, for the primary only: CROTAi EPOCH RADECSYS
-//      RESTFREQ VELREF;
+//        SSYSOBSa SSYSSRCa VELOSYSa VELANGLa ZSOURCEa;
+//      the older and informal forms that WCSLIB admits, and astropy with
+//      it: CROTAia EPOCHa VELREFa VSOURCEa, for the primary RADECSYS
+//      RESTFREQ PC00i00j CD00i00j PROJPm, and the double-indexed keywords
+//      with leading zeros (PC01_02 is PC1_2);
 //      the distortions of the FITS distortion conventions: CPDISja CQDISia
 //      DPja DQia (record-valued: 'field: number', one card per field)
 //      CPERRja CQERRia DVERRa, and for the primary D2IMDISj D2IMERRj D2IMj
@@ -75,15 +78,20 @@ namespace {
 // What a keyword's value must be.
 enum class Kind { Integer, Real, Equinox, Text, Record };
 
-// How the indexes and the alternate letter follow a keyword's stem.
+// How the indexes and the alternate letter follow a keyword's stem. An
+// axis number i or j runs from 1 to 99, a parameter number m, p or q from 0
+// to 99, without leading zeros except in the double-indexed forms (PC01_02
+// is PC1_2, as the older writers had it).
 enum class Form {
     Plain,     // STEMa
     Axis,      // STEMia
-    AxisPair,  // STEMi_ja, both axis numbers
+    AxisPair,  // STEMi_ja
     Parameter, // STEMi_ma
     Exact,     // STEM, primary only
     AxisOnly,  // STEMi, primary only
     Sip,       // STEMp_q, primary only
+    AipsPair,  // STEM00i00j, primary only, i and j single digits from 1
+    Digit,     // STEMm, primary only, m a single digit
 };
 
 struct Stem {
@@ -92,9 +100,9 @@ struct Stem {
     Kind kind;
 };
 
-// The stems by first letter. Within a letter a stem that another one
-// begins with comes after it, so that CDELT is tried before CD and A_ORDER
-// before A_.
+// The stems by first letter. A keyword is tried against its letter's stems
+// in order and taken by the first whose form its rest fits, so one stem
+// may begin another's name (CD and CDELT) and appear in two forms.
 constexpr Stem A_STEMS[] = {{"A_ORDER", Form::Exact, Kind::Integer},
                             {"AP_ORDER", Form::Exact, Kind::Integer},
                             {"A_DMAX", Form::Exact, Kind::Real},
@@ -105,26 +113,28 @@ constexpr Stem B_STEMS[] = {{"B_ORDER", Form::Exact, Kind::Integer},
                             {"B_DMAX", Form::Exact, Kind::Real},
                             {"B_", Form::Sip, Kind::Real},
                             {"BP_", Form::Sip, Kind::Real}};
-constexpr Stem C_STEMS[] = {
-    {"CTYPE", Form::Axis, Kind::Text}, {"CUNIT", Form::Axis, Kind::Text},
-    {"CRPIX", Form::Axis, Kind::Real}, {"CRVAL", Form::Axis, Kind::Real},
-    {"CDELT", Form::Axis, Kind::Real}, {"CROTA", Form::AxisOnly, Kind::Real},
-    {"CNAME", Form::Axis, Kind::Text}, {"CRDER", Form::Axis, Kind::Real},
-    {"CSYER", Form::Axis, Kind::Real}, {"CZPHS", Form::Axis, Kind::Real},
-    {"CPERI", Form::Axis, Kind::Real}, {"CPDIS", Form::Axis, Kind::Text},
-    {"CQDIS", Form::Axis, Kind::Text}, {"CPERR", Form::Axis, Kind::Real},
-    {"CQERR", Form::Axis, Kind::Real}, {"CD", Form::AxisPair, Kind::Real}};
+constexpr Stem C_STEMS[] = {{"CTYPE", Form::Axis, Kind::Text}, {"CUNIT", Form::Axis, Kind::Text},
+                            {"CRPIX", Form::Axis, Kind::Real}, {"CRVAL", Form::Axis, Kind::Real},
+                            {"CDELT", Form::Axis, Kind::Real}, {"CROTA", Form::Axis, Kind::Real},
+                            {"CNAME", Form::Axis, Kind::Text}, {"CRDER", Form::Axis, Kind::Real},
+                            {"CSYER", Form::Axis, Kind::Real}, {"CZPHS", Form::Axis, Kind::Real},
+                            {"CPERI", Form::Axis, Kind::Real}, {"CPDIS", Form::Axis, Kind::Text},
+                            {"CQDIS", Form::Axis, Kind::Text}, {"CPERR", Form::Axis, Kind::Real},
+                            {"CQERR", Form::Axis, Kind::Real}, {"CD", Form::AxisPair, Kind::Real},
+                            {"CD", Form::AipsPair, Kind::Real}};
 constexpr Stem D_STEMS[] = {
     {"DP", Form::Axis, Kind::Record},        {"DQ", Form::Axis, Kind::Record},
     {"DVERR", Form::Plain, Kind::Real},      {"D2IMDIS", Form::AxisOnly, Kind::Text},
     {"D2IMERR", Form::AxisOnly, Kind::Real}, {"D2IM", Form::AxisOnly, Kind::Record}};
 constexpr Stem E_STEMS[] = {{"EQUINOX", Form::Plain, Kind::Equinox},
-                            {"EPOCH", Form::Exact, Kind::Equinox}};
+                            {"EPOCH", Form::Plain, Kind::Equinox}};
 constexpr Stem L_STEMS[] = {{"LONPOLE", Form::Plain, Kind::Real},
                             {"LATPOLE", Form::Plain, Kind::Real}};
 constexpr Stem P_STEMS[] = {{"PC", Form::AxisPair, Kind::Real},
+                            {"PC", Form::AipsPair, Kind::Real},
                             {"PV", Form::Parameter, Kind::Real},
-                            {"PS", Form::Parameter, Kind::Text}};
+                            {"PS", Form::Parameter, Kind::Text},
+                            {"PROJP", Form::Digit, Kind::Real}};
 constexpr Stem R_STEMS[] = {{"RADESYS", Form::Plain, Kind::Text},
                             {"RADECSYS", Form::Exact, Kind::Text},
                             {"RESTFRQ", Form::Plain, Kind::Real},
@@ -135,7 +145,7 @@ constexpr Stem S_STEMS[] = {{"SPECSYS", Form::Plain, Kind::Text},
                             {"SSYSSRC", Form::Plain, Kind::Text}};
 constexpr Stem V_STEMS[] = {{"VELOSYS", Form::Plain, Kind::Real},
                             {"VELANGL", Form::Plain, Kind::Real},
-                            {"VELREF", Form::Exact, Kind::Integer},
+                            {"VELREF", Form::Plain, Kind::Integer},
                             {"VSOURCE", Form::Plain, Kind::Real}};
 constexpr Stem W_STEMS[] = {{"WCSAXES", Form::Plain, Kind::Integer},
                             {"WCSNAME", Form::Plain, Kind::Text}};
@@ -158,7 +168,11 @@ struct WcsKeyword {
         switch (stem->form) {
         case Form::Axis:
         case Form::AxisOnly:
+        case Form::Digit:
             name += std::to_string(i);
+            break;
+        case Form::AipsPair:
+            name += "00" + std::to_string(i) + "00" + std::to_string(j);
             break;
         case Form::AxisPair:
         case Form::Parameter:
@@ -178,10 +192,12 @@ struct WcsKeyword {
         case Form::Parameter:
             return i;
         case Form::AxisPair:
+        case Form::AipsPair:
             return std::max(i, j);
         case Form::Plain:
         case Form::Exact:
         case Form::Sip:
+        case Form::Digit:
             break;
         }
         return 0;
@@ -192,13 +208,13 @@ bool isDigit(char c) {
     return c >= '0' && c <= '9';
 }
 
-// An index of one or two digits, without a leading zero, of at least
-// `lowest`, taken off the front of `rest`.
-bool takeIndex(std::string_view &rest, int lowest, int *value) {
+// An index of one or two digits of at least `lowest`, taken off the
+// front of `rest`; a leading zero only where `leadingZero` allows it.
+bool takeIndex(std::string_view &rest, int lowest, int *value, bool leadingZero = false) {
     std::size_t digits = 0;
     while (digits < rest.size() && digits < 3 && isDigit(rest[digits]))
         ++digits;
-    if (digits == 0 || digits > 2 || (digits == 2 && rest[0] == '0')) return false;
+    if (digits == 0 || digits > 2 || (digits == 2 && rest[0] == '0' && !leadingZero)) return false;
     int number = rest[0] - '0';
     if (digits == 2) number = number * 10 + (rest[1] - '0');
     if (number < lowest) return false;
@@ -207,13 +223,25 @@ bool takeIndex(std::string_view &rest, int lowest, int *value) {
     return true;
 }
 
-bool takePair(std::string_view &rest, int lowestFirst, int lowestSecond, WcsKeyword *key) {
-    if (!takeIndex(rest, lowestFirst, &key->i) || !rest.starts_with('_')) return false;
+bool takePair(std::string_view &rest, int lowestFirst, int lowestSecond, bool leadingZero,
+              WcsKeyword *key) {
+    if (!takeIndex(rest, lowestFirst, &key->i, leadingZero) || !rest.starts_with('_')) return false;
     rest.remove_prefix(1);
-    return takeIndex(rest, lowestSecond, &key->j);
+    return takeIndex(rest, lowestSecond, &key->j, leadingZero);
 }
 
-// What follows `stem` in `keyword` (its indexes and alternate letter).
+// A single digit of at least `lowest` after `zeros` zeros.
+bool takeDigitAfterZeros(std::string_view &rest, std::size_t zeros, int lowest, int *value) {
+    if (rest.size() < zeros + 1 ||
+        rest.substr(0, zeros).find_first_not_of('0') != std::string_view::npos ||
+        !isDigit(rest[zeros]) || rest[zeros] - '0' < lowest)
+        return false;
+    *value = rest[zeros] - '0';
+    rest.remove_prefix(zeros + 1);
+    return true;
+}
+
+// What follows `stem` in a keyword (its indexes and alternate letter).
 bool parseRest(const Stem &stem, std::string_view rest, WcsKeyword *key) {
     key->stem = &stem;
     key->alternate = ' ';
@@ -227,11 +255,11 @@ bool parseRest(const Stem &stem, std::string_view rest, WcsKeyword *key) {
         lettered = true;
         break;
     case Form::AxisPair:
-        if (!takePair(rest, 1, 1, key)) return false;
+        if (!takePair(rest, 1, 1, true, key)) return false;
         lettered = true;
         break;
     case Form::Parameter:
-        if (!takePair(rest, 1, 0, key)) return false;
+        if (!takePair(rest, 1, 0, true, key)) return false;
         lettered = true;
         break;
     case Form::Exact:
@@ -240,7 +268,14 @@ bool parseRest(const Stem &stem, std::string_view rest, WcsKeyword *key) {
         if (!takeIndex(rest, 1, &key->i)) return false;
         break;
     case Form::Sip:
-        if (!takePair(rest, 0, 0, key)) return false;
+        if (!takePair(rest, 0, 0, false, key)) return false;
+        break;
+    case Form::AipsPair:
+        if (!takeDigitAfterZeros(rest, 2, 1, &key->i) || !takeDigitAfterZeros(rest, 2, 1, &key->j))
+            return false;
+        break;
+    case Form::Digit:
+        if (!takeDigitAfterZeros(rest, 0, 0, &key->i)) return false;
         break;
     }
     if (lettered && rest.size() == 1 && rest[0] >= 'A' && rest[0] <= 'Z') {

@@ -148,12 +148,12 @@ TEST_F(KelWcsReadTest, TheAxisCountIsWcsaxesOrElseTheLargestAxisNumber) {
 
 TEST_F(KelWcsReadTest, KeywordsOfNoDescriptionStay) {
     const Cards cards = {
-        card("CROTA2A =                  1.0"),
         card("CTYPE01 = 'RA---TAN'"),
         card("ctype1  = 'RA---TAN'"),
         card("CTYPE1a = 'RA---TAN'"),
-        card("EPOCHA  =               1950.0"),
         card("A_ORDERA=                    2"),
+        card("PC1_001 =                  1.0"),
+        card("PROJP10 =                  1.0"),
         card("A_02_1  =                  1.0"),
         card("D2IM1A  = 'EXTVER: 1'"),
         card("PC1_0   =                  1.0"),
