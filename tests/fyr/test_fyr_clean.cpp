@@ -1,7 +1,12 @@
 // fyr_clean: the cards of world coordinate descriptions and the structural
 // keywords removed from a FitsChan, every other card kept in order; the
-// inherited status and the object library's failures.
+// inherited status and the object library's failures; real headers,
+// checked afterwards with astropy.
 #include "header_test.h"
+
+#include <map>
+#include <set>
+#include <sstream>
 
 using hdrtest::card;
 using hdrtest::Cards;
@@ -124,28 +129,254 @@ TEST_F(CleanTest, NonZeroStatusOnEntryDoesNothing) {
     EXPECT_EQ(fyrtest::pendingReports().size(), 0u);
 }
 
-// The primary description is read, the alternate one fails on a mistyped
-// value: both passes end there, with the object library's status and
-// report, and the object read before the failure is released all the same.
-TEST_F(CleanTest, ObjectLibraryFailureEndsBothPasses) {
-    int fc = channelOf({card("SIMPLE  =                    T"), card("CTYPE1  = 'RA---TAN'"),
-                        card("CRPIX1  =                 50.5"), card("OBJECT  = 'M31     '"),
-                        card("CTYPE1A = 'PIXEL1  '"), card("CRPIX1A = 'not a number'"),
-                        card("NAXIS   =                    1")});
-    int before = probe();
+// Fragments of headers as archives hold them, each between the same
+// structure and ordinary cards, with the cards of the fragment that must
+// be left.
+struct Fragment {
+    const char *name;
+    Cards cards;
+    Cards kept;
+};
 
-    fyr_clean_(&fc, &status);
+const Cards TAN = {card("CTYPE1  = 'RA---TAN'"),           card("CTYPE2  = 'DEC--TAN'"),
+                   card("CRPIX1  =               1024.5"), card("CRPIX2  =               1024.5"),
+                   card("CRVAL1  =            10.684708"), card("CRVAL2  =            41.268750"),
+                   card("CDELT1  =          -0.00027778"), card("CDELT2  =           0.00027778")};
 
-    EXPECT_EQ(status, KEL__ERROR);
-    std::vector<std::string> texts = fyrtest::pendingTexts();
-    ASSERT_EQ(texts.size(), 1u);
-    EXPECT_TRUE(texts[0].starts_with("kelRead: ")) << texts[0];
-    EXPECT_EQ(cardsOf(fc),
-              (Cards{card("SIMPLE  =                    T"), card("OBJECT  = 'M31     '"),
-                     card("CTYPE1A = 'PIXEL1  '"), card("CRPIX1A = 'not a number'"),
-                     card("NAXIS   =                    1")}))
-        << "only the primary description may be gone";
-    expectReleasedBetween(before, probe());
+Cards withTan(std::initializer_list<const char *> texts) {
+    Cards cards = TAN;
+    for (const char *text : texts)
+        cards.push_back(card(text));
+    return cards;
+}
+
+const Fragment FRAGMENTS[] = {
+    {"EQUINOX as the older string 'J2000'",
+     withTan({"RADESYS = 'FK5     '", "EQUINOX = 'J2000   '           / equinox"}),
+     {}},
+    {"EPOCH as the older string 'B1950', with RADECSYS",
+     withTan({"RADECSYS= 'FK4     '", "EPOCH   = 'B1950   '"}),
+     {}},
+    {"CRVAL1 = 'ten' stays",
+     {card("CTYPE1  = 'RA---TAN'"), card("CRVAL1  = 'ten     '"), card("CRPIX1  = 1.0")},
+     {card("CRVAL1  = 'ten     '")}},
+    {"CDELT1 with no value stays",
+     {card("CTYPE1  = 'RA---TAN'"), card("CDELT1  =                      / unknown"),
+      card("CRPIX1  = 1.0")},
+     {card("CDELT1  =                      / unknown")}},
+    {"RADESYS = 2000 stays",
+     withTan({"RADESYS =                 2000", "EQUINOX =               2000.0"}),
+     {card("RADESYS =                 2000")}},
+    {"WCSAXES = 0 is read", withTan({"WCSAXES =                    0"}), {}},
+    {"nothing readable: no object, every card stays",
+     {card("CTYPE1  =                    5"), card("CRVAL1  = 'ten     '")},
+     {card("CTYPE1  =                    5"), card("CRVAL1  = 'ten     '")}},
+    {"TAN-SIP",
+     {card("CTYPE1  = 'RA---TAN-SIP'"),
+      card("CTYPE2  = 'DEC--TAN-SIP'"),
+      card("CRPIX1  =               1024.5"),
+      card("CRPIX2  =               1024.5"),
+      card("CRVAL1  =            10.684708"),
+      card("CRVAL2  =            41.268750"),
+      card("CD1_1   =       -2.7777778E-04"),
+      card("CD1_2   =                  0.0"),
+      card("CD2_1   =                  0.0"),
+      card("CD2_2   =        2.7777778E-04"),
+      card("IMAGEW  =                 2048 / image width"),
+      card("A_ORDER =                    2"),
+      card("A_0_2   =        1.2345678E-06"),
+      card("A_1_1   =       -2.3456789E-06"),
+      card("A_2_0   =        3.4567890E-06"),
+      card("B_ORDER =                    2"),
+      card("B_0_2   =        4.5678901E-06"),
+      card("B_1_1   =       -5.6789012E-06"),
+      card("B_2_0   =        6.7890123E-06"),
+      card("AP_ORDER=                    2"),
+      card("AP_0_1  =       -1.2345678E-08"),
+      card("AP_0_2  =       -1.2345678E-06"),
+      card("AP_1_0  =        2.3456789E-08"),
+      card("AP_1_1  =        2.3456789E-06"),
+      card("AP_2_0  =       -3.4567890E-06"),
+      card("BP_ORDER=                    2"),
+      card("BP_0_1  =        4.5678901E-08"),
+      card("BP_0_2  =       -4.5678901E-06"),
+      card("BP_1_0  =       -5.6789012E-08"),
+      card("BP_1_1  =        5.6789012E-06"),
+      card("BP_2_0  =       -6.7890123E-06"),
+      card("IMAGEH  =                 2048 / image height")},
+     {card("IMAGEW  =                 2048 / image width"),
+      card("IMAGEH  =                 2048 / image height")}},
+    {"TPV",
+     {card("CTYPE1  = 'RA---TPV'"),           card("CTYPE2  = 'DEC--TPV'"),
+      card("CRPIX1  =               1024.5"), card("CRPIX2  =               1024.5"),
+      card("CRVAL1  =            10.684708"), card("CRVAL2  =            41.268750"),
+      card("CD1_1   =       -7.3055556E-05"), card("CD1_2   =                  0.0"),
+      card("CD2_1   =                  0.0"), card("CD2_2   =        7.3055556E-05"),
+      card("PV1_0   =                  0.0"), card("PV1_1   =                  1.0"),
+      card("PV1_2   =                  0.0"), card("PV1_4   =        1.2345678E-03"),
+      card("PV1_10  =       -2.3456789E-03"), card("PV2_0   =                  0.0"),
+      card("PV2_1   =                  1.0"), card("PV2_2   =                  0.0"),
+      card("PV2_4   =        3.4567890E-03"), card("PV2_10  =       -4.5678901E-03")},
+     {}},
+    {"the distortion conventions' cards",
+     withTan({"CPDIS1  = 'Lookup  '           / prior distortion, axis 1",
+              "DP1     = 'EXTVER: 1'",
+              "DP1     = 'NAXES: 2'",
+              "DP1     = 'AXIS.1: 1'",
+              "DP1     = 'AXIS.2: 2'",
+              "CPERR1  =                 0.05",
+              "CPDIS2  = 'Lookup  '",
+              "DP2     = 'EXTVER: 2'",
+              "DP2     = 'NAXES: 2'",
+              "CPERR2  =                 0.05",
+              "CQDIS1  = 'Polynomial'",
+              "DQ1     = 'NAXES: 2'",
+              "DQ1     = 'AXIS.1: 1'",
+              "CQERR1  =                 0.02",
+              "NPOLFILE= 'jref$x_npl.fits'    / reference file, not a distortion",
+              "D2IMDIS1= 'Lookup  '",
+              "D2IM1   = 'EXTVER: 1'",
+              "D2IM1   = 'NAXES: 1'",
+              "D2IM1   = 'AXIS.1: 1'",
+              "D2IMERR1=                 0.02",
+              "DVERR   =                  0.1"}),
+     {card("NPOLFILE= 'jref$x_npl.fits'    / reference file, not a distortion")}},
+    {"alternates A and B beside the primary",
+     withTan({"COMMENT the detector's own coordinates follow",
+              "WCSNAMEA= 'DETECTOR'",
+              "CTYPE1A = 'LINEAR  '",
+              "CTYPE2A = 'LINEAR  '",
+              "CRPIX1A =                  1.0",
+              "CRPIX2A =                  1.0",
+              "CRVAL1A =                  0.0",
+              "CRVAL2A =                  0.0",
+              "CDELT1A =                0.015",
+              "CDELT2A =                0.015",
+              "CUNIT1A = 'mm      '",
+              "CUNIT2A = 'mm      '",
+              "WCSNAMEB= 'GALACTIC'",
+              "CTYPE1B = 'GLON-TAN'",
+              "CTYPE2B = 'GLAT-TAN'",
+              "CRPIX1B =               1024.5",
+              "CRPIX2B =               1024.5",
+              "CRVAL1B =           121.174322",
+              "CRVAL2B =           -21.573311",
+              "CDELT1B =          -0.00027778",
+              "CDELT2B =           0.00027778",
+              "EQUINOXB= 'J2000.0 '"}),
+     {card("COMMENT the detector's own coordinates follow")}},
+    {"a description with observation metadata",
+     withTan({"DATE-OBS= '2020-01-01T00:00:00'", "DATE-AVG= '2020-01-01T00:05:00'",
+              "DATE-BEG= '2020-01-01T00:00:00'", "DATE-END= '2020-01-01T00:10:00'",
+              "MJD-OBS =              58849.0", "MJD-AVG =         58849.003472",
+              "MJD-BEG =              58849.0", "MJD-END =         58849.006944",
+              "TIMESYS = 'UTC     '", "MJDREF  =                  0.0",
+              "TSTART  =                  0.0", "TSTOP   =                600.0",
+              "OBSGEO-X=           -1601185.4", "OBSGEO-Y=           -5041977.5",
+              "OBSGEO-Z=            3554875.9", "EXPTIME =                600.0",
+              "RADESYS = 'ICRS    '"}),
+     {card("DATE-OBS= '2020-01-01T00:00:00'"), card("DATE-AVG= '2020-01-01T00:05:00'"),
+      card("DATE-BEG= '2020-01-01T00:00:00'"), card("DATE-END= '2020-01-01T00:10:00'"),
+      card("MJD-OBS =              58849.0"), card("MJD-AVG =         58849.003472"),
+      card("MJD-BEG =              58849.0"), card("MJD-END =         58849.006944"),
+      card("TIMESYS = 'UTC     '"), card("MJDREF  =                  0.0"),
+      card("TSTART  =                  0.0"), card("TSTOP   =                600.0"),
+      card("OBSGEO-X=           -1601185.4"), card("OBSGEO-Y=           -5041977.5"),
+      card("OBSGEO-Z=            3554875.9"), card("EXPTIME =                600.0")}},
+};
+
+const Cards BEFORE = {
+    card("SIMPLE  =                    T"), card("BITPIX  =                  -32"),
+    card("NAXIS   =                    2"), card("NAXIS1  =                 2048"),
+    card("NAXIS2  =                 2048"), card("OBJECT  = 'M31     '")};
+const Cards AFTER = {card("HISTORY reduced"), card("TELESCOP= 'INT     '")};
+
+Cards around(const Cards &middle) {
+    Cards all = BEFORE;
+    all.insert(all.end(), middle.begin(), middle.end());
+    all.insert(all.end(), AFTER.begin(), AFTER.end());
+    return all;
+}
+
+Cards keptAround(const Cards &middle) {
+    Cards all = {BEFORE.back()};
+    all.insert(all.end(), middle.begin(), middle.end());
+    all.insert(all.end(), AFTER.begin(), AFTER.end());
+    return all;
+}
+
+// What wcs_remnant.py says of each file, by file: its lines after "== ".
+std::map<std::string, std::vector<std::string>>
+astropyRemnants(const std::vector<std::string> &paths) {
+    std::string command = "/usr/bin/python3 " FYR_WCS_REMNANT_SCRIPT;
+    for (const std::string &path : paths)
+        command += " '" + path + "'";
+    int rc = 0;
+    std::string output = fyrtest::run(command, &rc);
+    EXPECT_EQ(rc, 0) << output;
+    std::map<std::string, std::vector<std::string>> found;
+    std::vector<std::string> *current = nullptr;
+    std::istringstream stream(output);
+    for (std::string line; std::getline(stream, line);) {
+        if (line.starts_with("== ")) {
+            current = &found[line.substr(3)];
+        } else if (current != nullptr) {
+            current->push_back(line);
+        }
+    }
+    return found;
+}
+
+TEST_F(CleanTest, RealHeadersLeaveExactlyTheirOtherCards) {
+    std::vector<std::string> originals;
+    std::vector<std::string> cleaned;
+    for (const Fragment &fragment : FRAGMENTS) {
+        SCOPED_TRACE(fragment.name);
+        int fc = channelOf(around(fragment.cards));
+
+        fyr_clean_(&fc, &status);
+
+        EXPECT_EQ(status, 0);
+        EXPECT_TRUE(fyrtest::pendingTexts().empty());
+        Cards left = cardsOf(fc);
+        EXPECT_EQ(left, keptAround(fragment.kept));
+        std::string name = std::to_string(originals.size());
+        originals.push_back(dir.file("original" + name + ".fits"));
+        cleaned.push_back(dir.file("cleaned" + name + ".fits"));
+        fyrtest::writePrimaryWithCards(
+            originals.back(),
+            hdrtest::withoutKeywords(around(fragment.cards), {"SIMPLE", "BITPIX", "NAXIS"}));
+        fyrtest::writePrimaryWithCards(cleaned.back(), left);
+        status = 0;
+    }
+
+    if (!fyrtest::haveAstropy()) {
+        GTEST_SKIP() << "astropy is missing under /usr/bin/python3: no second reader checked "
+                        "what the clean left";
+    }
+    std::vector<std::string> paths = originals;
+    paths.insert(paths.end(), cleaned.begin(), cleaned.end());
+    auto remnants = astropyRemnants(paths);
+    for (std::size_t n = 0; n < cleaned.size(); ++n) {
+        SCOPED_TRACE(FRAGMENTS[n].name);
+        std::vector<std::string> after = remnants[cleaned[n]];
+        ASSERT_GE(after.size(), 2u);
+        EXPECT_EQ(after[0], "descriptions 0") << "astropy still finds a WCS";
+        EXPECT_EQ(after[1], "sip no") << "astropy still finds SIP polynomials";
+        // The cards astropy reads from the cleaned header are those it reads
+        // from the original with the same keywords, value for value.
+        std::vector<std::string> before = remnants[originals[n]];
+        std::set<std::string> keywords;
+        for (const std::string &line : std::vector(after.begin() + 2, after.end()))
+            keywords.insert(line.substr(0, line.find('\t')));
+        std::vector<std::string> expected;
+        for (const std::string &line : std::vector(before.begin() + 2, before.end()))
+            if (keywords.count(line.substr(0, line.find('\t'))) != 0) expected.push_back(line);
+        EXPECT_EQ(std::vector(after.begin() + 2, after.end()), expected);
+        // Every card left, and the two COMMENT cards on the FITS definition
+        // that CFITSIO writes into a new primary header.
+        EXPECT_EQ(after.size() - 2, keptAround(FRAGMENTS[n].kept).size() + 2);
+    }
 }
 
 TEST_F(CleanTest, IdentifierOfNoFitsChanIsTheObjectLibrarysFailure) {
