@@ -123,4 +123,12 @@ CardValue cardValue(const Card &card) {
     return parseField(text.substr(9));
 }
 
+CardValue continuedValue(const Card &card) {
+    std::string_view text = cardText(card);
+    if (cardKeyword(card) != "CONTINUE" || text[8] != ' ' || text[9] != ' ')
+        return {ValueKind::None, {}};
+    CardValue part = parseField(text.substr(10));
+    return part.kind == ValueKind::Text ? part : CardValue{ValueKind::None, {}};
+}
+
 } // namespace kel

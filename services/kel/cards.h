@@ -71,6 +71,11 @@ struct CardValue {
 };
 CardValue cardValue(const Card &card);
 
+// The string a CONTINUE card carries on (CONTINUE in columns 1-8, columns 9
+// and 10 blank, a string after them), as cardValue gives one; ValueKind::None
+// for any other card.
+CardValue continuedValue(const Card &card);
+
 } // namespace kel
 
 #endif

@@ -10,7 +10,10 @@
 //    templates (cards.h), compared with card names without regard to case.
 //    kelGetFits* look through the whole channel and take the first match.
 // 3. kelGetFitsS gives a string value with '' undone and trailing blanks
-//    removed; a long string carried on by CONTINUE cards is not joined.
+//    removed, and joins a long string carried on by CONTINUE cards: while
+//    the part so far ends in '&' and the next card is a CONTINUE card with
+//    a string, the '&' gives way to that string (blanks before the '&'
+//    count). A final '&' with no CONTINUE card after it stays.
 //    kelGetFitsI takes a decimal integer only ("3.0" and T are no integers).
 // 4. kelSetCard clamps its index: below 1 gives the first card, beyond the
 //    last gives end of channel.
@@ -80,9 +83,15 @@ const Card *FitsChan::find(const KeywordTemplate &pattern, bool moveAfter) {
 }
 
 const Card *FitsChan::firstMatch(const KeywordTemplate &pattern) const {
-    for (std::size_t index = 0, n = count(); index < n; ++index)
-        if (pattern.matches(card(index))) return &card(index);
-    return nullptr;
+    std::size_t index = firstMatchIndex(pattern);
+    return index < count() ? &card(index) : nullptr;
+}
+
+std::size_t FitsChan::firstMatchIndex(const KeywordTemplate &pattern) const {
+    std::size_t index = 0;
+    for (std::size_t n = count(); index < n; ++index)
+        if (pattern.matches(card(index))) break;
+    return index;
 }
 
 // One pass that leaves the gap at the current card: the cards before it
@@ -309,10 +318,21 @@ int kelGetFitsI(int fc, const char *name, int *value, int *status) {
 int kelGetFitsS(int fc, const char *name, char *value, int length, int *status) {
     if (*status != 0) return 0;
     return kel::guarded("kelGetFitsS", status, [&] {
-        const kel::Card *card = firstCard(fc, name, "kelGetFitsS", status);
-        if (card == nullptr) return 0;
+        FitsChan *chan = kel::findAs<FitsChan>(fc, "kelGetFitsS", status);
+        kel::KeywordTemplate pattern;
+        if (chan == nullptr || !parseTemplate(name, &pattern, "kelGetFitsS", status)) return 0;
+        std::size_t index = chan->firstMatchIndex(pattern);
+        std::size_t cards = static_cast<std::size_t>(chan->cardCount());
+        if (index == cards) return 0;
+        const kel::Card *card = &chan->card(index);
         kel::CardValue found = kel::cardValue(*card);
         if (found.kind == kel::ValueKind::Text) {
+            for (std::size_t next = index + 1; next < cards && found.text.ends_with('&'); ++next) {
+                kel::CardValue part = kel::continuedValue(chan->card(next));
+                if (part.kind != kel::ValueKind::Text) break;
+                found.text.pop_back();
+                found.text += part.text;
+            }
             kel::putText(found.text, value, length);
             return 1;
         }

@@ -52,6 +52,8 @@ class FitsChan : public Object {
 
     // The first match in the whole channel; the current card stays.
     const Card *firstMatch(const KeywordTemplate &pattern) const;
+    // Its index (from 0), or cardCount() when nothing matches.
+    std::size_t firstMatchIndex(const KeywordTemplate &pattern) const;
 
     // Card `index`, counted from 0, of cardCount().
     const Card &card(std::size_t index) const { return cards_[place(index)]; }

@@ -2,6 +2,8 @@
 // keyword templates; refused cards; reading integer and string values.
 #include "kel_test.h"
 
+#include <fitsio.h>
+
 #include <cstdio>
 #include <cstring>
 
@@ -178,6 +180,70 @@ TEST_F(KelFitsChanTest, LegitimateCardsAreKeptByteForByte) {
     kelSetCard(fc, kelNCard(fc, &status) + 1, &status);
     kelPutFits(fc, (std::string(80, 'Y') + "     ").c_str(), 1, &status);
     EXPECT_EQ(cardsOf(fc).back(), std::string(80, 'Y'));
+    EXPECT_EQ(status, 0);
+}
+
+struct ContinuedCase {
+    Cards cards;
+    std::string joined;
+};
+
+TEST_F(KelFitsChanTest, GetFitsSJoinsALongStringCarriedOnByContinueCards) {
+    const ContinuedCase cases[] = {
+        {{"LONG    = 'part one&'", "CONTINUE  'part two'"}, "part onepart two"},
+        {{"LONG    = 'a &' / first", "CONTINUE  'b&'", "CONTINUE  'c'  / last", "CONTINUE  'd'"},
+         "a bc"},
+        {{"LONG    = 'it''s &'", "CONTINUE  '''quoted'''"}, "it's 'quoted'"},
+        {{"LONG    = 'ends in &'", "OTHER   = 'x'", "CONTINUE  'not after it'"}, "ends in &"},
+        {{"LONG    = 'plain'", "CONTINUE  'not carried on'"}, "plain"},
+        {{"LONG    = 'one&'", "CONTINUE= 'no blank in column 9'"}, "one&"},
+        {{"LONG    = 'one&'", "CONTINUE  5"}, "one&"},
+        {{"LONG    = 'one&'"}, "one&"},
+    };
+    for (const ContinuedCase &given : cases) {
+        int fc = channelOf(given.cards);
+        char text[200];
+        EXPECT_TRUE(kelGetFitsS(fc, "LONG", text, sizeof text, &status)) << given.cards[0];
+        std::string value(text);
+        EXPECT_EQ(value.substr(0, value.find_last_not_of(' ') + 1), given.joined) << given.cards[0];
+    }
+    EXPECT_EQ(status, 0);
+}
+
+// CFITSIO writes a long string over CONTINUE cards; read back through a
+// FitsChan it is the string CFITSIO itself reads.
+TEST_F(KelFitsChanTest, GetFitsSReadsTheLongStringsCfitsioWrites) {
+    fyrtest::TempDir dir;
+    std::string text;
+    for (int i = 0; i < 30; ++i)
+        text += "segment " + std::to_string(i) + " it's long, ";
+    fitsfile *file = nullptr;
+    int fstat = 0;
+    fits_create_file(&file, dir.file("long.fits").c_str(), &fstat);
+    fits_create_img(file, BYTE_IMG, 0, nullptr, &fstat);
+    fits_write_key_longstr(file, "LONGSTR", text.c_str(), "a long one", &fstat);
+    int count = 0;
+    fits_get_hdrspace(file, &count, nullptr, &fstat);
+    int fc = kelFitsChan(nullptr, nullptr, " ", &status);
+    char record[FLEN_CARD];
+    for (int i = 1; i <= count; ++i) {
+        fits_read_record(file, i, record, &fstat);
+        kelPutFits(fc, record, 1, &status);
+    }
+    char *read = nullptr;
+    fits_read_key_longstr(file, "LONGSTR", &read, nullptr, &fstat);
+    ASSERT_EQ(fstat, 0);
+    std::string cfitsio(read);
+    fits_free_memory(read, &fstat);
+    fits_close_file(file, &fstat);
+    ASSERT_GT(count, 8) << "the string takes several CONTINUE cards";
+
+    std::vector<char> value(text.size() + 10);
+    EXPECT_TRUE(kelGetFitsS(fc, "LONGSTR", value.data(), static_cast<int>(value.size()), &status));
+    std::string joined(value.data());
+    joined.erase(joined.find_last_not_of(' ') + 1);
+    EXPECT_EQ(joined, cfitsio);
+    EXPECT_EQ(cfitsio, text.substr(0, text.find_last_not_of(' ') + 1));
     EXPECT_EQ(status, 0);
 }
 
