@@ -104,11 +104,19 @@ bool KeywordTemplate::parse(std::string_view text) {
         ++i;
     }
     pattern_ = text;
+    if (!text.empty() && text[0] != '%') leading_ = env::upperCaseOf(text[0]);
     return true;
 }
 
 bool KeywordTemplate::matches(const Card &card) const {
     if (anyCard_) return true;
+    // An ordinary card's name begins in column 1, and only a HIERARCH card's
+    // begins elsewhere, so columns 1 and 2 refuse most cards of a search at
+    // once (HISTORY among them).
+    char first = env::upperCaseOf(card[0]);
+    bool mayBeHierarch = first == 'H' && env::upperCaseOf(card[1]) == 'I';
+    if (!mayBeHierarch && (hierarchicalOnly_ || (leading_ != '\0' && first != leading_)))
+        return false;
     CardName name = cardName(card);
     if (hierarchicalOnly_ && !name.hierarchical) return false;
     return matchesFrom(pattern_, name.name);

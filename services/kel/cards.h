@@ -53,6 +53,9 @@ class KeywordTemplate {
   private:
     bool anyCard_ = false;
     bool hierarchicalOnly_ = false;
+    // The upper case of the pattern's first character when that is a plain
+    // one, else NUL: a quick refusal of most cards.
+    char leading_ = '\0';
     std::string_view pattern_;
 };
 

@@ -95,31 +95,53 @@ std::size_t FitsChan::firstMatchIndex(const KeywordTemplate &pattern) const {
 }
 
 // One pass that leaves the gap at the current card: the cards before it
-// close up towards the front, those from it on towards the back. Neither
+// close up towards the front, those from it on towards the back, a run of
+// kept cards at a time, and a run already where it belongs stays. Neither
 // side writes where the other still has to read.
 void FitsChan::remove(const std::vector<std::size_t> &doomed) {
     std::size_t n = count();
     auto firstAtOrAfterCurrent = std::lower_bound(doomed.begin(), doomed.end(), current_);
+    Card *block = cards_.data();
 
+    // Cards [begin, end) to the front, after those already there; a run is
+    // cut where the gap lies between its cards.
     std::size_t front = 0;
-    auto next = doomed.begin();
-    for (std::size_t index = 0; index < current_; ++index) {
-        if (next != firstAtOrAfterCurrent && *next == index) {
-            ++next;
-            continue;
+    auto toFront = [&](std::size_t begin, std::size_t end) {
+        while (begin < end) {
+            std::size_t stop = begin < gapBegin_ ? std::min(end, gapBegin_) : end;
+            const Card *source = block + place(begin);
+            if (source != block + front) std::copy(source, source + (stop - begin), block + front);
+            front += stop - begin;
+            begin = stop;
         }
-        cards_[front++] = cards_[place(index)];
+    };
+    std::size_t from = 0;
+    for (auto next = doomed.begin(); next != firstAtOrAfterCurrent; ++next) {
+        toFront(from, *next);
+        from = *next + 1;
     }
+    toFront(from, current_);
 
+    // Cards [begin, end) to the back, before those already there.
     std::size_t back = cards_.size();
-    auto last = doomed.end();
-    for (std::size_t index = n; index-- > current_;) {
-        if (last != firstAtOrAfterCurrent && *(last - 1) == index) {
-            --last;
-            continue;
+    auto toBack = [&](std::size_t begin, std::size_t end) {
+        while (begin < end) {
+            std::size_t start = end > gapBegin_ ? std::max(begin, gapBegin_) : begin;
+            const Card *source = block + place(start);
+            std::size_t length = end - start;
+            if (source != block + back - length)
+                std::copy_backward(source, source + length, block + back);
+            back -= length;
+            end = start;
         }
-        cards_[--back] = cards_[place(index)];
+    };
+    std::size_t to = n;
+    for (auto last = doomed.end(); last != firstAtOrAfterCurrent;) {
+        --last;
+        toBack(*last + 1, to);
+        to = *last;
     }
+    toBack(current_, to);
 
     gapBegin_ = front;
     gapEnd_ = back;

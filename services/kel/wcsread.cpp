@@ -68,6 +68,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <map>
 #include <span>
 #include <string>
@@ -94,10 +95,27 @@ enum class Form {
     Digit,     // STEMm, primary only, m a single digit
 };
 
+// The first eight characters of a keyword as one word, character n in
+// bits 8n to 8n+7, so that a stem is compared in one step.
+constexpr std::uint64_t wordOf(std::string_view text) {
+    std::uint64_t word = 0;
+    for (std::size_t n = 0; n < 8 && n < text.size(); ++n)
+        word |= std::uint64_t{static_cast<unsigned char>(text[n])} << (8 * n);
+    return word;
+}
+
+constexpr std::uint64_t maskOf(std::size_t length) {
+    return length >= 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * length)) - 1;
+}
+
 struct Stem {
+    constexpr Stem(std::string_view name, Form form, Kind kind)
+        : name(name), form(form), kind(kind), word(wordOf(name)), mask(maskOf(name.size())) {}
     std::string_view name;
     Form form;
     Kind kind;
+    std::uint64_t word;
+    std::uint64_t mask;
 };
 
 // The stems by first letter. A keyword is tried against its letter's stems
@@ -154,6 +172,27 @@ constexpr Stem Z_STEMS[] = {{"ZSOURCE", Form::Plain, Kind::Real}};
 constexpr std::array<std::span<const Stem>, 26> STEMS_BY_LETTER = {
     A_STEMS, B_STEMS, C_STEMS, D_STEMS, E_STEMS, {}, {}, {},      {},      {}, {}, L_STEMS, {}, {},
     {},      P_STEMS, {},      R_STEMS, S_STEMS, {}, {}, V_STEMS, W_STEMS, {}, {}, Z_STEMS};
+
+// For each first letter, the second characters of its stems as a set of
+// ASCII codes: with the first letter, the quick refusal of most cards.
+constexpr auto SECOND_CHARACTERS = [] {
+    std::array<std::array<std::uint64_t, 2>, 26> sets{};
+    for (std::size_t letter = 0; letter < STEMS_BY_LETTER.size(); ++letter)
+        for (const Stem &stem : STEMS_BY_LETTER[letter]) {
+            auto code = static_cast<unsigned char>(stem.name[1]);
+            sets[letter][code >> 6] |= std::uint64_t{1} << (code & 63);
+        }
+    return sets;
+}();
+
+// Whether a keyword beginning with `first` and `second` may be one of a
+// description.
+bool mayBeWcs(char first, char second) {
+    auto code = static_cast<unsigned char>(second);
+    return first >= 'A' && first <= 'Z' && code < 128 &&
+           ((SECOND_CHARACTERS[static_cast<std::size_t>(first - 'A')][code >> 6] >> (code & 63)) &
+            1) != 0;
+}
 
 constexpr int MAX_AXIS = 99;
 
@@ -285,16 +324,24 @@ bool parseRest(const Stem &stem, std::string_view rest, WcsKeyword *key) {
     return rest.empty();
 }
 
-// Whether `keyword` (columns 1-8 without trailing blanks) belongs to a
-// description, and which. The first letter rules out most cards of a large
-// header before any stem is compared.
-bool parseWcsKeyword(std::string_view keyword, WcsKeyword *key) {
+// Whether `keyword` (columns 1-8, whose first eight characters `word`
+// holds) belongs to a description, and which. The first letter rules out
+// most cards of a large header before any stem is compared, a stem is
+// compared as one word, and only a keyword that begins with a stem is
+// looked at further.
+bool parseWcsKeyword(std::string_view keyword, std::uint64_t word, WcsKeyword *key) {
     if (keyword.empty() || keyword[0] < 'A' || keyword[0] > 'Z') return false;
-    for (const Stem &stem : STEMS_BY_LETTER[static_cast<std::size_t>(keyword[0] - 'A')])
-        if (keyword.starts_with(stem.name) &&
-            parseRest(stem, keyword.substr(stem.name.size()), key))
+    for (const Stem &stem : STEMS_BY_LETTER[static_cast<std::size_t>(keyword[0] - 'A')]) {
+        if ((word & stem.mask) != stem.word) continue;
+        std::string_view used = env::withoutTrailingBlanks(keyword);
+        if (used.size() >= stem.name.size() && parseRest(stem, used.substr(stem.name.size()), key))
             return true;
+    }
     return false;
+}
+
+bool parseWcsKeyword(std::string_view keyword, WcsKeyword *key) {
+    return keyword.size() <= 8 && parseWcsKeyword(keyword, wordOf(keyword), key);
 }
 
 // 0 for the primary description, 1 to 26 for alternates A to Z.
@@ -405,11 +452,9 @@ std::vector<Candidate> candidatesOf(const kel::FitsChan &fc, std::array<bool, 27
     WcsKeyword key;
     for (std::size_t index = 0; index < cards; ++index) {
         const kel::Card &card = fc.card(index);
-        char first = card[0];
-        if (first < 'A' || first > 'Z' ||
-            STEMS_BY_LETTER[static_cast<std::size_t>(first - 'A')].empty())
-            continue;
-        if (!parseWcsKeyword(kel::cardKeyword(card), &key)) continue;
+        if (!mayBeWcs(card[0], card[1])) continue;
+        std::string_view columns = kel::cardText(card).substr(0, 8);
+        if (!parseWcsKeyword(columns, wordOf(columns), &key)) continue;
         found.push_back({index, key});
         (*present)[static_cast<std::size_t>(slotOf(key.alternate))] = true;
     }
