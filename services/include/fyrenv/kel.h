@@ -135,16 +135,20 @@ void kelDelFits(int fc, int *status);
 
 /* The value of the first card, in the whole channel, whose name matches
  * the template `name`: kelGetFitsI a decimal integer into *value,
- * kelGetFitsS a string (quotes and '' undone, trailing blanks dropped)
- * into `value`, a buffer of `length` bytes. 1 when found, 0 when no card
+ * kelGetFitsS a string (quotes and '' undone, trailing blanks dropped, a
+ * long string carried on by CONTINUE cards joined) into `value`, a buffer
+ * of `length` bytes. 1 when found, 0 when no card
  * matches (no report); a card whose value is not of the kind asked for is
  * reported. The current card does not move. */
 int kelGetFitsI(int fc, const char *name, int *value, int *status);
 int kelGetFitsS(int fc, const char *name, char *value, int length, int *status);
 
 /* Reads the first object that the cards of `chan` describe (a world
- * coordinate system, a Wcs object), removes the cards it was read from and
- * returns its new identifier; 0 when the channel describes none. */
+ * coordinate description with its distortions, a Wcs object: the primary
+ * description first, then alternates A to Z), removes the cards it was
+ * read from and returns its new identifier; 0 when the channel describes
+ * none. A card whose value cannot be read is no failure: it stays, and the
+ * description is read from the others. README.md lists the keywords. */
 int kelRead(int chan, int *status);
 
 /* The index (from 1) of the current card; kelNCard + 1 at the end. */
@@ -212,14 +216,15 @@ int kelMapGet1D(int map, const char *key, int room, int *count, double *values, 
 /* ---- Wcs: a world coordinate system read by kelRead ---- */
 
 /* The value of `keyword` (any case; an alternate letter answers only for
- * the Wcs's own alternate): kelWcsGetC as text (a string unquoted, a
- * number as written) into `value` of `length` bytes, kelWcsGetD as a
- * number (a string value is reported). 1 when the Wcs holds it, else 0. */
+ * the Wcs's own alternate; a record-valued card's field as keyword.field,
+ * "DP1.NAXES"): kelWcsGetC as text (a string unquoted, a number as
+ * written) into `value` of `length` bytes, kelWcsGetD as a number (a
+ * string value is reported). 1 when the Wcs holds it, else 0. */
 int kelWcsGetC(int wcs, const char *keyword, char *value, int length, int *status);
 int kelWcsGetD(int wcs, const char *keyword, double *value, int *status);
 
-/* The number of axes: WCSAXES when given, else the largest axis number
- * of the description's keywords. */
+/* The number of axes: WCSAXES or the largest axis number of the
+ * description's keywords, whichever is larger. */
 int kelWcsNAxis(int wcs, int *status);
 
 /* The alternate letter of the description into *letter: ' ' for the
