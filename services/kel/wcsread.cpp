@@ -52,14 +52,17 @@
 //    gives a string value unquoted and any other value as written on the
 //    card; the axis count is WCSAXES or the largest axis number, whichever
 //    is larger.
-// 6. WCSLIB is the field's reference parser of these keywords, and the
-//    tests hold this reader to it. It is not called here: its header parser
-//    cannot say which cards it used once a card has no value (its scanner
-//    then takes in the next card as well), it does not read the older
-//    EQUINOX strings, it takes a D exponent as the end of the number, and
-//    one call costs about 40 us for a description of fourteen cards, a
-//    third of a plain CFITSIO read of a 1,000-card header. One pass of the
-//    letter-indexed table below costs a few ns per card.
+// 6. WCSLIB is the field's reference parser of these keywords, and a test
+//    holds this reader to it keyword by keyword. It is not called here, as
+//    WCSLIB 7.12's header parser fails this reader's contract four ways: a
+//    card without a value makes its scanner take in the next card too, so
+//    it cannot say which cards it used; it reads a D exponent as the end
+//    of the number (CRPIX1 = 1.5D2 gives 1.5, with no complaint); SIP
+//    cards beside a one-axis description corrupt its heap; and it does not
+//    read the older EQUINOX strings. It would also cost about 40 us a call
+//    for a description of fourteen cards, near half a plain CFITSIO read of
+//    a 1,000-card header, where a pass of the table below costs a few ns a
+//    card.
 #include "fitschan.h"
 #include "strings/string_views.h"
 #include "texts.h"
@@ -413,12 +416,12 @@ bool readValue(const kel::Card &card, const WcsKeyword &key, std::string *name, 
                        (c >= 'a' && c <= 'z');
             }))
             return false;
-        std::string_view number = kel::trimmed(std::string_view(found.text).substr(colon + 1));
-        if (!readNumber(number, &value->number)) return false;
+        std::string_view given = kel::trimmed(std::string_view(found.text).substr(colon + 1));
+        if (!readNumber(given, &value->number)) return false;
         std::string upper(field);
         toUpper(upper.data(), env::lengthOf(upper));
         *name += '.' + upper;
-        value->text = std::string(number);
+        value->text = std::string(given);
         return true;
     }
     }

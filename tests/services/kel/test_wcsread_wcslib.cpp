@@ -167,6 +167,16 @@ const KeywordCase KEYWORD_CASES[] = {
     {"TIMEUNIT= 's       '", ' ', P, false, false},
     {"TREFPOS = 'TOPOCENTER'", ' ', P, false, false},
     {"PLEPHEM = 'DE405   '", ' ', P, false, false},
+    // Values that cannot be read stay with both (a card without a value is
+    // not given to WCSLIB: its scanner then takes in the next card too).
+    {"CRVAL2  = 'ten     '", ' ', P, false, true},
+    {"RADESYS =                 2000", ' ', P, false, true},
+    {"CTYPE2  =                    5", ' ', P, false, true},
+    {"WCSAXES =                  2.5", ' ', P, false, true},
+    {"WCSAXES =                   -1", ' ', P, false, true},
+    {"DP1     = 'EXTVER 1'", ' ', P, false, true},
+    // The older EQUINOX string, which WCSLIB does not read.
+    {"EQUINOX = 'J2000   '", ' ', P, true, false},
     // No WCS keyword.
     {"CTYPE01 = 'RA---TAN'", ' ', P, false, true},
     {"ctype1  = 'RA---TAN'", ' ', P, false, true},
