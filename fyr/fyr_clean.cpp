@@ -7,15 +7,19 @@
 //   status  int   inherited status
 //
 // What is left are the header's other cards, in their order (XTENSION,
-// PCOUNT, GCOUNT and NAXIS followed by a non-digit among them).
+// PCOUNT, GCOUNT and NAXIS followed by a non-digit among them, the
+// observation metadata, and any card of a description whose value the
+// object library cannot read).
 //
 // Reports: none of its own; a failure of the object library ends both
 // passes with its status and report.
 //
 // Notes:
 // 1. Every read starts again from the first card, so the cards of every
-//    description go, whatever their order. The objects read are not used;
-//    the end of the object context releases them all.
+//    description go, whatever their order; a read takes a description with
+//    its distortions (SIP, TPV, the distortion conventions' cards). The
+//    objects read are not used; the end of the object context releases
+//    them all.
 // 2. Each template is one pass: a search goes on from the card after the
 //    one just deleted.
 // 3. The current card is left wherever the last search left it.

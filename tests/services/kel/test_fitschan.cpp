@@ -148,7 +148,13 @@ INSTANTIATE_TEST_SUITE_P(
         TemplateCase{"HIERARCH ESO DET CHIP", "HIERARCH ESO DET CHIP = 3", true},
         TemplateCase{"ESO DET %d", "HIERARCH ESO DET 42 = 3", true},
         TemplateCase{"HIERARCH NAXIS", "NAXIS   = 2", false},
-        TemplateCase{"HIERARCH", "HIERARCH ESO DET CHIP = 3", false}));
+        TemplateCase{"HIERARCH", "HIERARCH ESO DET CHIP = 3", false},
+        // Column 1 refuses most cards quickly; these must not be refused.
+        TemplateCase{"ESO DET", "hierarch ESO DET = 3", true},
+        TemplateCase{"HIERARCH ESO DET", "hierarch ESO DET = 3", true},
+        TemplateCase{"HIERARCH ESO DET", "ESO DET = 3", false},
+        TemplateCase{"HISTORY", "HISTORY a step", true}, TemplateCase{"NAXIS", "naxis   = 2", true},
+        TemplateCase{"%dX", "12X     = 1", true}, TemplateCase{"X", "  X     = 1", false}));
 
 TEST_F(KelFitsChanTest, AnOddUseOfPercentIsNoTemplate) {
     int fc = channelOf({"NAXIS1  = 10"});
