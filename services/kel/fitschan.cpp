@@ -87,6 +87,18 @@ const Card *FitsChan::firstMatch(const KeywordTemplate &pattern) const {
     return index < count() ? &card(index) : nullptr;
 }
 
+std::size_t FitsChan::joinContinued(std::size_t index, std::string *text) const {
+    std::size_t joined = 0;
+    for (std::size_t next = index + 1, n = count(); next < n && text->ends_with('&'); ++next) {
+        CardValue part = continuedValue(card(next));
+        if (part.kind != ValueKind::Text) break;
+        text->pop_back();
+        *text += part.text;
+        ++joined;
+    }
+    return joined;
+}
+
 std::size_t FitsChan::firstMatchIndex(const KeywordTemplate &pattern) const {
     std::size_t index = 0;
     for (std::size_t n = count(); index < n; ++index)
@@ -349,12 +361,7 @@ int kelGetFitsS(int fc, const char *name, char *value, int length, int *status) 
         const kel::Card *card = &chan->card(index);
         kel::CardValue found = kel::cardValue(*card);
         if (found.kind == kel::ValueKind::Text) {
-            for (std::size_t next = index + 1; next < cards && found.text.ends_with('&'); ++next) {
-                kel::CardValue part = kel::continuedValue(chan->card(next));
-                if (part.kind != kel::ValueKind::Text) break;
-                found.text.pop_back();
-                found.text += part.text;
-            }
+            chan->joinContinued(index, &found.text);
             kel::putText(found.text, value, length);
             return 1;
         }

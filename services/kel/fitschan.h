@@ -14,6 +14,7 @@
 #include "objects.h"
 
 #include <cstddef>
+#include <string>
 #include <vector>
 
 namespace kel {
@@ -54,6 +55,11 @@ class FitsChan : public Object {
     const Card *firstMatch(const KeywordTemplate &pattern) const;
     // Its index (from 0), or cardCount() when nothing matches.
     std::size_t firstMatchIndex(const KeywordTemplate &pattern) const;
+    // Joins to `text`, the string of card `index`, the long string that the
+    // CONTINUE cards after it carry on: while `text` ends in '&' and the
+    // next card continues it, the '&' gives way to that card's string. The
+    // number of CONTINUE cards joined.
+    std::size_t joinContinued(std::size_t index, std::string *text) const;
 
     // Card `index`, counted from 0, of cardCount().
     const Card &card(std::size_t index) const { return cards_[place(index)]; }

@@ -45,7 +45,9 @@
 //    description is read from its other cards. kelRead never fails on the
 //    cards it is given; when nothing of any description can be read it
 //    returns 0 and leaves the channel as it was.
-// 4. A keyword that appears twice keeps its first value; both cards go.
+// 4. A keyword that appears twice keeps its first value; both cards go. A
+//    string carried on by CONTINUE cards (the '&' convention) is read
+//    joined, and its CONTINUE cards go with its card.
 // 5. A Wcs holds each value under the keyword without its alternate letter
 //    (a record-valued card under keyword.field, "DP1.NAXES"); asked for a
 //    keyword with a letter, it answers only for its own letter. kelWcsGetC
@@ -477,6 +479,12 @@ std::shared_ptr<Wcs> readDescription(const kel::FitsChan &fc,
         WcsValue value;
         if (!readValue(fc.card(candidate.index), candidate.key, &name, &value)) continue;
         consumed->push_back(candidate.index);
+        // A long string carried on by CONTINUE cards goes with its card.
+        if (value.type == WcsType::Text) {
+            std::size_t joined = fc.joinContinued(candidate.index, &value.text);
+            for (std::size_t next = 1; next <= joined; ++next)
+                consumed->push_back(candidate.index + next);
+        }
         wcs->values.try_emplace(name, std::move(value));
         largestAxis = std::max(largestAxis, candidate.key.largestAxis());
     }

@@ -218,6 +218,19 @@ TEST_F(KelWcsReadTest, DistortionsAreReadWithTheirDescription) {
     EXPECT_EQ(status, 0);
 }
 
+// A string carried on by CONTINUE cards is read joined, and its CONTINUE
+// cards go with its card; other CONTINUE cards stay.
+TEST_F(KelWcsReadTest, ALongStringTakesItsContinueCards) {
+    int fc = channelOf({"WCSNAME = 'a name that goes &'", "CONTINUE  'on and &'", "CONTINUE  'on'",
+                        "CONTINUE  'of no one'", "CRPIX1  = 1.0", "OBJECT  = 'M31&'",
+                        "CONTINUE  ' and more'"});
+    int wcs = kelRead(fc, &status);
+    EXPECT_EQ(textOf(wcs, "WCSNAME"), "a name that goes on and on");
+    EXPECT_EQ(cardsOf(fc), (Cards{card("CONTINUE  'of no one'"), card("OBJECT  = 'M31&'"),
+                                  card("CONTINUE  ' and more'")}));
+    EXPECT_EQ(status, 0);
+}
+
 TEST_F(KelWcsReadTest, TheCurrentCardStaysOrMovesToTheNextCardLeft) {
     int fc = channelOf({"A       = 1", "CRPIX1  = 1.0", "CRVAL1  = 2.0", "B       = 2"});
     char found[81];
