@@ -20,7 +20,11 @@
 //      CPERRja CQERRia DVERRa, and for the primary D2IMDISj D2IMERRj D2IMj
 //      (record-valued);
 //      the SIP polynomials, which belong to the primary: A_ORDER B_ORDER
-//      AP_ORDER BP_ORDER A_DMAX B_DMAX A_p_q B_p_q AP_p_q BP_p_q.
+//      AP_ORDER BP_ORDER A_DMAX B_DMAX A_p_q B_p_q AP_p_q BP_p_q;
+//      the Digitized Sky Survey's plate solution, which WCSLIB reads as the
+//      primary: PLTRAH PLTRAM PLTRAS PLTDECSN PLTDECD PLTDECM PLTDECS
+//      XPIXELSZ YPIXELSZ PPO3 PPO6 AMDXm AMDYm CNPIXj (the plate's other
+//      numbers, PLTSCALE, PPO1 and the like, and PLATEID stay).
 //    TPV's polynomial is carried by PVi_ma. Keywords are taken in the upper
 //    case FITS prescribes ("ctype1", "CTYPE01" and HIERARCH cards are no
 //    part of any description). Observation and time metadata are no part
@@ -98,6 +102,7 @@ enum class Form {
     Sip,       // STEMp_q, primary only
     AipsPair,  // STEM00i00j, primary only, i and j single digits from 1
     Digit,     // STEMm, primary only, m a single digit
+    Numbered,  // STEMm, primary only, m from 1, no axis number
 };
 
 // The first eight characters of a keyword as one word, character n in
@@ -126,25 +131,26 @@ struct Stem {
 // The stems by first letter. A keyword is tried against its letter's stems
 // in order and taken by the first whose form its rest fits, so one stem
 // may begin another's name (CD and CDELT) and appear in two forms.
-constexpr Stem A_STEMS[] = {{"A_ORDER", Form::Exact, Kind::Integer},
-                            {"AP_ORDER", Form::Exact, Kind::Integer},
-                            {"A_DMAX", Form::Exact, Kind::Real},
-                            {"A_", Form::Sip, Kind::Real},
-                            {"AP_", Form::Sip, Kind::Real}};
+constexpr Stem A_STEMS[] = {
+    {"A_ORDER", Form::Exact, Kind::Integer}, {"AP_ORDER", Form::Exact, Kind::Integer},
+    {"A_DMAX", Form::Exact, Kind::Real},     {"A_", Form::Sip, Kind::Real},
+    {"AP_", Form::Sip, Kind::Real},          {"AMDX", Form::Numbered, Kind::Real},
+    {"AMDY", Form::Numbered, Kind::Real}};
 constexpr Stem B_STEMS[] = {{"B_ORDER", Form::Exact, Kind::Integer},
                             {"BP_ORDER", Form::Exact, Kind::Integer},
                             {"B_DMAX", Form::Exact, Kind::Real},
                             {"B_", Form::Sip, Kind::Real},
                             {"BP_", Form::Sip, Kind::Real}};
-constexpr Stem C_STEMS[] = {{"CTYPE", Form::Axis, Kind::Text}, {"CUNIT", Form::Axis, Kind::Text},
-                            {"CRPIX", Form::Axis, Kind::Real}, {"CRVAL", Form::Axis, Kind::Real},
-                            {"CDELT", Form::Axis, Kind::Real}, {"CROTA", Form::Axis, Kind::Real},
-                            {"CNAME", Form::Axis, Kind::Text}, {"CRDER", Form::Axis, Kind::Real},
-                            {"CSYER", Form::Axis, Kind::Real}, {"CZPHS", Form::Axis, Kind::Real},
-                            {"CPERI", Form::Axis, Kind::Real}, {"CPDIS", Form::Axis, Kind::Text},
-                            {"CQDIS", Form::Axis, Kind::Text}, {"CPERR", Form::Axis, Kind::Real},
-                            {"CQERR", Form::Axis, Kind::Real}, {"CD", Form::AxisPair, Kind::Real},
-                            {"CD", Form::AipsPair, Kind::Real}};
+constexpr Stem C_STEMS[] = {
+    {"CTYPE", Form::Axis, Kind::Text},     {"CUNIT", Form::Axis, Kind::Text},
+    {"CRPIX", Form::Axis, Kind::Real},     {"CRVAL", Form::Axis, Kind::Real},
+    {"CDELT", Form::Axis, Kind::Real},     {"CROTA", Form::Axis, Kind::Real},
+    {"CNAME", Form::Axis, Kind::Text},     {"CRDER", Form::Axis, Kind::Real},
+    {"CSYER", Form::Axis, Kind::Real},     {"CZPHS", Form::Axis, Kind::Real},
+    {"CPERI", Form::Axis, Kind::Real},     {"CPDIS", Form::Axis, Kind::Text},
+    {"CQDIS", Form::Axis, Kind::Text},     {"CPERR", Form::Axis, Kind::Real},
+    {"CNPIX", Form::AxisOnly, Kind::Real}, {"CQERR", Form::Axis, Kind::Real},
+    {"CD", Form::AxisPair, Kind::Real},    {"CD", Form::AipsPair, Kind::Real}};
 constexpr Stem D_STEMS[] = {
     {"DP", Form::Axis, Kind::Record},        {"DQ", Form::Axis, Kind::Record},
     {"DVERR", Form::Plain, Kind::Real},      {"D2IMDIS", Form::AxisOnly, Kind::Text},
@@ -153,11 +159,14 @@ constexpr Stem E_STEMS[] = {{"EQUINOX", Form::Plain, Kind::Equinox},
                             {"EPOCH", Form::Plain, Kind::Equinox}};
 constexpr Stem L_STEMS[] = {{"LONPOLE", Form::Plain, Kind::Real},
                             {"LATPOLE", Form::Plain, Kind::Real}};
-constexpr Stem P_STEMS[] = {{"PC", Form::AxisPair, Kind::Real},
-                            {"PC", Form::AipsPair, Kind::Real},
-                            {"PV", Form::Parameter, Kind::Real},
-                            {"PS", Form::Parameter, Kind::Text},
-                            {"PROJP", Form::Digit, Kind::Real}};
+constexpr Stem P_STEMS[] = {
+    {"PC", Form::AxisPair, Kind::Real},    {"PC", Form::AipsPair, Kind::Real},
+    {"PV", Form::Parameter, Kind::Real},   {"PS", Form::Parameter, Kind::Text},
+    {"PROJP", Form::Digit, Kind::Real},    {"PLTRAH", Form::Exact, Kind::Real},
+    {"PLTRAM", Form::Exact, Kind::Real},   {"PLTRAS", Form::Exact, Kind::Real},
+    {"PLTDECSN", Form::Exact, Kind::Text}, {"PLTDECD", Form::Exact, Kind::Real},
+    {"PLTDECM", Form::Exact, Kind::Real},  {"PLTDECS", Form::Exact, Kind::Real},
+    {"PPO3", Form::Exact, Kind::Real},     {"PPO6", Form::Exact, Kind::Real}};
 constexpr Stem R_STEMS[] = {{"RADESYS", Form::Plain, Kind::Text},
                             {"RADECSYS", Form::Exact, Kind::Text},
                             {"RESTFRQ", Form::Plain, Kind::Real},
@@ -172,11 +181,14 @@ constexpr Stem V_STEMS[] = {{"VELOSYS", Form::Plain, Kind::Real},
                             {"VSOURCE", Form::Plain, Kind::Real}};
 constexpr Stem W_STEMS[] = {{"WCSAXES", Form::Plain, Kind::Integer},
                             {"WCSNAME", Form::Plain, Kind::Text}};
+constexpr Stem X_STEMS[] = {{"XPIXELSZ", Form::Exact, Kind::Real}};
+constexpr Stem Y_STEMS[] = {{"YPIXELSZ", Form::Exact, Kind::Real}};
 constexpr Stem Z_STEMS[] = {{"ZSOURCE", Form::Plain, Kind::Real}};
 
 constexpr std::array<std::span<const Stem>, 26> STEMS_BY_LETTER = {
-    A_STEMS, B_STEMS, C_STEMS, D_STEMS, E_STEMS, {}, {}, {},      {},      {}, {}, L_STEMS, {}, {},
-    {},      P_STEMS, {},      R_STEMS, S_STEMS, {}, {}, V_STEMS, W_STEMS, {}, {}, Z_STEMS};
+    A_STEMS, B_STEMS, C_STEMS, D_STEMS, E_STEMS, {},      {},      {},     {},
+    {},      {},      L_STEMS, {},      {},      {},      P_STEMS, {},     R_STEMS,
+    S_STEMS, {},      {},      V_STEMS, W_STEMS, X_STEMS, Y_STEMS, Z_STEMS};
 
 // For each first letter, the second characters of its stems as a set of
 // ASCII codes: with the first letter, the quick refusal of most cards.
@@ -213,6 +225,7 @@ struct WcsKeyword {
         case Form::Axis:
         case Form::AxisOnly:
         case Form::Digit:
+        case Form::Numbered:
             name += std::to_string(i);
             break;
         case Form::AipsPair:
@@ -242,6 +255,7 @@ struct WcsKeyword {
         case Form::Exact:
         case Form::Sip:
         case Form::Digit:
+        case Form::Numbered:
             break;
         }
         return 0;
@@ -309,6 +323,7 @@ bool parseRest(const Stem &stem, std::string_view rest, WcsKeyword *key) {
     case Form::Exact:
         break;
     case Form::AxisOnly:
+    case Form::Numbered:
         if (!takeIndex(rest, 1, &key->i)) return false;
         break;
     case Form::Sip:

@@ -36,24 +36,30 @@ Cards anchorOf(const KeywordCase &given) {
     return {card("CRVAL1" + letter + (letter.empty() ? "  " : " ") + "=                  1.0")};
 }
 
-// Whether WCSLIB's image header parser takes `tested` from `cards`: with a
-// negative control it removes what it used and keeps the observation
-// metadata it shares between descriptions.
-bool wcslibTakes(const Cards &cards, const std::string &tested) {
+// The cards of `cards` that WCSLIB's image header parser leaves, in order:
+// with a negative control it removes what it used and keeps the
+// observation metadata it shares between descriptions.
+Cards leftByWcslib(const Cards &cards) {
     std::string header;
     for (const std::string &text : cards)
         header += text;
     int nreject = 0;
     int nwcs = 0;
     wcsprm *wcs = nullptr;
-    int result = wcspih(header.data(), static_cast<int>(cards.size()), WCSHDR_all, -11, &nreject,
-                        &nwcs, &wcs);
-    EXPECT_EQ(result, 0);
+    EXPECT_EQ(wcspih(header.data(), static_cast<int>(cards.size()), WCSHDR_all, -11, &nreject,
+                     &nwcs, &wcs),
+              0);
     wcsvfree(&nwcs, &wcs);
-    std::string left(header.c_str());
-    for (std::size_t at = 0; at + 80 <= left.size(); at += 80)
-        if (left.compare(at, 80, tested) == 0) return false;
-    return true;
+    Cards left;
+    std::string remaining(header.c_str());
+    for (std::size_t at = 0; at + 80 <= remaining.size(); at += 80)
+        left.push_back(remaining.substr(at, 80));
+    return left;
+}
+
+bool wcslibTakes(const Cards &cards, const std::string &tested) {
+    Cards left = leftByWcslib(cards);
+    return std::find(left.begin(), left.end(), tested) == left.end();
 }
 
 bool kelTakes(const Cards &cards, const std::string &tested) {
@@ -198,6 +204,38 @@ TEST_F(KelWcslibTest, KelReadTakesTheKeywordsWcslibTakes) {
         EXPECT_EQ(byKel == byWcslib, given.asWcslib)
             << given.card << ": WCSLIB " << (byWcslib ? "takes" : "leaves") << " it";
     }
+}
+
+// The Digitized Sky Survey's plate solution is compared whole: WCSLIB 7.12
+// corrupts its heap on a plate solution with some of its cards missing.
+TEST_F(KelWcslibTest, KelReadTakesThePlateSolutionWcslibTakes) {
+    Cards cards;
+    for (const char *text : {"OBJECT  = 'M31     '",           "PLTLABEL= 'SJ01234 '",
+                             "PLATEID = 'XJ123   '",           "PLTRAH  =                    0",
+                             "PLTRAM  =                   42", "PLTRAS  =                 44.3",
+                             "PLTDECSN= '+       '",           "PLTDECD =                   41",
+                             "PLTDECM =                   16", "PLTDECS =                  9.0",
+                             "PLTSCALE=                 67.2", "XPIXELSZ=                25.28",
+                             "YPIXELSZ=                25.28", "PPO1    =                  0.0",
+                             "PPO3    =              29250.0", "PPO6    =              29250.0",
+                             "AMDX1   =                 67.1", "AMDX2   =               0.0085",
+                             "AMDX13  =                1E-06", "AMDY1   =                 67.1",
+                             "AMDY2   =              -0.0085", "AMDY20  =                1E-09",
+                             "CNPIX1  =                  100", "CNPIX2  =                  200",
+                             "EXPOSURE=                 60.0"})
+        cards.push_back(card(text));
+    Cards byWcslib = leftByWcslib(cards);
+    // WCSLIB takes PLATEID too; it names the plate, not the sky, and stays.
+    Cards expected = byWcslib;
+    expected.insert(expected.begin() + 2, card("PLATEID = 'XJ123   '"));
+    int fc = channelOf(cards);
+    int wcs = kelRead(fc, &status);
+    EXPECT_NE(wcs, 0);
+    EXPECT_EQ(kelWcsNAxis(wcs, &status), 2) << "CNPIX2 names axis 2; AMDX20 names none";
+    EXPECT_EQ(kelRead(fc, &status), 0);
+    EXPECT_EQ(cardsOf(fc), expected);
+    EXPECT_EQ(byWcslib.size(), 5u) << "WCSLIB left OBJECT PLTLABEL PLTSCALE PPO1 EXPOSURE";
+    EXPECT_EQ(status, 0);
 }
 
 } // namespace
