@@ -24,7 +24,9 @@
 //      the Digitized Sky Survey's plate solution, which WCSLIB reads as the
 //      primary: PLTRAH PLTRAM PLTRAS PLTDECSN PLTDECD PLTDECM PLTDECS
 //      XPIXELSZ YPIXELSZ PPO3 PPO6 AMDXm AMDYm CNPIXj (the plate's other
-//      numbers, PLTSCALE, PPO1 and the like, and PLATEID stay).
+//      numbers, PLTSCALE, PPO1 and the like, and PLATEID stay);
+//      the IRAF TNX and ZPX polynomials, primary: WATi_nnn with i from 1
+//      (WAT0_nnn, the pixel system, stays as WCSLIB leaves it).
 //    TPV's polynomial is carried by PVi_ma. Keywords are taken in the upper
 //    case FITS prescribes ("ctype1", "CTYPE01" and HIERARCH cards are no
 //    part of any description). Observation and time metadata are no part
@@ -103,6 +105,7 @@ enum class Form {
     AipsPair,  // STEM00i00j, primary only, i and j single digits from 1
     Digit,     // STEMm, primary only, m a single digit
     Numbered,  // STEMm, primary only, m from 1, no axis number
+    Wat,       // STEMi_nnn, primary only, i a single digit from 1, nnn three digits
 };
 
 // The first eight characters of a keyword as one word, character n in
@@ -180,7 +183,8 @@ constexpr Stem V_STEMS[] = {{"VELOSYS", Form::Plain, Kind::Real},
                             {"VELREF", Form::Plain, Kind::Integer},
                             {"VSOURCE", Form::Plain, Kind::Real}};
 constexpr Stem W_STEMS[] = {{"WCSAXES", Form::Plain, Kind::Integer},
-                            {"WCSNAME", Form::Plain, Kind::Text}};
+                            {"WCSNAME", Form::Plain, Kind::Text},
+                            {"WAT", Form::Wat, Kind::Text}};
 constexpr Stem X_STEMS[] = {{"XPIXELSZ", Form::Exact, Kind::Real}};
 constexpr Stem Y_STEMS[] = {{"YPIXELSZ", Form::Exact, Kind::Real}};
 constexpr Stem Z_STEMS[] = {{"ZSOURCE", Form::Plain, Kind::Real}};
@@ -231,6 +235,11 @@ struct WcsKeyword {
         case Form::AipsPair:
             name += "00" + std::to_string(i) + "00" + std::to_string(j);
             break;
+        case Form::Wat: {
+            std::string part = std::to_string(1000 + j);
+            name += std::to_string(i) + '_' + part.substr(1);
+            break;
+        }
         case Form::AxisPair:
         case Form::Parameter:
         case Form::Sip:
@@ -256,6 +265,7 @@ struct WcsKeyword {
         case Form::Sip:
         case Form::Digit:
         case Form::Numbered:
+        case Form::Wat:
             break;
         }
         return 0;
@@ -335,6 +345,13 @@ bool parseRest(const Stem &stem, std::string_view rest, WcsKeyword *key) {
         break;
     case Form::Digit:
         if (!takeDigitAfterZeros(rest, 0, 0, &key->i)) return false;
+        break;
+    case Form::Wat:
+        if (!takeDigitAfterZeros(rest, 0, 1, &key->i) || !rest.starts_with('_') ||
+            rest.size() != 4 || !std::all_of(rest.begin() + 1, rest.end(), isDigit))
+            return false;
+        key->j = (rest[1] - '0') * 100 + (rest[2] - '0') * 10 + (rest[3] - '0');
+        rest = {};
         break;
     }
     if (lettered && rest.size() == 1 && rest[0] >= 'A' && rest[0] <= 'Z') {

@@ -138,6 +138,8 @@ TEST_F(KelWcsReadTest, TheAxisCountIsWcsaxesOrElseTheLargestAxisNumber) {
         {{"WCSAXES = 4", "CRPIX1  = 1.0"}, 4},
         {{"PV5_0   = 1.0"}, 5},
         {{"RADESYS = 'FK5'"}, 0},
+        {{"PLTRAH  = 0", "AMDX13  = 1E-06", "CNPIX2  = 200"}, 2},
+        {{"WAT1_001= 'wtype=linear'", "A_ORDER = 3"}, 0},
     };
     for (const Case &given : cases) {
         int wcs = kelRead(channelOf(given.cards), &status);
@@ -154,6 +156,10 @@ TEST_F(KelWcsReadTest, KeywordsOfNoDescriptionStay) {
         card("A_ORDERA=                    2"),
         card("PC1_001 =                  1.0"),
         card("PROJP10 =                  1.0"),
+        card("WAT0_001= 'system=image'"),
+        card("WAT1_01 = 'wtype=linear'"),
+        card("PPO1    =                  0.0"),
+        card("PLATEID = 'XJ123   '"),
         card("A_02_1  =                  1.0"),
         card("D2IM1A  = 'EXTVER: 1'"),
         card("PC1_0   =                  1.0"),

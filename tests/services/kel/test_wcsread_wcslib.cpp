@@ -206,36 +206,64 @@ TEST_F(KelWcslibTest, KelReadTakesTheKeywordsWcslibTakes) {
     }
 }
 
-// The Digitized Sky Survey's plate solution is compared whole: WCSLIB 7.12
-// corrupts its heap on a plate solution with some of its cards missing.
-TEST_F(KelWcslibTest, KelReadTakesThePlateSolutionWcslibTakes) {
-    Cards cards;
-    for (const char *text : {"OBJECT  = 'M31     '",           "PLTLABEL= 'SJ01234 '",
-                             "PLATEID = 'XJ123   '",           "PLTRAH  =                    0",
-                             "PLTRAM  =                   42", "PLTRAS  =                 44.3",
-                             "PLTDECSN= '+       '",           "PLTDECD =                   41",
-                             "PLTDECM =                   16", "PLTDECS =                  9.0",
-                             "PLTSCALE=                 67.2", "XPIXELSZ=                25.28",
-                             "YPIXELSZ=                25.28", "PPO1    =                  0.0",
-                             "PPO3    =              29250.0", "PPO6    =              29250.0",
-                             "AMDX1   =                 67.1", "AMDX2   =               0.0085",
-                             "AMDX13  =                1E-06", "AMDY1   =                 67.1",
-                             "AMDY2   =              -0.0085", "AMDY20  =                1E-09",
-                             "CNPIX1  =                  100", "CNPIX2  =                  200",
-                             "EXPOSURE=                 60.0"})
-        cards.push_back(card(text));
-    Cards byWcslib = leftByWcslib(cards);
-    // WCSLIB takes PLATEID too; it names the plate, not the sky, and stays.
-    Cards expected = byWcslib;
-    expected.insert(expected.begin() + 2, card("PLATEID = 'XJ123   '"));
-    int fc = channelOf(cards);
-    int wcs = kelRead(fc, &status);
-    EXPECT_NE(wcs, 0);
-    EXPECT_EQ(kelWcsNAxis(wcs, &status), 2) << "CNPIX2 names axis 2; AMDX20 names none";
-    EXPECT_EQ(kelRead(fc, &status), 0);
-    EXPECT_EQ(cardsOf(fc), expected);
-    EXPECT_EQ(byWcslib.size(), 5u) << "WCSLIB left OBJECT PLTLABEL PLTSCALE PPO1 EXPOSURE";
-    EXPECT_EQ(status, 0);
+// Descriptions that WCSLIB 7.12 reads only whole (it corrupts its heap, or
+// gives up, when some of their cards are missing) are compared whole: what
+// kelRead leaves of them, read after read, is what WCSLIB leaves, bar the
+// cards named.
+struct WholeCase {
+    const char *name;
+    std::vector<const char *> cards;
+    std::vector<const char *> keptByKelAlone;
+};
+
+const WholeCase WHOLE_CASES[] = {
+    {"a Digitized Sky Survey plate solution",
+     {"OBJECT  = 'M31     '",           "PLTLABEL= 'SJ01234 '",
+      "PLATEID = 'XJ123   '",           "PLTRAH  =                    0",
+      "PLTRAM  =                   42", "PLTRAS  =                 44.3",
+      "PLTDECSN= '+       '",           "PLTDECD =                   41",
+      "PLTDECM =                   16", "PLTDECS =                  9.0",
+      "PLTSCALE=                 67.2", "XPIXELSZ=                25.28",
+      "YPIXELSZ=                25.28", "PPO1    =                  0.0",
+      "PPO3    =              29250.0", "PPO6    =              29250.0",
+      "AMDX1   =                 67.1", "AMDX2   =               0.0085",
+      "AMDX13  =                1E-06", "AMDY1   =                 67.1",
+      "AMDY2   =              -0.0085", "AMDY20  =                1E-09",
+      "CNPIX1  =                  100", "CNPIX2  =                  200",
+      "EXPOSURE=                 60.0"},
+     // WCSLIB takes the plate's name too; it names the plate, not the sky.
+     {"PLATEID = 'XJ123   '"}},
+    {"IRAF's TNX polynomials",
+     {"OBJECT  = 'M31     '", "CTYPE1  = 'RA---TNX'", "CTYPE2  = 'DEC--TNX'",
+      "CRPIX1  =                  1.0", "CRPIX2  =                  1.0",
+      "CD1_1   =               1.0E-4", "CD2_2   =               1.0E-4",
+      "WAT0_001= 'system=image'",
+      "WAT1_001= 'wtype=tnx axtype=ra lngcor = \"3. 2. 2. 2. 0. 1. 0. 1. 0. 0.\"'",
+      "WAT2_001= 'wtype=tnx axtype=dec latcor = \"3. 2. 2. 2. 0. 1. 0. 1. 0. 0.\"'"},
+     {}},
+};
+
+TEST_F(KelWcslibTest, KelReadLeavesOfWholeDescriptionsWhatWcslibLeaves) {
+    for (const WholeCase &given : WHOLE_CASES) {
+        SCOPED_TRACE(given.name);
+        Cards cards;
+        for (const char *text : given.cards)
+            cards.push_back(card(text));
+        Cards byWcslib = leftByWcslib(cards);
+        Cards expected;
+        for (const std::string &text : cards) {
+            bool keptByKel = std::any_of(given.keptByKelAlone.begin(), given.keptByKelAlone.end(),
+                                         [&](const char *kept) { return card(kept) == text; });
+            if (keptByKel || std::find(byWcslib.begin(), byWcslib.end(), text) != byWcslib.end())
+                expected.push_back(text);
+        }
+        int fc = channelOf(cards);
+        while (kelRead(fc, &status) != 0) {
+        }
+        EXPECT_EQ(cardsOf(fc), expected);
+        EXPECT_LT(expected.size(), cards.size() / 2) << "WCSLIB read the description";
+        EXPECT_EQ(status, 0);
+    }
 }
 
 } // namespace
