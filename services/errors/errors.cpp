@@ -18,6 +18,7 @@
 #include "output.h"
 #include "strings/string_views.h"
 #include "support/boundary.h"
+#include "support/thread_state.h"
 #include <fyrenv/errors.h>
 
 #include <algorithm>
@@ -56,16 +57,18 @@ struct ThreadErrors {
     char note[160] = "";
 };
 
-thread_local ThreadErrors state;
+ThreadErrors &state() {
+    return env::ThreadState<ThreadErrors>::get();
+}
 
 Level &innermost() {
-    return state.levels[state.depth];
+    return state().levels[state().depth];
 }
 
 // Stores a report as it stands: no tokens are expanded. May throw, before
 // anything has changed.
 void store(std::string_view name, std::string_view text, int status) {
-    state.pending.push_back({std::string(name), std::string(text), status});
+    state().pending.push_back({std::string(name), std::string(text), status});
 }
 
 } // namespace
@@ -73,14 +76,14 @@ void store(std::string_view name, std::string_view text, int status) {
 namespace env {
 
 void takeFailures(int *status) noexcept {
-    if (state.note[0] != '\0') {
+    if (state().note[0] != '\0') {
         if (*status == 0) *status = ERR__GENERAL;
         try {
-            store("", state.note, *status);
+            store("", state().note, *status);
         } catch (...) {
             ++innermost().lost;
         }
-        state.note[0] = '\0';
+        state().note[0] = '\0';
     }
     Level &level = innermost();
     if (level.lost == 0) return;
@@ -99,29 +102,29 @@ void takeFailures(int *status) noexcept {
 namespace {
 
 void pushLevel(bool isContext, int savedStatus) {
-    if (state.depth == MAX_LEVELS) {
-        ++state.beyond;
+    if (state().depth == MAX_LEVELS) {
+        ++state().beyond;
         return;
     }
-    state.levels[++state.depth] = Level{state.pending.size(), isContext, savedStatus, 0};
+    state().levels[++state().depth] = Level{state().pending.size(), isContext, savedStatus, 0};
 }
 
 // Ends the innermost level; its reports, and its count of lost ones, stay
 // pending in the enclosing one.
 Level popLevel() {
-    if (state.beyond > 0) {
-        --state.beyond;
+    if (state().beyond > 0) {
+        --state().beyond;
         return Level{};
     }
-    if (state.depth == 0) return Level{};
-    Level level = state.levels[state.depth--];
+    if (state().depth == 0) return Level{};
+    Level level = state().levels[state().depth--];
     innermost().lost += level.lost;
     return level;
 }
 
 const Report *reportAt(int index) {
-    return index >= 0 && static_cast<std::size_t>(index) < state.pending.size()
-               ? &state.pending[static_cast<std::size_t>(index)]
+    return index >= 0 && static_cast<std::size_t>(index) < state().pending.size()
+               ? &state().pending[static_cast<std::size_t>(index)]
                : nullptr;
 }
 
@@ -130,7 +133,7 @@ const Report *reportAt(int index) {
 namespace fyr {
 
 void noteFailure(const char *routine, const Failure &failure) noexcept {
-    if (state.note[0] != '\0') {
+    if (state().note[0] != '\0') {
         // One note is kept; a later failure counts as a lost report.
         ++innermost().lost;
         return;
@@ -139,12 +142,12 @@ void noteFailure(const char *routine, const Failure &failure) noexcept {
     // put in by hand, since setting tokens could fail again.
     const char *text = failure.text;
     const char *rest = std::strchr(text, ':');
-    std::snprintf(state.note, sizeof state.note, "%s%s", routine, rest != nullptr ? rest : "");
+    std::snprintf(state().note, sizeof state().note, "%s%s", routine, rest != nullptr ? rest : "");
     if (failure.what != nullptr) {
-        char *what = std::strstr(state.note, "^WHAT");
+        char *what = std::strstr(state().note, "^WHAT");
         if (what != nullptr) {
-            std::size_t used = static_cast<std::size_t>(what - state.note);
-            std::snprintf(what, sizeof state.note - used, "%s.", failure.what);
+            std::size_t used = static_cast<std::size_t>(what - state().note);
+            std::snprintf(what, sizeof state().note - used, "%s.", failure.what);
         }
     }
 }
@@ -176,7 +179,7 @@ void releaseErrors(void) {
 
 void beginErrorContext(int *status) {
     env::takeFailures(status);
-    if (state.depth == MAX_LEVELS) {
+    if (state().depth == MAX_LEVELS) {
         // The status cannot be set aside: the code inside runs with the
         // failure instead.
         pushLevel(true, 0);
@@ -197,9 +200,9 @@ void endErrorContext(int *status) {
 
 void annulErrors(int *status) {
     Level &level = innermost();
-    state.pending.resize(std::min(level.first, state.pending.size()));
+    state().pending.resize(std::min(level.first, state().pending.size()));
     level.lost = 0;
-    state.note[0] = '\0';
+    state().note[0] = '\0';
     *status = 0;
 }
 
@@ -208,19 +211,19 @@ void flushErrors(int *status) {
     int lstatus = 0;
     fyr::atBoundary("flushErrors", &lstatus, [&] {
         Level &level = innermost();
-        std::size_t first = std::min(level.first, state.pending.size());
+        std::size_t first = std::min(level.first, state().pending.size());
         std::size_t next = first;
         // What has been shown goes, even when showing the rest fails.
         struct Shown {
             std::size_t first;
             std::size_t *next;
             ~Shown() {
-                state.pending.erase(state.pending.begin() + static_cast<std::ptrdiff_t>(first),
-                                    state.pending.begin() + static_cast<std::ptrdiff_t>(*next));
+                state().pending.erase(state().pending.begin() + static_cast<std::ptrdiff_t>(first),
+                                      state().pending.begin() + static_cast<std::ptrdiff_t>(*next));
             }
         } shown{first, &next};
-        for (; next < state.pending.size(); ++next)
-            env::writeLine(OUTPUT_ERRORS, "! " + state.pending[next].text);
+        for (; next < state().pending.size(); ++next)
+            env::writeLine(OUTPUT_ERRORS, "! " + state().pending[next].text);
         if (level.lost > 0) {
             char line[96];
             std::snprintf(line, sizeof line,
@@ -235,7 +238,7 @@ void flushErrors(int *status) {
 }
 
 int pendingErrorCount(void) {
-    return static_cast<int>(state.pending.size());
+    return static_cast<int>(state().pending.size());
 }
 
 const char *pendingErrorName(int index) {

@@ -11,6 +11,7 @@
 #include "output.h"
 #include "strings/string_views.h"
 #include "support/boundary.h"
+#include "support/thread_state.h"
 #include <fyrenv/errors.h>
 
 #include <algorithm>
@@ -38,7 +39,9 @@ struct IgnoringCase {
 
 using Tokens = std::map<std::string, std::string, IgnoringCase>;
 
-thread_local Tokens tokens;
+Tokens &tokens() {
+    return env::ThreadState<Tokens>::get();
+}
 std::atomic<int> filterLevel{NORMAL};
 
 std::mutex outputLock;
@@ -56,9 +59,9 @@ bool isNameChar(char c) {
 // that fails leaves the token unset rather than holding an older value.
 void putToken(const char *name, std::string_view value) {
     std::string_view key(name != nullptr ? name : "");
-    auto old = tokens.find(key);
-    if (old != tokens.end()) tokens.erase(old);
-    tokens.emplace(std::string(key), std::string(value));
+    auto old = tokens().find(key);
+    if (old != tokens().end()) tokens().erase(old);
+    tokens().emplace(std::string(key), std::string(value));
 }
 
 } // namespace
@@ -68,7 +71,7 @@ namespace env {
 std::string expandAndClearTokens(std::string_view text) {
     // Cleared on every way out, a failed expansion included.
     struct ClearTokens {
-        ~ClearTokens() { tokens.clear(); }
+        ~ClearTokens() { tokens().clear(); }
     } clear;
     std::string result;
     result.reserve(text.size());
@@ -79,8 +82,8 @@ std::string expandAndClearTokens(std::string_view text) {
             std::size_t end = caret + 1;
             while (end < text.size() && isNameChar(text[end]))
                 ++end;
-            auto token = tokens.find(text.substr(caret + 1, end - caret - 1));
-            if (token != tokens.end()) {
+            auto token = tokens().find(text.substr(caret + 1, end - caret - 1));
+            if (token != tokens().end()) {
                 result += token->second;
                 i = end;
                 continue;
@@ -148,7 +151,7 @@ void outputMessageIf(int level, const char *name, const char *text, int *status)
         return;
     }
     env::takeFailures(status);
-    tokens.clear();
+    tokens().clear();
 }
 
 void outputBlank(int *status) {

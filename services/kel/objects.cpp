@@ -18,6 +18,7 @@
 //    the outermost one, is the process's until annulled. A thread that ends
 //    without ending its contexts leaves their objects alive.
 #include "objects.h"
+#include "support/thread_state.h"
 #include "texts.h"
 #include <fyrenv/errors.h>
 
@@ -57,7 +58,9 @@ Handle *cachedHandle = nullptr;
 int lastIdentifier = 0;
 
 // The calling thread's own.
-thread_local std::vector<Context> contexts;
+std::vector<Context> &contexts() {
+    return env::ThreadState<std::vector<Context>>::get();
+}
 thread_local int objectLibraryStatus = 0;
 
 std::atomic<unsigned long> threadsSeen{0};
@@ -69,7 +72,7 @@ unsigned long thisThread() {
 }
 
 int currentLevel() {
-    return static_cast<int>(contexts.size());
+    return static_cast<int>(contexts().size());
 }
 
 int nextIdentifier() {
@@ -91,7 +94,7 @@ bool belongsTo(int id, int level) {
 
 void enrol(int id, int level) {
     if (level == 0) return;
-    Context &context = contexts[level - 1];
+    Context &context = contexts()[level - 1];
     if (context.ids.size() >= context.pruneAt) {
         std::erase_if(context.ids, [level](int old) { return !belongsTo(old, level); });
         context.pruneAt = std::max<std::size_t>(1024, 2 * context.ids.size());
@@ -190,18 +193,18 @@ extern "C" {
 
 void kelBegin(int *status) {
     if (*status != 0) return;
-    kel::guarded("kelBegin", status, [] { contexts.emplace_back(); });
+    kel::guarded("kelBegin", status, [] { contexts().emplace_back(); });
 }
 
 void kelEnd(int *status) {
     kel::guarded("kelEnd", status, [&] {
-        if (contexts.empty()) {
+        if (contexts().empty()) {
             if (*status == 0) kel::report("kelEnd: no object context has begun.", status);
             return;
         }
         int level = currentLevel();
-        Context ending = std::move(contexts.back());
-        contexts.pop_back();
+        Context ending = std::move(contexts().back());
+        contexts().pop_back();
         for (int id : ending.ids)
             if (belongsTo(id, level)) eraseHandle(id);
     });
