@@ -8,44 +8,74 @@
 //   status  int      inherited status
 //
 // The cards are written in the FitsChan's order, before the header's END
-// card; duplicates are all written. An END card in the FitsChan (END and 77
-// blanks) is left out; a card that merely begins with END is written.
+// card; duplicates are all written. An END card in the FitsChan (END and
+// blanks) is left out; a card that merely begins with END (ENDTIME) is
+// written.
 //
-// Reports: a disk without room for the header to grow (disk_room.h). A
-// card that CFITSIO fails to delete or write is passed over, its CFITSIO
-// messages discarded. A failure of the object library ends the walk with
-// its status and report.
+// Reports:
+//   "WARNING: ^N FITS header cards could not be written and were left
+//     out." (name "FYR_FC2HD_WARN"), shown at once, for the cards that
+//     CFITSIO refused to write and those whose keyword is END; the call
+//     still succeeds.
+//   A disk without room for the header to grow (disk_room.h).
+//   A failure of the object library ends the walk with its status and
+//   report.
 //
 // Notes:
 // 1. Deletion runs from the last card to the first, so no card moves
 //    before it is deleted.
 // 2. When the card count for the deletion cannot be had, nothing is
-//    deleted and the cards are written as without `clear`.
+//    deleted and the cards are written as without `clear`. A card that
+//    cannot be deleted is passed over in silence.
 // 3. A unit without an open file is reported rather than passed over card
 //    by card.
 // 4. When the cards need more header blocks than the header has, the room
 //    for them is reserved on the disk first; a disk without that room is
 //    reported (see disk_room.h) and nothing is deleted or written.
+// 5. A refused card is passed over, its CFITSIO messages discarded, so
+//    that one bad card does not stop the others; the count of them is
+//    what tells the caller that the header lacks them.
+// 6. A card whose keyword is END (in any case: CFITSIO writes keywords in
+//    upper case) and that holds anything else would end the header for
+//    every CFITSIO reader, hiding the cards behind it: it is never written
+//    and counts as left out.
+// 7. The warning is made and shown inside a mark, apart from reports the
+//    caller has pending, which stay pending.
 #include "fyr_routines.h"
 
 #include "boundary.h"
 #include "disk_room.h"
 #include "fitsio_units.h"
+#include "scoped.h"
+#include <fyrenv/errors.h>
 #include <fyrenv/kel.h>
 
+#include <cctype>
 #include <string_view>
 
 namespace {
 
-constexpr std::string_view END_CARD =
-    "END                                                                             ";
+enum class EndKeyword { No, EndCard, Other };
 
-// Discards a tolerated CFITSIO failure, so the next call starts afresh.
-void passOver(int &fstat) {
-    if (fstat != FYR__FITSOK) {
-        fstat = FYR__FITSOK;
-        fits_clear_errmsg();
-    }
+// Whether the card's keyword (columns 1-8) is END, and if so whether it is
+// a whole END card (nothing but blanks behind the keyword).
+EndKeyword endKeyword(std::string_view card) {
+    auto upper = [&](std::size_t column) {
+        return std::toupper(static_cast<unsigned char>(card[column]));
+    };
+    if (upper(0) != 'E' || upper(1) != 'N' || upper(2) != 'D') return EndKeyword::No;
+    std::size_t rest = card.find_first_not_of(' ', 3);
+    if (rest == std::string_view::npos) return EndKeyword::EndCard;
+    return rest < 8 ? EndKeyword::No : EndKeyword::Other;
+}
+
+// Discards a tolerated CFITSIO failure, so the next call starts afresh;
+// true when there was one.
+bool passOver(int &fstat) {
+    if (fstat == FYR__FITSOK) return false;
+    fstat = FYR__FITSOK;
+    fits_clear_errmsg();
+    return true;
 }
 
 // The header's cards and the room for more before its END needs a new
@@ -71,6 +101,15 @@ void deleteAllCards(fitsfile *file, int cards) {
     }
 }
 
+void warnLeftOut(int nbad, int *status) {
+    fyr::ErrorMark mark;
+    *status = FYR__ERROR;
+    setTokenInt("N", nbad);
+    reportError("FYR_FC2HD_WARN",
+                "WARNING: ^N FITS header cards could not be written and were left out.", status);
+    flushErrors(status);
+}
+
 void writeCards(int fc, bool clear, int funit, int *status) {
     fitsfile *file = fyr::fileOfUnit(funit, "FYR_FC2HD", status);
     if (file == nullptr) return;
@@ -88,12 +127,19 @@ void writeCards(int fc, bool clear, int funit, int *status) {
         if (clear) deleteAllCards(file, space.cards);
     }
     int fstat = FYR__FITSOK;
+    int nbad = 0;
     fyr::Card card;
     while (kelFindFits(fc, "%f", card.data(), 1, status)) {
-        if (card.whole() == END_CARD) continue;
+        EndKeyword end = endKeyword(card.whole());
+        if (end == EndKeyword::EndCard) continue;
+        if (end == EndKeyword::Other) {
+            ++nbad;
+            continue;
+        }
         fits_write_record(file, card.c_str(), &fstat);
-        passOver(fstat);
+        if (passOver(fstat)) ++nbad;
     }
+    if (*status == 0 && nbad != 0) warnLeftOut(nbad, status);
 }
 
 } // namespace

@@ -26,6 +26,11 @@
 //    as refused would turn it into a warning and a success.
 // 3. The warning is made and shown inside a mark, apart from reports the
 //    caller has pending, which stay pending.
+// 4. A card holding a NUL is left out and counted like any other card with
+//    a character that is not printable: taken as the C string CFITSIO
+//    gives, it would be cut short at the NUL without a word.
+// 5. The FitsChan takes room for the whole header before the first card,
+//    so that it is filled without growing.
 #include "fyr_routines.h"
 
 #include "boundary.h"
@@ -34,7 +39,23 @@
 #include <fyrenv/errors.h>
 #include <fyrenv/kel.h>
 
+#include <cstring>
+
 namespace {
+
+constexpr std::size_t CARD_COLUMNS = FYR__HEDLEN;
+constexpr char BLANK_COLUMNS[CARD_COLUMNS + 1] =
+    "                                                                                ";
+
+// Whether the card that fits_read_record gave holds a NUL of its own.
+// CFITSIO copies all 80 columns and ends the text after the last column
+// that is not blank, so the columns behind a NUL that ends the card are
+// blanks, and those behind a NUL inside it are not (they hold the end).
+bool holdsNul(const char *card) {
+    std::size_t length = std::strlen(card);
+    return length + 1 < CARD_COLUMNS &&
+           std::memcmp(card + length + 1, BLANK_COLUMNS, CARD_COLUMNS - length - 1) != 0;
+}
 
 // Offers one card to the FitsChan; false (its report discarded) if refused.
 // Called inside the mark of copyCards, so the annul discards nothing else.
@@ -60,7 +81,7 @@ int copyCards(fitsfile *file, int nhead, int fc, int *status) {
             fstat = FYR__FITSOK;
             fits_clear_errmsg();
             ++nbad;
-        } else if (!storeCard(fc, card, status)) {
+        } else if (holdsNul(card) || !storeCard(fc, card, status)) {
             ++nbad;
         }
     }
@@ -89,6 +110,7 @@ void copyHeader(int funit, int fc, int *status) {
     }
 
     kelEmptyFits(fc, status);
+    kelReserveFits(fc, nhead, status);
     if (*status != 0) return;
     int nbad = copyCards(file, nhead, fc, status);
     if (nbad != 0) warnLeftOut(nbad, status);

@@ -3,7 +3,9 @@
 // The root name comes from CFITSIO's own parser, so that whatever CFITSIO
 // reads as the extended-syntax suffix ([2], [events][col x], +1 ...) stays
 // behind the added extension. Only the file name part of the root counts:
-// a "." in a directory name (/data/run.1/m31) is no extension.
+// a "." in a directory name (/data/run.1/m31) is no extension. A root
+// name of "-" is CFITSIO's standard input or output, no file name: it
+// stays as it is ("-", "-[1]").
 #include "path_completion.h"
 
 #include <fyrenv/errors.h>
@@ -45,7 +47,7 @@ bool completePath(const CharArg &path, const char *routine, PathText &file, int 
     if (used.size() < FLEN_FILENAME) fits_parse_rootname(used.data(), root, &fstat);
     std::string_view rootName(root, static_cast<std::size_t>(usedLength(root, std::strlen(root))));
 
-    if (fstat != 0 || rootName.empty() || hasExtension(rootName) ||
+    if (fstat != 0 || rootName.empty() || rootName == "-" || hasExtension(rootName) ||
         used.compare(0, rootName.size(), rootName) != 0) {
         if (used.size() > static_cast<std::size_t>(FYR__MXPTH))
             return refuseLongPath(routine, used.size(), status);

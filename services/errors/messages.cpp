@@ -8,6 +8,13 @@
 //    and a sink is never called by two threads at once.
 // 3. Token names are compared without regard to case by the map itself, so
 //    finding or dropping one never allocates.
+// 4. Each control character of a line written is shown as \xNN (see
+//    errors.h). Standard output is not flushed line by line: a listing of
+//    100,000 cards goes out in a few large writes; it is flushed before a
+//    line goes to standard error, so that what the user sees stays in
+//    order.
+// 5. A text with no token set has nothing to expand: it is written as it
+//    stands, without a copy (a listing is one message per card).
 #include "output.h"
 #include "strings/string_views.h"
 #include "support/boundary.h"
@@ -64,11 +71,18 @@ void putToken(const char *name, std::string_view value) {
     tokens().emplace(std::string(key), std::string(value));
 }
 
+// Control characters, shown escaped: codes 0-31 and 127.
+bool isControl(char c) {
+    auto code = static_cast<unsigned char>(c);
+    return code < 0x20 || code == 0x7F;
+}
+
 } // namespace
 
 namespace env {
 
 std::string expandAndClearTokens(std::string_view text) {
+    if (tokens.empty()) return std::string(env::withoutTrailingBlanks(text));
     // Cleared on every way out, a failed expansion included.
     struct ClearTokens {
         ~ClearTokens() { tokens().clear(); }
@@ -95,17 +109,38 @@ std::string expandAndClearTokens(std::string_view text) {
     return result;
 }
 
+std::string visibleLine(std::string_view line) {
+    std::string shown;
+    shown.reserve(line.size() + 8);
+    for (char c : line) {
+        if (!isControl(c)) {
+            shown += c;
+            continue;
+        }
+        char escaped[5];
+        std::snprintf(escaped, sizeof escaped, "\\x%02X", static_cast<unsigned char>(c));
+        shown += escaped;
+    }
+    return shown;
+}
+
 void writeLine(int stream, std::string_view line) {
-    std::string text(line);
+    std::string escaped;
+    if (std::any_of(line.begin(), line.end(), isControl)) {
+        escaped = visibleLine(line);
+        line = escaped;
+    }
     std::lock_guard<std::mutex> hold(outputLock);
     if (sink != nullptr) {
+        std::string text(line);
         sink(stream, text.c_str(), sinkContext);
         return;
     }
     std::FILE *file = stream == OUTPUT_ERRORS ? stderr : stdout;
     if (stream == OUTPUT_ERRORS) std::fflush(stdout);
-    std::fprintf(file, "%s\n", text.c_str());
-    std::fflush(file);
+    std::fwrite(line.data(), 1, line.size(), file);
+    std::fputc('\n', file);
+    if (stream == OUTPUT_ERRORS) std::fflush(file);
 }
 
 } // namespace env
@@ -140,6 +175,12 @@ void loadMessage(const char * /*name*/, const char *text, char *buffer, int buff
 void outputMessage(const char * /*name*/, const char *text, int *status) {
     env::takeFailures(status);
     fyr::atBoundary("outputMessage", status, [&] {
+        if (tokens.empty()) {
+            if (*status == 0)
+                env::writeLine(OUTPUT_MESSAGES,
+                               env::withoutTrailingBlanks(text != nullptr ? text : ""));
+            return;
+        }
         std::string expanded = env::expandAndClearTokens(text);
         if (*status == 0) env::writeLine(OUTPUT_MESSAGES, expanded);
     });

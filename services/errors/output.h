@@ -13,8 +13,12 @@ namespace env {
 // lives for exactly one call that uses a text. Trailing blanks are dropped.
 std::string expandAndClearTokens(std::string_view text);
 
-// Writes one line to OUTPUT_MESSAGES or OUTPUT_ERRORS through the sink,
-// one thread at a time.
+// `line` with each control character (codes 0-31 and 127) shown as \xNN,
+// so that one line written stays one line on the screen and in a log.
+std::string visibleLine(std::string_view line);
+
+// Writes one line, in its visible form, to OUTPUT_MESSAGES or
+// OUTPUT_ERRORS through the sink, one thread at a time.
 void writeLine(int stream, std::string_view line);
 
 // Turns the calling thread's unreported failures into pending reports:

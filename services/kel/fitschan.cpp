@@ -31,8 +31,12 @@
 namespace kel {
 
 void FitsChan::empty() {
-    cards_.clear();
-    gapBegin_ = gapEnd_ = current_ = 0;
+    gapBegin_ = current_ = 0;
+    gapEnd_ = capacity_;
+}
+
+void FitsChan::reserve(std::size_t total) {
+    if (total > capacity_) reallocate(total);
 }
 
 void FitsChan::setCurrent(int index) {
@@ -42,16 +46,15 @@ void FitsChan::setCurrent(int index) {
 
 // Moves the gap so that it begins before card `index`.
 void FitsChan::moveGapTo(std::size_t index) {
+    Card *cards = cards_.get();
     if (index < gapBegin_) {
         std::size_t moved = gapBegin_ - index;
-        std::copy_backward(cards_.begin() + index, cards_.begin() + gapBegin_,
-                           cards_.begin() + gapEnd_);
+        std::copy_backward(cards + index, cards + gapBegin_, cards + gapEnd_);
         gapBegin_ -= moved;
         gapEnd_ -= moved;
     } else if (index > gapBegin_) {
         std::size_t moved = index - gapBegin_;
-        std::copy(cards_.begin() + gapEnd_, cards_.begin() + gapEnd_ + moved,
-                  cards_.begin() + gapBegin_);
+        std::copy(cards + gapEnd_, cards + gapEnd_ + moved, cards + gapBegin_);
         gapBegin_ += moved;
         gapEnd_ += moved;
     }
@@ -61,9 +64,19 @@ void FitsChan::moveGapTo(std::size_t index) {
 // full, so that appending stays amortised constant time.
 void FitsChan::widenGap() {
     if (gapEnd_ > gapBegin_) return;
-    std::size_t extra = std::max<std::size_t>(16, cards_.size());
-    cards_.insert(cards_.begin() + gapBegin_, extra, Card{});
-    gapEnd_ = gapBegin_ + extra;
+    reallocate(capacity_ + std::max<std::size_t>(16, capacity_));
+}
+
+// The new block is left unfilled (make_unique_for_overwrite): only cards
+// are ever copied into it.
+void FitsChan::reallocate(std::size_t capacity) {
+    std::size_t after = capacity_ - gapEnd_;
+    auto cards = std::make_unique_for_overwrite<Card[]>(capacity);
+    std::copy(cards_.get(), cards_.get() + gapBegin_, cards.get());
+    std::copy(cards_.get() + gapEnd_, cards_.get() + capacity_, cards.get() + capacity - after);
+    cards_ = std::move(cards);
+    capacity_ = capacity;
+    gapEnd_ = capacity - after;
 }
 
 void FitsChan::deleteCurrent() {
@@ -113,7 +126,7 @@ std::size_t FitsChan::firstMatchIndex(const KeywordTemplate &pattern) const {
 void FitsChan::remove(const std::vector<std::size_t> &doomed) {
     std::size_t n = count();
     auto firstAtOrAfterCurrent = std::lower_bound(doomed.begin(), doomed.end(), current_);
-    Card *block = cards_.data();
+    Card *block = cards_.get();
 
     // Cards [begin, end) to the front, after those already there; a run is
     // cut where the gap lies between its cards.
@@ -135,7 +148,7 @@ void FitsChan::remove(const std::vector<std::size_t> &doomed) {
     toFront(from, current_);
 
     // Cards [begin, end) to the back, before those already there.
-    std::size_t back = cards_.size();
+    std::size_t back = capacity_;
     auto toBack = [&](std::size_t begin, std::size_t end) {
         while (begin < end) {
             std::size_t start = end > gapBegin_ ? std::max(begin, gapBegin_) : begin;
@@ -188,17 +201,10 @@ void reportUnprintable(std::string_view used, int *status) {
                 status);
 }
 
-// The card `text` as the channel keeps it, or false after a report.
-bool makeCard(const char *text, kel::Card *card, int *status) {
-    if (text == nullptr) {
-        kel::report("kelPutFits: no card was given (a null pointer).", status);
-        return false;
-    }
-    // A card of at most 80 characters needs no trimming: it is blank padded
-    // anyway. Only a longer one may still fit once its trailing blanks go.
-    std::size_t length = strnlen(text, kel::CARD_LENGTH + 1);
-    std::string_view used =
-        length <= kel::CARD_LENGTH ? std::string_view(text, length) : kel::inputText(text);
+// A card of more than 80 characters, kept when it has no more than 80
+// once its trailing blanks are dropped.
+bool makeLongCard(const char *text, kel::Card *card, int *status) {
+    std::string_view used = kel::inputText(text);
     if (used.size() > kel::CARD_LENGTH) {
         setTokenInt("LENGTH", static_cast<int>(used.size()));
         setToken("START", kel::printable(used.substr(0, 20)).c_str());
@@ -211,6 +217,41 @@ bool makeCard(const char *text, kel::Card *card, int *status) {
     std::fill(std::copy(used.begin(), used.end(), card->begin()), card->end(), ' ');
     if (allPrintable(*card)) return true;
     reportUnprintable(used, status);
+    return false;
+}
+
+// Builds the card `text` in `card`, where the channel keeps it, or returns
+// false after a report; `card` then holds no card. This runs for every card
+// put into a channel: the text is copied once, straight into place, and the
+// check is one sweep over the fixed 80 columns of the padded card (a loop
+// over single characters that also looks for the end costs more than
+// reading the card from a file).
+bool makeCard(const char *text, kel::Card *card, int *status) {
+    if (text == nullptr) {
+        kel::report("kelPutFits: no card was given (a null pointer).", status);
+        return false;
+    }
+    std::size_t length = strnlen(text, kel::CARD_LENGTH + 1);
+    if (length > kel::CARD_LENGTH) return makeLongCard(text, card, status);
+    if (length == kel::CARD_LENGTH) {
+        std::memcpy(card->data(), text, kel::CARD_LENGTH);
+        if (allPrintable(*card)) return true;
+        reportUnprintable(std::string_view(text, length), status);
+        return false;
+    }
+    // Blanks of a fixed length first (a few vector stores; a fill of the
+    // remaining length becomes a string instruction with a high start-up
+    // cost), then the text over them.
+    static constexpr kel::Card BLANK_CARD = [] {
+        kel::Card blanks{};
+        blanks.fill(' ');
+        return blanks;
+    }();
+    *card = BLANK_CARD;
+    std::memcpy(card->data(), text, length);
+    // Blank padding is printable, so the padded card is what is checked.
+    if (allPrintable(*card)) return true;
+    reportUnprintable(std::string_view(text, length), status);
     return false;
 }
 
@@ -290,12 +331,27 @@ void kelEmptyFits(int fc, int *status) {
     });
 }
 
+void kelReserveFits(int fc, int ncards, int *status) {
+    if (*status != 0) return;
+    kel::guarded("kelReserveFits", status, [&] {
+        FitsChan *chan = kel::findAs<FitsChan>(fc, "kelReserveFits", status);
+        if (chan != nullptr && ncards > 0) chan->reserve(static_cast<std::size_t>(ncards));
+    });
+}
+
 void kelPutFits(int fc, const char *card, int overwrite, int *status) {
     if (*status != 0) return;
     kel::guarded("kelPutFits", status, [&] {
         FitsChan *chan = kel::findAs<FitsChan>(fc, "kelPutFits", status);
-        kel::Card made;
-        if (chan != nullptr && makeCard(card, &made, status)) chan->put(made, overwrite != 0);
+        if (chan == nullptr) return;
+        if (chan->replaces(overwrite != 0)) {
+            // Built apart, so that a refused card leaves the one it would
+            // replace as it was.
+            kel::Card made;
+            if (makeCard(card, &made, status)) chan->put(made, true);
+        } else if (makeCard(card, chan->slotBeforeCurrent(), status)) {
+            chan->commitSlot();
+        }
     });
 }
 
@@ -321,11 +377,25 @@ int kelFindFits(int fc, const char *name, char card[81], int inc, int *status) {
     if (*status != 0) return 0;
     return kel::guarded("kelFindFits", status, [&] {
         FitsChan *chan = kel::findAs<FitsChan>(fc, "kelFindFits", status);
+        if (chan == nullptr) return 0;
+        // "%f" walks a channel card by card, one call per card: it is
+        // parsed once, not on every call.
+        static const kel::KeywordTemplate anyCard = [] {
+            kel::KeywordTemplate made;
+            made.parse("%f");
+            return made;
+        }();
         kel::KeywordTemplate pattern;
-        if (chan == nullptr || !parseTemplate(name, &pattern, "kelFindFits", status)) return 0;
+        if (name != nullptr && std::strcmp(name, "%f") == 0) {
+            pattern = anyCard;
+        } else if (!parseTemplate(name, &pattern, "kelFindFits", status)) {
+            return 0;
+        }
         const kel::Card *found = chan->find(pattern, inc != 0);
         if (found == nullptr) return 0;
-        kel::putText(kel::cardText(*found), card, kel::CARD_LENGTH + 1);
+        // What putText would make of a whole card, in fixed lengths.
+        std::memcpy(card, found->data(), kel::CARD_LENGTH);
+        card[kel::CARD_LENGTH] = '\0';
         return 1;
     });
 }

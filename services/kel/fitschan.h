@@ -7,6 +7,11 @@
 // or deleting at the current card costs the same on a channel of 100,000
 // cards as on one of ten, a whole pass of finds and deletes moves each card
 // at most once, and walking the cards reads memory in order.
+//
+// The block is raw storage: room that no card has been written to is never
+// filled, so a channel that reserves room for a whole header at once (the
+// header's card count is known before its first card) touches each page
+// once, when its card is written there, and never copies a card over.
 #ifndef FYR_SERVICES_KEL_FITSCHAN_H
 #define FYR_SERVICES_KEL_FITSCHAN_H
 
@@ -14,6 +19,7 @@
 #include "objects.h"
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -29,7 +35,10 @@ class FitsChan : public Object {
     // From 1; cardCount() + 1 at end of channel.
     int currentIndex() const { return static_cast<int>(current_) + 1; }
 
+    // Removes every card; the room stays for the next cards.
     void empty();
+    // Takes room for `total` cards in all at once; never gives room back.
+    void reserve(std::size_t total);
     void rewind() { current_ = 0; }
     // Clamps `index` to 1 .. cardCount() + 1.
     void setCurrent(int index);
@@ -38,13 +47,28 @@ class FitsChan : public Object {
     // moves on. Otherwise inserts before the current card, which stays.
     // Inline: it runs for every card read into a channel.
     void put(const Card &card, bool overwrite) {
-        if (overwrite && current_ < count()) {
+        if (replaces(overwrite)) {
             cards_[place(current_)] = card;
+            ++current_;
         } else {
-            if (current_ != gapBegin_) moveGapTo(current_);
-            if (gapEnd_ == gapBegin_) widenGap();
-            cards_[gapBegin_++] = card;
+            *slotBeforeCurrent() = card;
+            commitSlot();
         }
+    }
+    // Whether a put with `overwrite` replaces the current card rather than
+    // inserting a new one.
+    bool replaces(bool overwrite) const { return overwrite && current_ < count(); }
+    // The room where a put that does not replace places its card: the card
+    // is built there by the caller, and counts only once commitSlot() is
+    // called, so a card refused half-built leaves the channel unchanged.
+    // Inline: they run for every card read into a channel.
+    Card *slotBeforeCurrent() {
+        if (current_ != gapBegin_) moveGapTo(current_);
+        if (gapEnd_ == gapBegin_) widenGap();
+        return &cards_[gapBegin_];
+    }
+    void commitSlot() {
+        ++gapBegin_;
         ++current_;
     }
     void deleteCurrent();
@@ -69,14 +93,17 @@ class FitsChan : public Object {
     void remove(const std::vector<std::size_t> &doomed);
 
   private:
-    std::size_t count() const { return cards_.size() - (gapEnd_ - gapBegin_); }
+    std::size_t count() const { return capacity_ - (gapEnd_ - gapBegin_); }
     std::size_t place(std::size_t index) const {
         return index < gapBegin_ ? index : index + (gapEnd_ - gapBegin_);
     }
     void moveGapTo(std::size_t index);
     void widenGap();
+    // Moves the cards into a block of `capacity` cards, the gap widened.
+    void reallocate(std::size_t capacity);
 
-    std::vector<Card> cards_;
+    std::unique_ptr<Card[]> cards_;
+    std::size_t capacity_ = 0;
     std::size_t gapBegin_ = 0;
     std::size_t gapEnd_ = 0;
     std::size_t current_ = 0;

@@ -109,7 +109,11 @@ const char *pendingErrorText(int index);
 int pendingErrorStatus(int index);
 
 /* The output seam. `stream` is OUTPUT_MESSAGES or OUTPUT_ERRORS; `line` is
- * one line without its newline. A null sink restores the standard streams. */
+ * one line without its newline, each control character in it (codes 0-31
+ * and 127, from a damaged file or a CFITSIO message) shown as \xNN, so that
+ * one report or message is always one line. Standard output is flushed
+ * before each line to standard error, not after each message. A null sink
+ * restores the standard streams. */
 #define OUTPUT_MESSAGES 1
 #define OUTPUT_ERRORS 2
 typedef void (*OutputSink)(int stream, const char *line, void *context);

@@ -112,6 +112,11 @@ int kelFitsChan(const void *source, const void *sink, const char *options, int *
 /* Removes every card of `fc`. */
 void kelEmptyFits(int fc, int *status);
 
+/* Takes room for `ncards` cards in all at once, for a channel about to be
+ * filled with a header whose size is known, so that filling it makes no
+ * further allocation; the cards and the current card stay. */
+void kelReserveFits(int fc, int ncards, int *status);
+
 /* Puts `card` (printable ASCII, at most 80 characters without trailing
  * blanks, kept byte for byte and padded to 80) before the current card,
  * or over it when `overwrite` is non-zero; the current card then follows

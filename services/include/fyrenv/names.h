@@ -84,6 +84,7 @@
 #define kelI2P fyrenv_kelI2P
 #define kelFitsChan fyrenv_kelFitsChan
 #define kelEmptyFits fyrenv_kelEmptyFits
+#define kelReserveFits fyrenv_kelReserveFits
 #define kelPutFits fyrenv_kelPutFits
 #define kelClear fyrenv_kelClear
 #define kelFindFits fyrenv_kelFindFits
