@@ -49,12 +49,15 @@ constexpr char BLANK_COLUMNS[CARD_COLUMNS + 1] =
 
 // Whether the card that fits_read_record gave holds a NUL of its own.
 // CFITSIO copies all 80 columns and ends the text after the last column
-// that is not blank, so the columns behind a NUL that ends the card are
-// blanks, and those behind a NUL inside it are not (they hold the end).
+// that is not blank. So the NUL that ends the text follows a column that is
+// not blank and only blanks follow it; any other NUL is the card's. (A NUL
+// in column 80 behind a column 79 that is not blank looks like the end and
+// reads as a blank: nothing of the card is lost.)
 bool holdsNul(const char *card) {
     std::size_t length = std::strlen(card);
-    return length + 1 < CARD_COLUMNS &&
-           std::memcmp(card + length + 1, BLANK_COLUMNS, CARD_COLUMNS - length - 1) != 0;
+    if (length >= CARD_COLUMNS) return false;
+    if (length > 0 && card[length - 1] == ' ') return true;
+    return std::memcmp(card + length + 1, BLANK_COLUMNS, CARD_COLUMNS - length - 1) != 0;
 }
 
 // Offers one card to the FitsChan; false (its report discarded) if refused.

@@ -23,13 +23,34 @@
 //     own report.
 //
 // Notes:
-// 1. A failed removal of the old file is silent; the create goes ahead and
-//    reports the existing file if it is still there.
-// 2. After any failure no file stays open and the unit is back with the
-//    allocator. A file that was created but whose primary header could not
-//    be written is closed and removed, and the "FTINIT" chain reports it
-//    (the file did not exist before, so the already-exists text would be
-//    wrong).
+// 1. Before anything on disk is touched, the completed name is read as
+//    CFITSIO's create reads it: a leading "!" asks for the old file to be
+//    removed (like `ovrwrt`), and fits_parse_output_url gives the driver,
+//    the disk file, a template in parentheses and a compression in square
+//    brackets. "image (1).fits" is thus the file "image " made from the
+//    template "1", and "run[1].fits" completes to the file "run.fit" with
+//    the compression "1".
+// 2. A template or a compression is tried first on a file in memory. When
+//    CFITSIO cannot make that, the create is not attempted: the FTINIT
+//    chain and "FYR_NEW: CFITSIO reads ^F as ^WHAT; nothing was created or
+//    removed." are reported and nothing on disk changes. Without that
+//    trial CFITSIO creates the disk file and then fails, leaving it.
+// 3. Overwriting replaces only the disk file that the create makes, and
+//    only a regular file: a directory, a symbolic link or any other kind of
+//    file of that name is reported ("Error creating the FITS file ^F: ^DISK
+//    is ^KIND, not a regular file, so it is not replaced.") and left as it
+//    is. Names that no disk file stands behind (standard output "-",
+//    "mem://") replace nothing.
+// 4. The old file is not removed before the create but moved aside, to a
+//    hidden name in its folder, and removed once the new file is complete;
+//    when the create fails it is moved back, so a failed create never loses
+//    it. When it cannot be moved aside (no permission), the create goes
+//    ahead and reports the existing file, as a failed removal would.
+// 5. After any failure no file stays open and the unit is back with the
+//    allocator. A file that the create made before it failed (the primary
+//    header could not be written) is closed and removed, and the "FTINIT"
+//    chain reports it (the file did not exist before, so the
+//    already-exists text would be wrong).
 #include "fyr_routines.h"
 
 #include "boundary.h"
@@ -41,16 +62,152 @@
 #include <fyrenv/memory_service.h>
 #include <fyrenv/units.h>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+// CFITSIO's parser of output file names, the one its create uses; declared
+// in fitsio2.h, which gives it no C linkage for C++.
+extern "C" int ffourl(char *url, char *urltype, char *outfile, char *tmplfile, char *compspec,
+                      int *status);
+
 namespace {
 
 using fyr::CharArg;
 using fyr::PathText;
 
-void removeQuietly(const PathText &file) {
-    fyr::ErrorMark mark;
-    int status = 0;
-    removeFile(file.data(), file.size, &status);
-    if (status != 0) annulErrors(&status);
+// The completed name as CFITSIO's create reads it.
+struct CreateTarget {
+    std::string name;     // what the create is given: the name without "!"
+    bool clobber = false; // the name began with "!"
+    bool parsed = false;  // false: the create will fail on the name itself
+    std::string driver;   // "file://", "stdout://", "mem://" ...
+    std::string disk;     // the file the driver makes
+    std::string templ;    // a template file in parentheses
+    std::string compression;
+
+    bool onDisk() const { return driver == "file://" || driver == "compressoutfile://"; }
+};
+
+CreateTarget targetOf(const std::string &completed) {
+    CreateTarget target;
+    std::size_t start = completed.find_first_not_of(' ');
+    target.clobber = start != std::string::npos && completed[start] == '!';
+    target.name = target.clobber ? completed.substr(start + 1) : completed;
+    if (target.name.size() >= FLEN_FILENAME) return target;
+    char driver[FLEN_FILENAME] = "";
+    char disk[FLEN_FILENAME] = "";
+    char templ[FLEN_FILENAME] = "";
+    char compression[FLEN_FILENAME] = "";
+    int fstat = FYR__FITSOK;
+    fits_parse_output_url(target.name.data(), driver, disk, templ, compression, &fstat);
+    // The create parses the name again and reports what is wrong with it.
+    fits_clear_errmsg();
+    target.parsed = fstat == FYR__FITSOK;
+    target.driver = driver;
+    target.disk = disk;
+    target.templ = templ;
+    target.compression = compression;
+    return target;
+}
+
+// Tries the template and the compression of `target` on a file in memory;
+// the FITSIO status of that trial, its messages left on CFITSIO's stack.
+int tryInMemory(const CreateTarget &target) {
+    std::string trial = "mem://";
+    if (!target.templ.empty()) trial += "(" + target.templ + ")";
+    if (!target.compression.empty()) trial += "[" + target.compression + "]";
+    fitsfile *file = nullptr;
+    int fstat = FYR__FITSOK;
+    fits_create_file(&file, trial.c_str(), &fstat);
+    if (file != nullptr) {
+        int closed = FYR__FITSOK;
+        fits_write_errmark();
+        fits_close_file(file, &closed);
+        fits_clear_errmark();
+    }
+    return fstat;
+}
+
+bool refuseUnmakeable(const std::string &completed, const CreateTarget &target, int fstat,
+                      int *status) {
+    setToken("F", completed.c_str());
+    fyr::fioer(fstat, " ", "FTINIT", "Error creating the output FITS file ^F.", status);
+    std::string what = "the file '" + target.disk + "'";
+    if (!target.templ.empty()) what += " made from the template '" + target.templ + "'";
+    if (!target.compression.empty()) what += " with the compression '" + target.compression + "'";
+    setToken("F", completed.c_str());
+    setToken("WHAT", what.c_str());
+    reportError(" ", "FYR_NEW: CFITSIO reads ^F as ^WHAT; nothing was created or removed.", status);
+    return false;
+}
+
+const char *kindOf(mode_t mode) {
+    if (S_ISDIR(mode)) return "a directory";
+    if (S_ISLNK(mode)) return "a symbolic link";
+    return "a special file";
+}
+
+// An old file moved aside for an overwrite, until the create has worked.
+class SetAside {
+  public:
+    SetAside() = default;
+    SetAside(const SetAside &) = delete;
+    SetAside &operator=(const SetAside &) = delete;
+
+    // Moves `disk` aside when it is a regular file; false, with a report,
+    // when something else of that name is in the way.
+    bool take(const std::string &completed, const std::string &disk, int *status) {
+        struct stat info;
+        if (lstat(disk.c_str(), &info) != 0) return true; // nothing there to replace
+        if (!S_ISREG(info.st_mode)) {
+            *status = FYR__ERROR;
+            setToken("F", completed.c_str());
+            setToken("DISK", disk.c_str());
+            setToken("KIND", kindOf(info.st_mode));
+            reportError(" ",
+                        "Error creating the FITS file ^F: ^DISK is ^KIND, not a regular file, "
+                        "so it is not replaced.",
+                        status);
+            return false;
+        }
+        std::string::size_type slash = disk.rfind('/');
+        std::string folder = slash == std::string::npos ? "" : disk.substr(0, slash + 1);
+        std::string aside = folder + ".fyr-replaced-XXXXXX";
+        int descriptor = mkstemp(aside.data());
+        if (descriptor < 0) return true; // the create reports the file that is still there
+        close(descriptor);
+        if (std::rename(disk.c_str(), aside.c_str()) != 0) {
+            std::remove(aside.c_str());
+            return true;
+        }
+        disk_ = disk;
+        aside_ = aside;
+        return true;
+    }
+    // The new file is in place: the old one goes.
+    void discard() {
+        if (!aside_.empty()) std::remove(aside_.c_str());
+        aside_.clear();
+    }
+    // The create failed: the old file comes back.
+    void restore() {
+        if (!aside_.empty()) std::rename(aside_.c_str(), disk_.c_str());
+        aside_.clear();
+    }
+    ~SetAside() { restore(); }
+
+  private:
+    std::string disk_;
+    std::string aside_;
+};
+
+bool isRegularFile(const std::string &name) {
+    struct stat info;
+    return lstat(name.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
 void writePrimaryHeader(int funit, int &fstat) {
@@ -67,16 +224,48 @@ void discardHalfMadeFile(int *funit) {
     fits_clear_errmsg();
 }
 
-void reportFailedCreate(bool created, const PathText &file, int length, int fstat, int *status) {
-    std::string name(file.first(length));
+void reportFailedCreate(bool cannotBeThere, const std::string &name, const std::string &existing,
+                        int fstat, int *status) {
     setToken("F", name.c_str());
-    if (!created && fileExists(name.c_str())) {
+    if (!cannotBeThere && fileExists(existing.c_str())) {
         *status = FYR__ERROR;
         reportError(" ", "Error creating the FITS file ^F  because it already exists.", status);
         fits_clear_errmsg();
     } else {
         fyr::fioer(fstat, " ", "FTINIT", "Error creating the output FITS file ^F.", status);
     }
+}
+
+// Creates the file named `completed` under *funit; false after a report.
+bool createUnder(const std::string &completed, int blockf, bool ovrwrt, int *funit, int *status) {
+    CreateTarget target = targetOf(completed);
+    bool onDisk = target.parsed && target.onDisk();
+    if (target.parsed && (!target.templ.empty() || !target.compression.empty())) {
+        int fstat = tryInMemory(target);
+        if (fstat > FYR__FITSOK) return refuseUnmakeable(completed, target, fstat, status);
+    }
+    SetAside old;
+    if (onDisk && (ovrwrt || target.clobber) && !old.take(completed, target.disk, status))
+        return false;
+    bool wasThere = onDisk && fileExists(target.disk.c_str());
+
+    int fstat = FYR__FITSOK;
+    ftinit_(funit, target.name.data(), &blockf, &fstat, target.name.size());
+    bool created = fstat == FYR__FITSOK;
+    if (created) writePrimaryHeader(*funit, fstat);
+    if (fstat <= FYR__FITSOK) {
+        old.discard();
+        return true;
+    }
+    // CFITSIO may hold a file that it made before it failed; a disk file
+    // that was not there before is none of the caller's.
+    bool held = fyr::unitFile(*funit) != nullptr;
+    if (held) discardHalfMadeFile(funit);
+    if (onDisk && !wasThere && isRegularFile(target.disk)) std::remove(target.disk.c_str());
+    // Only a disk file can be in the way; a name CFITSIO cannot parse makes
+    // none, whatever files of similar names exist.
+    reportFailedCreate(created || held || !onDisk, completed, target.disk, fstat, status);
+    return false;
 }
 
 void createFile(const CharArg &path, int blockf, bool ovrwrt, int *funit, int *status) {
@@ -94,15 +283,9 @@ void createFile(const CharArg &path, int blockf, bool ovrwrt, int *funit, int *s
         *funit = FYR__NOLUN;
         return;
     }
-    if (ovrwrt) removeQuietly(file);
-
-    if (fstat == FYR__FITSOK) ftinit_(funit, file.data(), &blockf, &fstat, length);
-    bool created = fstat == FYR__FITSOK;
-    if (created) writePrimaryHeader(*funit, fstat);
-    if (fstat > FYR__FITSOK) {
-        reportFailedCreate(created, file, length, fstat, status);
-        if (created) discardHalfMadeFile(funit);
-    }
+    if (!createUnder(std::string(file.first(length)), blockf, ovrwrt, funit, status) &&
+        *status == 0)
+        *status = FYR__ERROR;
     if (*status != 0) {
         releaseUnit(*funit, status);
         *funit = FYR__NOLUN;

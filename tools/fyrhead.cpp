@@ -8,7 +8,9 @@
 // with --all. A name without an extension gets ".fit". Exit status: 0 on
 // success, 1 when the file cannot be read (the reports go to standard
 // error), 2 for a wrong command line (the usage goes to standard error).
-// --help shows the usage on standard output and exits 0.
+// --help shows the usage on standard output and exits 0. With --all, a
+// file that holds more than the HDUs listed (one that CFITSIO cannot read
+// ends its count of HDUs) is reported as damaged, with exit status 1.
 #include <fyr.h>
 #include <fyrenv/errors.h>
 
@@ -31,6 +33,31 @@ const char HELP[] = "Lists the FITS header of the HDU that FILE names (FILE[2] c
                     "  -h, --help     show this help and exit\n"
                     "  -V, --version  show the version and exit\n";
 
+// CFITSIO counts the HDUs up to the first one that it cannot read, so a
+// listing of every HDU ends, without a word, before a damaged one: the HDU
+// after the last one listed must be the end of the file.
+void checkNothingBeyond(fitsfile *file, int *status) {
+    if (*status != 0) return;
+    int count = 0;
+    int fstat = 0;
+    fits_get_num_hdus(file, &count, &fstat);
+    fits_clear_errmsg();
+    int hdutype = 0;
+    fits_movabs_hdu(file, count + 1, &hdutype, &fstat);
+    if (fstat == END_OF_FILE) {
+        fits_clear_errmsg();
+        return;
+    }
+    *status = ERR__GENERAL;
+    setTokenInt("N", count);
+    setTokenInt("NEXT", count + 1);
+    reportError(" ", "fyrhead: the file holds more than the ^N HDUs listed: HDU ^NEXT is damaged.",
+                status);
+    char message[FLEN_ERRMSG];
+    while (fits_read_errmsg(message) != 0)
+        reportError("FITSIO_ERR", message, status);
+}
+
 int badUsage() {
     std::fputs(USAGE, stderr);
     return BAD_USAGE;
@@ -42,6 +69,7 @@ int listHeaders(const char *path, int all) {
     fitsfile *file = nullptr;
     fyrOpen(path, "READ", &file, &blockf, &status);
     fyrShowHeader(file, all, &status);
+    if (all != 0) checkNothingBeyond(file, &status);
     fyrClose(&file, &status);
     if (status == 0) return LISTED;
     flushErrors(&status);

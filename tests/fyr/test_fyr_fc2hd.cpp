@@ -230,23 +230,76 @@ TEST_F(Fc2hdTest, EmptyChannelOnlyDeletesWithClearAndChangesNothingWithout) {
     EXPECT_TRUE(file.close());
 }
 
-// A card that CFITSIO will not write is passed over silently; the cards
-// after it are still written.
-TEST_F(Fc2hdTest, CardCfitsioRefusesIsPassedOverSilently) {
-    const std::string path = dir.file("refuse.fits");
-    fyrtest::writePrimaryWithCards(path, {card("OLD1    = 1")});
-    UnitFile file = UnitFile::open(path, "UPDATE");
-    Cards expected = headerCards(file.fits());
-    int fc = channelOf({card("GOOD1   = 1"), card("BAD$KEY = 2"), card("GOOD2   = 3")});
+struct LeftOutCase {
+    const char *name;
+    Cards cards;       // the FitsChan, in order
+    Cards written;     // what the header gains
+    const char *shown; // the warning, or null
+};
 
-    fc2hd(fc, 0, file);
+const LeftOutCase LEFT_OUT_CASES[] = {
+    // Cards fyr_hd2fc takes in but CFITSIO will not write.
+    {"cards CFITSIO refuses",
+     {card("GOOD1   = 1"), card("KEY1 = 5"), card("AB=CD"), card("BAD KEY = 1"), card("KEY@ = 1"),
+      card("BAD$KEY = 2"), card("GOOD2   = 3")},
+     {card("GOOD1   = 1"), card("GOOD2   = 3")},
+     "! WARNING: 5 FITS header cards could not be written and were left out."},
+    // A card keyed END would end the header for every CFITSIO reader; in
+    // lower case too, since CFITSIO writes keywords in upper case. A whole
+    // END card is left out without a word, and ENDTIME is any keyword.
+    {"cards keyed END",
+     {card("GOOD1   = 1"), card("END     = 'x'"), card("end     = 'x'"), card("END      junk"),
+      card("END"), card("end"), card("ENDTIME = '12:00:00'"), card("GOOD2   = 3")},
+     {card("GOOD1   = 1"), card("ENDTIME = '12:00:00'"), card("GOOD2   = 3")},
+     "! WARNING: 3 FITS header cards could not be written and were left out."},
+    {"nothing left out", {card("GOOD1   = 1"), card("END")}, {card("GOOD1   = 1")}, nullptr},
+};
 
-    EXPECT_EQ(status, 0);
-    expected.push_back(card("GOOD1   = 1"));
-    expected.push_back(card("GOOD2   = 3"));
-    EXPECT_EQ(headerCards(file.fits()), expected);
-    EXPECT_EQ(fyrtest::pendingReports().size(), 0u);
-    EXPECT_TRUE(hdrtest::queuedFitsioMessages().empty());
+// Cards that cannot be written are passed over, so that the cards after
+// them still are, and counted in one warning shown at once; the call
+// succeeds and the caller's pending reports stay. What is written is a
+// header that CFITSIO, fitsverify and astropy read alike.
+TEST_F(Fc2hdTest, CardsLeftOutAreCountedInOneWarning) {
+    for (const LeftOutCase &test : LEFT_OUT_CASES) {
+        SCOPED_TRACE(test.name);
+        const std::string path = dir.file("refuse.fits");
+        fyrtest::writePrimaryWithCards(path, {card("OLD1    = 1")});
+        UnitFile file = UnitFile::open(path, "UPDATE");
+        Cards expected = headerCards(file.fits());
+        expected.insert(expected.end(), test.written.begin(), test.written.end());
+        int fc = channelOf(test.cards);
+        int earlier = FYR__ERROR;
+        reportError("EARLIER", "a report the caller has pending", &earlier);
+
+        fyrtest::Shown shown;
+        status = 0;
+        fc2hd(fc, 0, file);
+
+        EXPECT_EQ(status, 0);
+        EXPECT_EQ(headerCards(file.fits()), expected);
+        if (test.shown != nullptr) {
+            EXPECT_EQ(shown.errors, (std::vector<std::string>{test.shown}));
+        } else {
+            EXPECT_TRUE(shown.errors.empty());
+        }
+        EXPECT_EQ(fyrtest::pendingTexts(),
+                  (std::vector<std::string>{"a report the caller has pending"}));
+        EXPECT_TRUE(hdrtest::queuedFitsioMessages().empty());
+        fyrtest::discardReports();
+        ASSERT_TRUE(file.close());
+        if (fyrtest::haveFitsverify()) {
+            EXPECT_EQ(fyrtest::fitsverifyErrors(path), "");
+        }
+        if (fyrtest::haveAstropy()) {
+            std::vector<std::string> keywords;
+            for (const std::string &line : astropyCards(path, 0))
+                keywords.push_back(line.substr(0, line.find('\t')));
+            std::vector<std::string> cfitsio;
+            for (const std::string &text : expected)
+                cfitsio.push_back(text.substr(0, text.find_first_of(" =")));
+            EXPECT_EQ(keywords, cfitsio) << "astropy sees another header than CFITSIO";
+        }
+    }
 }
 
 TEST_F(Fc2hdTest, NonZeroStatusOnEntryDoesNothing) {

@@ -53,6 +53,14 @@ const std::string BAD_CONTROL = card("BADCTRL = 'a\x01z'");
 const std::string BAD_DELETE = card("BADDEL  = 'a\x7fz'");
 const std::string BAD_HIGH = card("BADHIGH = 'caf\xe9'");
 
+// Cards holding a NUL: inside a string, after the text among the trailing
+// blanks, and in the last column. Taken as C strings they would come in
+// cut short at the NUL.
+using namespace std::string_view_literals;
+const std::string NUL_INSIDE = card("NULKEY  = 'a\0b'"sv);
+const std::string NUL_AFTER = card("NULEND  = 'ab'  \0"sv);
+const std::string NUL_LAST = card("NULLAST = 'ab'").substr(0, 79) + '\0';
+
 const RefusalCase REFUSAL_CASES[] = {
     {"every card taken",
      {card("OBJECT  = 'M31     '"), card("COMMENT a comment"), card(""), card("HISTORY a history"),
@@ -66,6 +74,10 @@ const RefusalCase REFUSAL_CASES[] = {
      "! WARNING: 1 FITS header cards could not be read and were not used."},
     {"three cards refused, one of them the last",
      {card("GOOD1   = 1"), BAD_CONTROL, BAD_DELETE, card("GOOD2   = 2"), BAD_HIGH},
+     {card("GOOD1   = 1"), card("GOOD2   = 2")},
+     "! WARNING: 3 FITS header cards could not be read and were not used."},
+    {"cards holding a NUL",
+     {card("GOOD1   = 1"), NUL_INSIDE, NUL_AFTER, NUL_LAST, card("GOOD2   = 2")},
      {card("GOOD1   = 1"), card("GOOD2   = 2")},
      "! WARNING: 3 FITS header cards could not be read and were not used."},
 };

@@ -2,8 +2,11 @@
 // reports, with no file left open and no unit kept after any of them.
 #include "routine_test.h"
 
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <unistd.h>
 
 namespace {
 
@@ -222,6 +225,240 @@ TEST_F(FyrNew, HalfMadeFileIsRemovedAndReportedAsAFailedCreate) {
     EXPECT_FALSE(std::filesystem::exists("half.fit")) << "the half-made file was left behind";
     EXPECT_EQ(openDescriptors(), descriptors) << "the half-made file was left open";
     EXPECT_TRUE(cfitsioMessages().empty());
+}
+
+// A FITS file with LABEL = `label` in its primary header, written byte by
+// byte: CFITSIO itself cannot make (nor open) a file whose name it reads as
+// extended syntax, such as "image (1).fits".
+void writeLabelled(const std::string &name, const std::string &label) {
+    std::string header;
+    for (std::string card : {std::string("SIMPLE  =                    T"),
+                             std::string("BITPIX  =                    8"),
+                             std::string("NAXIS   =                    0"),
+                             "LABEL   = '" + label + "'", std::string("END")}) {
+        card.resize(80, ' ');
+        header += card;
+    }
+    header.resize(2880, ' ');
+    std::ofstream(name, std::ios::binary) << header;
+}
+
+// What a folder holds: each entry by name with its kind, a FITS file by
+// its primary LABEL ("(none)" for a file fyr_new made), a symbolic link by
+// its target. Read byte by byte, for the reason above.
+std::map<std::string, std::string> folderContents() {
+    namespace fs = std::filesystem;
+    std::map<std::string, std::string> contents;
+    for (const fs::directory_entry &entry : fs::directory_iterator(".")) {
+        std::string name = entry.path().filename().string();
+        if (entry.is_symlink()) {
+            contents[name] = "link to " + fs::read_symlink(entry.path()).string();
+        } else if (entry.is_directory()) {
+            contents[name] = "folder";
+        } else {
+            std::string header(2880, '\0');
+            std::ifstream(name, std::ios::binary).read(header.data(), 2880);
+            std::size_t label = header.find("LABEL   = '");
+            if (!header.starts_with("SIMPLE  =")) {
+                contents[name] = "not FITS";
+            } else if (label == std::string::npos) {
+                contents[name] = "FITS (none)";
+            } else {
+                std::size_t start = label + 11;
+                contents[name] = "FITS " + header.substr(start, header.find('\'', start) - start);
+            }
+        }
+    }
+    return contents;
+}
+
+using Contents = std::map<std::string, std::string>;
+
+struct NameCase {
+    const char *label;
+    std::string path;
+    bool ovrwrt;
+    Contents before;         // made before the call: "FITS old", "folder", "link to X"
+    bool created;            // the call succeeds
+    std::string createdName; // the name CFITSIO holds the new file under
+    Contents after;
+    std::string firstReport; // the first report of a failure
+};
+
+void PrintTo(const NameCase &c, std::ostream *os) {
+    *os << c.label;
+}
+
+void makeContents(const Contents &contents) {
+    for (const auto &[name, what] : contents) {
+        if (what == "folder") {
+            std::filesystem::create_directory(name);
+        } else if (what.starts_with("link to ")) {
+            std::filesystem::create_symlink(what.substr(8), name);
+        } else {
+            writeLabelled(name, what.substr(5));
+        }
+    }
+}
+
+class NamesUsersHave : public FyrNew, public ::testing::WithParamInterface<NameCase> {};
+
+// Each name with what is on disk afterwards: only the file that CFITSIO's
+// create makes is ever replaced, only a regular file, and a name CFITSIO
+// cannot make changes nothing.
+TEST_P(NamesUsersHave, ReplaceOnlyTheFileTheCreateMakes) {
+    const NameCase &c = GetParam();
+    makeContents(c.before);
+    int status = 0;
+    int unit = newUnit(c.path, c.ovrwrt, &status);
+    if (c.created) {
+        ASSERT_EQ(status, 0) << ::testing::PrintToString(pendingTexts());
+        EXPECT_EQ(fileNameOf(unit), c.createdName);
+        fyr_close_(&unit, &status);
+        EXPECT_EQ(status, 0);
+    } else {
+        EXPECT_EQ(status, FYR__ERROR);
+        Texts reports = pendingTexts();
+        ASSERT_FALSE(reports.empty());
+        EXPECT_EQ(reports[0], c.firstReport) << ::testing::PrintToString(reports);
+        expectNothingKept(unit);
+    }
+    EXPECT_EQ(folderContents(), c.after);
+    EXPECT_TRUE(cfitsioMessages().empty());
+}
+
+const std::string TEMPLATE_ONE =
+    "FTINIT: Error creating the output FITS file image (1).fits.   Error was:";
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, NamesUsersHave,
+    ::testing::Values(
+        // CFITSIO reads "(1)" as a template: the user's file stays, no
+        // stray "image " appears.
+        NameCase{"parenthesesOverwrite",
+                 "image (1).fits",
+                 true,
+                 {{"image (1).fits", "FITS old"}},
+                 false,
+                 "",
+                 {{"image (1).fits", "FITS old"}},
+                 TEMPLATE_ONE},
+        NameCase{"parenthesesNew", "image (1).fits", false, {}, false, "", {}, TEMPLATE_ONE},
+        // "[1]" is a compression to CFITSIO's create: no stray "run.fit".
+        NameCase{"brackets",
+                 "run[1].fits",
+                 true,
+                 {{"run[1].fits", "FITS old"}},
+                 false,
+                 "",
+                 {{"run[1].fits", "FITS old"}},
+                 "FTINIT: Error creating the output FITS file run.fit[1].fits.   Error was:"},
+        NameCase{"spaces",
+                 "my image.fits",
+                 true,
+                 {{"my image.fits", "FITS old"}},
+                 true,
+                 "my image.fits",
+                 {{"my image.fits", "FITS (none)"}},
+                 ""},
+        NameCase{"plus",
+                 "a+b.fits",
+                 true,
+                 {{"a+b.fits", "FITS old"}},
+                 true,
+                 "a+b.fits",
+                 {{"a+b.fits", "FITS (none)"}},
+                 ""},
+        // A leading "!" is CFITSIO's own overwrite: the same care applies.
+        NameCase{"bang",
+                 "!old.fits",
+                 false,
+                 {{"old.fits", "FITS old"}},
+                 true,
+                 "old.fits",
+                 {{"old.fits", "FITS (none)"}},
+                 ""},
+        NameCase{"bangFolder",
+                 "!sub.fits",
+                 false,
+                 {{"sub.fits", "folder"}},
+                 false,
+                 "",
+                 {{"sub.fits", "folder"}},
+                 "Error creating the FITS file !sub.fits: sub.fits is a directory, not a "
+                 "regular file, so it is not replaced."},
+        NameCase{"folder",
+                 "sub",
+                 true,
+                 {{"sub.fit", "folder"}},
+                 false,
+                 "",
+                 {{"sub.fit", "folder"}},
+                 "Error creating the FITS file sub.fit: sub.fit is a directory, not a regular "
+                 "file, so it is not replaced."},
+        // The link is not followed nor removed: its target keeps its data.
+        NameCase{"symbolicLink",
+                 "link.fits",
+                 true,
+                 {{"data.fits", "FITS old"}, {"link.fits", "link to data.fits"}},
+                 false,
+                 "",
+                 {{"data.fits", "FITS old"}, {"link.fits", "link to data.fits"}},
+                 "Error creating the FITS file link.fits: link.fits is a symbolic link, not a "
+                 "regular file, so it is not replaced."},
+        NameCase{"unclosedParenthesis",
+                 "a(b.fits",
+                 true,
+                 {{"a(b.fits", "FITS old"}},
+                 false,
+                 "",
+                 {{"a(b.fits", "FITS old"}},
+                 "FTINIT: Error creating the output FITS file a(b.fits.   Error was:"},
+        // A template that works in memory makes the create succeed, but then
+        // the primary header cannot be written: the old file comes back.
+        NameCase{"failsAfterTheCreate",
+                 "made(model.fits)",
+                 true,
+                 {{"model.fits", "FITS model"}, {"made.fit", "FITS old"}},
+                 false,
+                 "",
+                 {{"model.fits", "FITS model"}, {"made.fit", "FITS old"}},
+                 "FTINIT: Error creating the output FITS file made.fit(model.fits).   Error "
+                 "was:"}),
+    [](const auto &info) { return std::string(info.param.label); });
+
+// The trial in memory names what CFITSIO made of the name.
+TEST_F(FyrNew, UnmakeableNameSaysHowCfitsioReadsIt) {
+    int status = 0;
+    int unit = newUnit("image (1).fits", true, &status);
+    EXPECT_EQ(status, FYR__ERROR);
+    Texts reports = pendingTexts();
+    ASSERT_GE(reports.size(), 2u);
+    EXPECT_EQ(reports.back(), "FYR_NEW: CFITSIO reads image (1).fits as the file 'image ' made "
+                              "from the template '1'; nothing was created or removed.");
+    expectNothingKept(unit);
+}
+
+// "-" is CFITSIO's standard output: no "-.fit" is made, and the new file
+// goes to standard output when it is closed.
+TEST_F(FyrNew, DashIsStandardOutput) {
+    int saved = dup(STDOUT_FILENO);
+    int captured = open("captured", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(captured, 0);
+    std::fflush(stdout);
+    dup2(captured, STDOUT_FILENO);
+    int status = 0;
+    int unit = newUnit("-", true, &status);
+    std::string name = fileNameOf(unit);
+    fyr_close_(&unit, &status);
+    std::fflush(stdout);
+    dup2(saved, STDOUT_FILENO);
+    close(saved);
+    close(captured);
+    ASSERT_EQ(status, 0) << ::testing::PrintToString(pendingTexts());
+    EXPECT_EQ(name, "-");
+    EXPECT_FALSE(std::filesystem::exists("-.fit"));
+    EXPECT_EQ(std::filesystem::file_size("captured"), 2880u);
 }
 
 TEST_F(FyrNew, BlankPathIsZeroLength) {

@@ -68,6 +68,24 @@ TEST_F(ErrorService, FlushShowsEachReportOnTheErrorStreamAndEmptiesTheStack) {
     EXPECT_EQ(pendingErrorCount(), 0);
 }
 
+// A report or message that quotes a damaged file or CFITSIO can hold
+// control characters: each is shown as \xNN, so one report stays one line
+// behind "! ", while the pending text keeps the characters as they were.
+TEST_F(ErrorService, ControlCharactersAreShownEscaped) {
+    fyrtest::Shown shown;
+    int status = 0;
+    setToken("V", "eight\n\x1b[31mred\r");
+    reportError(" ", "Value is not an integer: '^V'\tat\x7f end", &status);
+    EXPECT_STREQ(pendingErrorText(0),
+                 "Value is not an integer: 'eight\n\x1b[31mred\r'\tat\x7f end");
+    flushErrors(&status);
+    status = 0;
+    outputMessage(" ", "card\x01 caf\xc3\xa9", &status);
+    EXPECT_EQ(shown.errors,
+              (Texts{"! Value is not an integer: 'eight\\x0A\\x1B[31mred\\x0D'\\x09at\\x7F end"}));
+    EXPECT_EQ(shown.messages, (Texts{"card\\x01 caf\xc3\xa9"})) << "UTF-8 text is printable";
+}
+
 TEST_F(ErrorService, AnnulDiscardsEverythingAndClearsStatus) {
     report("one");
     report("two");
