@@ -1,15 +1,27 @@
-// Header conversion against plain CFITSIO, in one run:
-//   hd2fc/fyr    fyr_hd2fc of a 10,000-card header into a FitsChan
-//   hd2fc/plain  fits_get_hdrspace and fits_read_record of the same cards
-//                into an array of 10,000 cards
-//   fc2hd/fyr    fyr_fc2hd of those cards into a new HDU
-//   fc2hd/plain  fits_write_record of the array into a new HDU
+// Header conversion against plain CFITSIO, in one run, on image extension
+// headers of 1,000, 10,000, 100,000 and 1,000,000 cards:
+//   hd2fc/fyr/new/N     fyr_hd2fc into a new FitsChan (made and annulled
+//                       in the timed part)
+//   hd2fc/plain/new/N   fits_get_hdrspace and fits_read_record of the same
+//                       cards into a new array (made and freed likewise)
+//   hd2fc/fyr/reused/N, hd2fc/plain/reused/N
+//                       the same into one FitsChan, or one array, kept
+//                       from run to run
+//   fc2hd/fyr/N         fyr_fc2hd of N cards into a new HDU
+//   fc2hd/plain/N       fits_write_record of the same cards into a new HDU
+//   fyrhead/N, listing/N
+//                       fyrhead, and bench_listing (open, read each card,
+//                       print it), as whole processes listing the N-card
+//                       header to /dev/null
 //   clean/10000, clean/100000
-//                fyr_clean of FitsChans of that many cards
-// and then the ratios fyr/plain and clean(100,000)/clean(10,000), each with
-// its target. Every side of a pair does the same setup outside the timed
-// part: the same open file for the reads, a fresh file with a fresh empty
-// HDU for each write, a freshly filled FitsChan for each clean.
+//                       fyr_clean of FitsChans of that many cards
+// and then the cost per card of each side at every size, the ratios
+// fyr/plain with their targets, and the peak memory that fyr_hd2fc takes
+// for 1,000,000 cards (measured in a child process before the benchmarks,
+// against the bytes of the cards). Every side of a pair does the same
+// setup outside the timed part: the same open file for the reads, a fresh
+// file with a fresh empty HDU for each write, a freshly filled FitsChan
+// for each clean.
 //
 // Usage: bench_header [Google Benchmark options], e.g.
 //   --benchmark_repetitions=5 (the ratios then use the medians).
@@ -25,18 +37,28 @@
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
 #include <filesystem>
+#include <fstream>
 #include <map>
+#include <memory>
+#include <spawn.h>
 #include <stdexcept>
 #include <string>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
+
+extern char **environ;
 
 namespace {
 
 constexpr int HEADER_CARDS = 10'000;
 constexpr int SMALL_CHANNEL = 10'000;
 constexpr int LARGE_CHANNEL = 100'000;
+constexpr int SIZES[] = {1'000, 10'000, 100'000, 1'000'000};
+constexpr int LARGEST = 1'000'000;
 
 using CardText = std::array<char, FLEN_CARD>;
 
@@ -49,8 +71,8 @@ std::string card(const std::string &text) {
 // The cards of an image extension header of HEADER_CARDS cards: its
 // structure, a world coordinate description with an alternate, and
 // ordinary cards of every kind.
-std::vector<std::string> extensionCards() {
-    std::vector<std::string> cards = {
+const std::vector<std::string> &structureCards() {
+    static const std::vector<std::string> cards = {
         card("XTENSION= 'IMAGE   '           / Image extension"),
         card("BITPIX  =                    8 / number of bits per data pixel"),
         card("NAXIS   =                    0 / number of data axes"),
@@ -70,6 +92,11 @@ std::vector<std::string> extensionCards() {
         card("CRPIX1A =                  1.0"),
         card("CRVAL1A =                  0.0"),
         card("CDELT1A =                  1.0")};
+    return cards;
+}
+
+std::vector<std::string> extensionCards() {
+    std::vector<std::string> cards = structureCards();
     char text[FLEN_CARD];
     for (int i = 0; static_cast<int>(cards.size()) < HEADER_CARDS; ++i) {
         switch (i % 4) {
@@ -91,6 +118,30 @@ std::vector<std::string> extensionCards() {
     return cards;
 }
 
+// Card `index` (from 0) of the extension header of a sized source: its
+// structure, then ordinary cards of every kind, with keywords of 8 letters.
+void sizedCard(int index, char *text) {
+    const std::vector<std::string> &structure = structureCards();
+    if (static_cast<std::size_t>(index) < structure.size()) {
+        std::snprintf(text, FLEN_CARD, "%s", structure[static_cast<std::size_t>(index)].c_str());
+        return;
+    }
+    switch (index % 4) {
+    case 0:
+        std::snprintf(text, FLEN_CARD, "K%07d = %20d / an integer", index, index);
+        break;
+    case 1:
+        std::snprintf(text, FLEN_CARD, "K%07d = 'value number %d' / a string", index, index);
+        break;
+    case 2:
+        std::snprintf(text, FLEN_CARD, "K%07d = %20.8E / a real", index, index * 0.125);
+        break;
+    default:
+        std::snprintf(text, FLEN_CARD, "HISTORY step %d of the reduction", index);
+        break;
+    }
+}
+
 int newChannel(const std::vector<std::string> &cards, int count) {
     int status = 0;
     int fc = kelFitsChan(nullptr, nullptr, " ", &status);
@@ -101,33 +152,59 @@ int newChannel(const std::vector<std::string> &cards, int count) {
     return fc;
 }
 
+// A FitsChan of the `count` cards of a sized source.
+int sizedChannel(int count) {
+    int status = 0;
+    int fc = kelFitsChan(nullptr, nullptr, " ", &status);
+    kelReserveFits(fc, count, &status);
+    char text[FLEN_CARD];
+    for (int i = 0; i < count; ++i) {
+        sizedCard(i, text);
+        kelPutFits(fc, text, 1, &status);
+    }
+    kelClear(fc, "Card", &status);
+    if (status != 0) throw std::runtime_error("cannot fill a FitsChan");
+    return fc;
+}
+
 void check(int status, const char *what) {
     if (status != 0) throw std::runtime_error(std::string("failed: ") + what);
 }
 
+// One header size: its source file, open under a unit, and what the
+// benchmarks of that size keep from run to run.
+struct Sized {
+    std::string path; // primary and the N-card image extension
+    int unit = FYR__NOLUN;
+    int reusedChannel = 0;
+    std::unique_ptr<CardText[]> reusedArray;
+    int writeChannel = 0;
+    std::unique_ptr<CardText[]> writeArray;
+};
+
 // Everything the benchmarks share, made once in a temporary folder.
 struct Bench {
     std::string folder;
-    std::string source; // primary and the 10,000-card image extension
     std::string target; // rewritten for each write
     std::vector<std::string> cards;
-    int sourceUnit = FYR__NOLUN;
-    int readChannel = 0;
-    int writeChannel = 0;
+    std::map<int, Sized> sized;
 };
 
 Bench bench;
 
-void makeSource() {
+void makeSource(const std::string &path, int count) {
     fitsfile *file = nullptr;
     int fstat = 0;
-    fits_create_file(&file, ("!" + bench.source).c_str(), &fstat);
+    fits_create_file(&file, ("!" + path).c_str(), &fstat);
     fits_create_img(file, BYTE_IMG, 0, nullptr, &fstat);
     fits_create_hdu(file, &fstat);
-    for (const std::string &text : bench.cards)
-        fits_write_record(file, text.c_str(), &fstat);
+    char text[FLEN_CARD];
+    for (int i = 0; i < count && fstat == 0; ++i) {
+        sizedCard(i, text);
+        fits_write_record(file, text, &fstat);
+    }
     fits_close_file(file, &fstat);
-    check(fstat, "writing the source file");
+    check(fstat, "writing a source file");
 }
 
 void openUnit(const std::string &path, const char *mode, int *unit) {
@@ -158,66 +235,134 @@ void closeUnit(int *unit) {
     check(status, "fyr_close");
 }
 
-void hd2fcFyr(benchmark::State &state) {
+Sized &sizedOf(const benchmark::State &state) {
+    return bench.sized.at(static_cast<int>(state.range(0)));
+}
+
+void hd2fcFyrNew(benchmark::State &state) {
+    Sized &sized = sizedOf(state);
     int status = 0;
     for (auto _ : state) {
-        fyr_hd2fc_(&bench.sourceUnit, &bench.readChannel, &status);
+        int fc = kelFitsChan(nullptr, nullptr, " ", &status);
+        fyr_hd2fc_(&sized.unit, &fc, &status);
+        benchmark::ClobberMemory();
+        kelAnnul(fc, &status);
+    }
+    check(status, "fyr_hd2fc");
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+void hd2fcFyrReused(benchmark::State &state) {
+    Sized &sized = sizedOf(state);
+    int status = 0;
+    for (auto _ : state) {
+        fyr_hd2fc_(&sized.unit, &sized.reusedChannel, &status);
         benchmark::ClobberMemory();
     }
     check(status, "fyr_hd2fc");
-    state.SetItemsProcessed(state.iterations() * HEADER_CARDS);
+    state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
-void hd2fcPlain(benchmark::State &state) {
-    fitsfile *file = CUnit2FITS(bench.sourceUnit);
-    std::vector<CardText> cards(HEADER_CARDS);
+void readPlain(fitsfile *file, CardText *cards, int room, int &fstat) {
+    int nhead = 0;
+    fits_get_hdrspace(file, &nhead, nullptr, &fstat);
+    for (int i = 1; i <= nhead && i <= room; ++i)
+        fits_read_record(file, i, cards[i - 1].data(), &fstat);
+    benchmark::DoNotOptimize(cards);
+    benchmark::ClobberMemory();
+}
+
+void hd2fcPlainNew(benchmark::State &state) {
+    Sized &sized = sizedOf(state);
+    fitsfile *file = CUnit2FITS(sized.unit);
     int fstat = 0;
     for (auto _ : state) {
         int nhead = 0;
         fits_get_hdrspace(file, &nhead, nullptr, &fstat);
-        for (int i = 1; i <= nhead && i <= HEADER_CARDS; ++i)
-            fits_read_record(file, i, cards[static_cast<std::size_t>(i) - 1].data(), &fstat);
-        benchmark::DoNotOptimize(cards.data());
-        benchmark::ClobberMemory();
+        auto cards = std::make_unique_for_overwrite<CardText[]>(static_cast<std::size_t>(nhead));
+        readPlain(file, cards.get(), nhead, fstat);
     }
     check(fstat, "fits_read_record");
-    state.SetItemsProcessed(state.iterations() * HEADER_CARDS);
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+void hd2fcPlainReused(benchmark::State &state) {
+    Sized &sized = sizedOf(state);
+    fitsfile *file = CUnit2FITS(sized.unit);
+    int fstat = 0;
+    for (auto _ : state)
+        readPlain(file, sized.reusedArray.get(), static_cast<int>(state.range(0)), fstat);
+    check(fstat, "fits_read_record");
+    state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
 void fc2hdFyr(benchmark::State &state) {
+    Sized &sized = sizedOf(state);
     int status = 0;
     int clear = 0;
     for (auto _ : state) {
         state.PauseTiming();
         int unit = newTarget();
         state.ResumeTiming();
-        fyr_fc2hd_(&bench.writeChannel, &clear, &unit, &status);
+        fyr_fc2hd_(&sized.writeChannel, &clear, &unit, &status);
         state.PauseTiming();
         closeUnit(&unit);
         state.ResumeTiming();
     }
     check(status, "fyr_fc2hd");
-    state.SetItemsProcessed(state.iterations() * HEADER_CARDS);
+    state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
 void fc2hdPlain(benchmark::State &state) {
-    std::vector<CardText> cards(HEADER_CARDS);
-    for (std::size_t i = 0; i < cards.size(); ++i)
-        std::snprintf(cards[i].data(), FLEN_CARD, "%s", bench.cards[i].c_str());
+    Sized &sized = sizedOf(state);
+    const auto count = static_cast<std::size_t>(state.range(0));
     int fstat = 0;
     for (auto _ : state) {
         state.PauseTiming();
         int unit = newTarget();
         fitsfile *file = CUnit2FITS(unit);
         state.ResumeTiming();
-        for (const CardText &text : cards)
-            fits_write_record(file, text.data(), &fstat);
+        for (std::size_t i = 0; i < count; ++i)
+            fits_write_record(file, sized.writeArray[i].data(), &fstat);
         state.PauseTiming();
         closeUnit(&unit);
         state.ResumeTiming();
     }
     check(fstat, "fits_write_record");
-    state.SetItemsProcessed(state.iterations() * HEADER_CARDS);
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+// Runs `program` on the extension of a sized source as a whole process,
+// its standard output to /dev/null; false when it did not exit with 0.
+bool runProcess(const char *program, const std::string &path) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    std::string name = path + "[1]";
+    char *argv[] = {const_cast<char *>(program), name.data(), nullptr};
+    pid_t child = 0;
+    int failed = posix_spawn(&child, program, &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    int waited = 0;
+    return failed == 0 && waitpid(child, &waited, 0) == child && WIFEXITED(waited) &&
+           WEXITSTATUS(waited) == 0;
+}
+
+void listing(benchmark::State &state, const char *program) {
+    Sized &sized = sizedOf(state);
+    bool worked = true;
+    for (auto _ : state)
+        worked = runProcess(program, sized.path) && worked;
+    check(worked ? 0 : 1, program);
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+void fyrheadProcess(benchmark::State &state) {
+    listing(state, FYRHEAD_PROGRAM);
+}
+
+void listingProcess(benchmark::State &state) {
+    listing(state, LISTING_PROGRAM);
 }
 
 void clean(benchmark::State &state) {
@@ -271,15 +416,144 @@ class RatioReporter : public benchmark::ConsoleReporter {
     std::map<std::string, double> medians_;
 };
 
+// Seconds per card of a benchmark at `count` cards; 0 when it did not run.
+double perCard(const RatioReporter &reporter, const std::string &name, int count) {
+    return reporter.median(name + "/" + std::to_string(count)) / count;
+}
+
 void printRatio(const RatioReporter &reporter, const char *label, const std::string &top,
                 const std::string &bottom, double target) {
     double numerator = reporter.median(top);
     double denominator = reporter.median(bottom);
     if (numerator == 0 || denominator == 0) return;
     double ratio = numerator / denominator;
-    std::printf("%-28s %9.3f ms / %9.3f ms = %6.3f   target <= %4.1f   %s\n", label,
+    std::printf("%-34s %9.3f ms / %9.3f ms = %6.3f   target <= %4.2f   %s\n", label,
                 numerator * 1e3, denominator * 1e3, ratio, target,
                 ratio <= target ? "met" : "MISSED");
+}
+
+struct Pair {
+    const char *label;
+    std::string fyr;
+    std::string plain;
+    double target;       // 0: no target
+    std::vector<int> at; // the sizes the target holds at
+};
+
+const std::vector<Pair> PAIRS = {
+    {"hd2fc, new channel", "hd2fc/fyr/new", "hd2fc/plain/new", 1.2, {10'000, 1'000'000}},
+    {"hd2fc, reused channel", "hd2fc/fyr/reused", "hd2fc/plain/reused", 1.2, {10'000, 1'000'000}},
+    {"fc2hd", "fc2hd/fyr", "fc2hd/plain", 1.15, {10'000, 1'000'000}},
+    {"fyrhead, whole process", "fyrhead", "listing", 1.3, {100'000}},
+};
+
+void printPerCard(const RatioReporter &reporter) {
+    std::printf("\nNanoseconds per card (medians of real time), fyr / plain = ratio:\n");
+    std::printf("%-24s", "");
+    for (int count : SIZES)
+        std::printf(" %24d", count);
+    std::printf("\n");
+    for (const Pair &pair : PAIRS) {
+        std::printf("%-24s", pair.label);
+        for (int count : SIZES) {
+            double fyr = perCard(reporter, pair.fyr, count) * 1e9;
+            double plain = perCard(reporter, pair.plain, count) * 1e9;
+            if (fyr == 0 || plain == 0) {
+                std::printf(" %24s", "-");
+            } else {
+                std::printf("   %7.1f / %7.1f = %4.2f", fyr, plain, fyr / plain);
+            }
+        }
+        std::printf("\n");
+    }
+    std::printf("\nRatios (medians of real time per iteration):\n");
+    for (const Pair &pair : PAIRS) {
+        for (int count : pair.at) {
+            std::string label = std::string(pair.label) + " at " + std::to_string(count);
+            std::string size = "/" + std::to_string(count);
+            printRatio(reporter, label.c_str(), pair.fyr + size, pair.plain + size, pair.target);
+        }
+    }
+}
+
+long statusField(const char *field) {
+    std::ifstream in("/proc/self/status");
+    for (std::string line; std::getline(in, line);)
+        if (line.starts_with(field)) return std::atol(line.c_str() + std::strlen(field));
+    return -1;
+}
+
+// The peak memory, in bytes, that reading the largest header takes: into a
+// new FitsChan with fyr_hd2fc (`fyr`), or into a new array with a plain
+// loop. Measured in a child process, whose peak is reset just before
+// (/proc/self/clear_refs) and which opens the file itself.
+long peakBytes(bool fyr) {
+    int pipeEnds[2];
+    if (pipe(pipeEnds) != 0) return -1;
+    pid_t child = fork();
+    if (child == 0) {
+        close(pipeEnds[0]);
+        int unit = FYR__NOLUN;
+        openUnit(bench.sized.at(LARGEST).path + "[1]", "READ", &unit);
+        std::ofstream("/proc/self/clear_refs") << "5";
+        long before = statusField("VmRSS:");
+        int status = 0;
+        int fstat = 0;
+        if (fyr) {
+            int fc = kelFitsChan(nullptr, nullptr, " ", &status);
+            fyr_hd2fc_(&unit, &fc, &status);
+        } else {
+            auto cards = std::make_unique_for_overwrite<CardText[]>(LARGEST);
+            readPlain(CUnit2FITS(unit), cards.get(), LARGEST, fstat);
+        }
+        long peak = (statusField("VmHWM:") - before) * 1024;
+        if (status != 0 || fstat != 0) peak = -1;
+        if (write(pipeEnds[1], &peak, sizeof peak) != sizeof peak) peak = -1;
+        _exit(0);
+    }
+    close(pipeEnds[1]);
+    long peak = -1;
+    if (child < 0 || read(pipeEnds[0], &peak, sizeof peak) != sizeof peak) peak = -1;
+    close(pipeEnds[0]);
+    if (child > 0) waitpid(child, nullptr, 0);
+    return peak;
+}
+
+void printPeakMemory(long fyr, long plain) {
+    constexpr double CARD_BYTES = 80.0 * LARGEST;
+    std::printf("\nPeak memory reading %d cards (%.1f MB of cards):\n", LARGEST, CARD_BYTES / 1e6);
+    if (plain > 0)
+        std::printf("%-34s %9.1f MB = %5.3f x the card bytes\n", "plain loop into a new array",
+                    plain / 1e6, plain / CARD_BYTES);
+    if (fyr > 0) {
+        double ratio = fyr / CARD_BYTES;
+        std::printf("%-34s %9.1f MB = %5.3f x the card bytes   target <= 1.10   %s\n",
+                    "fyr_hd2fc into a new FitsChan", fyr / 1e6, ratio,
+                    ratio <= 1.1 ? "met" : "MISSED");
+    }
+}
+
+void setUp() {
+    bench.cards = extensionCards();
+    for (int count : SIZES) {
+        Sized &sized = bench.sized[count];
+        sized.path = bench.folder + "/source" + std::to_string(count) + ".fits";
+        makeSource(sized.path, count);
+        openUnit(sized.path + "[1]", "READ", &sized.unit);
+        int status = 0;
+        sized.reusedChannel = kelFitsChan(nullptr, nullptr, " ", &status);
+        check(status, "kelFitsChan");
+        sized.reusedArray = std::make_unique<CardText[]>(static_cast<std::size_t>(count));
+        sized.writeChannel = sizedChannel(count);
+        sized.writeArray = std::make_unique<CardText[]>(static_cast<std::size_t>(count));
+        for (int i = 0; i < count; ++i)
+            sizedCard(i, sized.writeArray[static_cast<std::size_t>(i)].data());
+    }
+}
+
+void tearDown() {
+    for (auto &[count, sized] : bench.sized)
+        if (sized.unit != FYR__NOLUN) closeUnit(&sized.unit);
 }
 
 } // namespace
@@ -294,16 +568,14 @@ int main(int argc, char **argv) {
         return 1;
     }
     bench.folder = pattern;
-    bench.source = bench.folder + "/source.fits";
     bench.target = bench.folder + "/target.fits";
+    long fyrPeak = -1;
+    long plainPeak = -1;
     try {
-        bench.cards = extensionCards();
-        makeSource();
-        openUnit(bench.source + "[1]", "READ", &bench.sourceUnit);
-        int status = 0;
-        bench.readChannel = kelFitsChan(nullptr, nullptr, " ", &status);
-        check(status, "kelFitsChan");
-        bench.writeChannel = newChannel(bench.cards, HEADER_CARDS);
+        setUp();
+        std::fflush(stdout);
+        fyrPeak = peakBytes(true);
+        plainPeak = peakBytes(false);
     } catch (const std::exception &failure) {
         std::fprintf(stderr, "bench_header: %s\n", failure.what());
         std::filesystem::remove_all(bench.folder);
@@ -311,10 +583,18 @@ int main(int argc, char **argv) {
     }
 
     auto ms = benchmark::kMillisecond;
-    benchmark::RegisterBenchmark("hd2fc/fyr", hd2fcFyr)->Unit(ms);
-    benchmark::RegisterBenchmark("hd2fc/plain", hd2fcPlain)->Unit(ms);
-    benchmark::RegisterBenchmark("fc2hd/fyr", fc2hdFyr)->Unit(ms);
-    benchmark::RegisterBenchmark("fc2hd/plain", fc2hdPlain)->Unit(ms);
+    auto sizes = [](benchmark::internal::Benchmark *b) {
+        for (int count : SIZES)
+            b->Arg(count);
+    };
+    benchmark::RegisterBenchmark("hd2fc/fyr/new", hd2fcFyrNew)->Apply(sizes)->Unit(ms);
+    benchmark::RegisterBenchmark("hd2fc/plain/new", hd2fcPlainNew)->Apply(sizes)->Unit(ms);
+    benchmark::RegisterBenchmark("hd2fc/fyr/reused", hd2fcFyrReused)->Apply(sizes)->Unit(ms);
+    benchmark::RegisterBenchmark("hd2fc/plain/reused", hd2fcPlainReused)->Apply(sizes)->Unit(ms);
+    benchmark::RegisterBenchmark("fc2hd/fyr", fc2hdFyr)->Apply(sizes)->Unit(ms);
+    benchmark::RegisterBenchmark("fc2hd/plain", fc2hdPlain)->Apply(sizes)->Unit(ms);
+    benchmark::RegisterBenchmark("fyrhead", fyrheadProcess)->Apply(sizes)->Unit(ms)->UseRealTime();
+    benchmark::RegisterBenchmark("listing", listingProcess)->Apply(sizes)->Unit(ms)->UseRealTime();
     benchmark::RegisterBenchmark("clean", clean)->Arg(SMALL_CHANNEL)->Arg(LARGE_CHANNEL)->Unit(ms);
 
     RatioReporter reporter;
@@ -326,12 +606,11 @@ int main(int argc, char **argv) {
         exitCode = 1;
     }
 
-    std::printf("\nRatios (medians of real time per iteration):\n");
-    printRatio(reporter, "fyr_hd2fc / plain reads", "hd2fc/fyr", "hd2fc/plain", 1.3);
-    printRatio(reporter, "fyr_fc2hd / plain writes", "fc2hd/fyr", "fc2hd/plain", 1.3);
+    printPerCard(reporter);
     printRatio(reporter, "clean 100,000 / 10,000", "clean/100000", "clean/10000", 12.0);
+    printPeakMemory(fyrPeak, plainPeak);
 
-    closeUnit(&bench.sourceUnit);
+    tearDown();
     benchmark::Shutdown();
     std::filesystem::remove_all(bench.folder);
     return exitCode;

@@ -44,20 +44,24 @@
 namespace {
 
 constexpr std::size_t CARD_COLUMNS = FYR__HEDLEN;
-constexpr char BLANK_COLUMNS[CARD_COLUMNS + 1] =
-    "                                                                                ";
 
-// Whether the card that fits_read_record gave holds a NUL of its own.
-// CFITSIO copies all 80 columns and ends the text after the last column
-// that is not blank. So the NUL that ends the text follows a column that is
-// not blank and only blanks follow it; any other NUL is the card's. (A NUL
-// in column 80 behind a column 79 that is not blank looks like the end and
-// reads as a blank: nothing of the card is lost.)
-bool holdsNul(const char *card) {
-    std::size_t length = std::strlen(card);
-    if (length >= CARD_COLUMNS) return false;
-    if (length > 0 && card[length - 1] == ' ') return true;
-    return std::memcmp(card + length + 1, BLANK_COLUMNS, CARD_COLUMNS - length - 1) != 0;
+// Turns the card that fits_read_record gave back into the 80 columns that
+// the file holds, NUL terminated after them; false when they hold a NUL of
+// their own that this cannot keep apart from CFITSIO's. CFITSIO copies all
+// 80 columns and ends the text with a NUL after its last column that is not
+// blank: that NUL is the last one, it follows a column that is not blank,
+// and only blanks follow it. Other NULs stay in the columns, where the
+// FitsChan refuses them as it refuses every character that is not
+// printable. (A NUL in column 80 behind a column 79 that is not blank looks
+// like CFITSIO's own and reads as a blank: no column of the card is lost.)
+bool restoreColumns(char *card) {
+    const void *found = memrchr(card, '\0', CARD_COLUMNS);
+    if (found == nullptr) return true;
+    auto end = static_cast<std::size_t>(static_cast<const char *>(found) - card);
+    if (end != CARD_COLUMNS - 1 && card[CARD_COLUMNS - 1] != ' ') return false;
+    if (end > 0 && card[end - 1] == ' ') return false;
+    card[end] = ' ';
+    return true;
 }
 
 // Offers one card to the FitsChan; false (its report discarded) if refused.
@@ -74,8 +78,7 @@ int copyCards(fitsfile *file, int nhead, int fc, int *status) {
     fyr::ErrorMark mark;
     int fstat = FYR__FITSOK;
     int nbad = 0;
-    // The card goes from CFITSIO to the FitsChan as the C string CFITSIO
-    // writes; the FitsChan pads it to 80 columns itself.
+    // The card goes from CFITSIO to the FitsChan as its 80 columns.
     char card[FLEN_CARD];
     for (int ihead = 1; ihead <= nhead; ++ihead) {
         card[0] = '\0';
@@ -84,7 +87,7 @@ int copyCards(fitsfile *file, int nhead, int fc, int *status) {
             fstat = FYR__FITSOK;
             fits_clear_errmsg();
             ++nbad;
-        } else if (holdsNul(card) || !storeCard(fc, card, status)) {
+        } else if (!restoreColumns(card) || !storeCard(fc, card, status)) {
             ++nbad;
         }
     }
