@@ -50,16 +50,17 @@ constexpr std::size_t CARD_COLUMNS = FYR__HEDLEN;
 // their own that this cannot keep apart from CFITSIO's. CFITSIO copies all
 // 80 columns and ends the text with a NUL after its last column that is not
 // blank: that NUL is the last one, it follows a column that is not blank,
-// and only blanks follow it. Other NULs stay in the columns, where the
-// FitsChan refuses them as it refuses every character that is not
-// printable. (A NUL in column 80 behind a column 79 that is not blank looks
-// like CFITSIO's own and reads as a blank: no column of the card is lost.)
+// and only blanks follow it. Any other NUL is the card's own, and the card
+// would reach the FitsChan cut short at it. (A NUL in column 80 behind a
+// column 79 that is not blank looks like CFITSIO's own and reads as a
+// blank: no column of the card is lost.)
 bool restoreColumns(char *card) {
     const void *found = memrchr(card, '\0', CARD_COLUMNS);
     if (found == nullptr) return true;
     auto end = static_cast<std::size_t>(static_cast<const char *>(found) - card);
     if (end != CARD_COLUMNS - 1 && card[CARD_COLUMNS - 1] != ' ') return false;
     if (end > 0 && card[end - 1] == ' ') return false;
+    if (std::memchr(card, '\0', end) != nullptr) return false;
     card[end] = ' ';
     return true;
 }
