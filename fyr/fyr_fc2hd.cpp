@@ -50,7 +50,6 @@
 #include <fyrenv/errors.h>
 #include <fyrenv/kel.h>
 
-#include <cctype>
 #include <string_view>
 
 namespace {
@@ -60,10 +59,11 @@ enum class EndKeyword { No, EndCard, Other };
 // Whether the card's keyword (columns 1-8) is END, and if so whether it is
 // a whole END card (nothing but blanks behind the keyword).
 EndKeyword endKeyword(std::string_view card) {
-    auto upper = [&](std::size_t column) {
-        return std::toupper(static_cast<unsigned char>(card[column]));
+    // Runs for every card written: plain comparisons, no locale.
+    auto is = [&](std::size_t column, char upper) {
+        return card[column] == upper || card[column] == upper - 'A' + 'a';
     };
-    if (upper(0) != 'E' || upper(1) != 'N' || upper(2) != 'D') return EndKeyword::No;
+    if (!is(0, 'E') || !is(1, 'N') || !is(2, 'D')) return EndKeyword::No;
     std::size_t rest = card.find_first_not_of(' ', 3);
     if (rest == std::string_view::npos) return EndKeyword::EndCard;
     return rest < 8 ? EndKeyword::No : EndKeyword::Other;

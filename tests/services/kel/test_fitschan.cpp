@@ -283,6 +283,50 @@ TEST_F(KelFitsChanTest, CardsItWillNotTakeAreRefusedWithAReport) {
     EXPECT_EQ(cardsOf(fc), (Cards{card("KEEP    = 1")})) << "refused cards leave no trace";
 }
 
+// A whole 80-column card is checked as closely as a short one, and a card
+// refused where it would replace another leaves that one as it was.
+TEST_F(KelFitsChanTest, RefusedCardsLeaveTheChannelUnchangedWhereverTheyGo) {
+    std::string whole = card("WHOLE   = 'eighty columns'");
+    whole[79] = '\x1b';
+    int fc = channelOf({"FIRST   = 1", "SECOND  = 2"});
+    for (int index : {1, 2, 3}) {
+        SCOPED_TRACE("current card " + std::to_string(index));
+        kelSetCard(fc, index, &status);
+        int local = 0;
+        kelPutFits(fc, whole.c_str(), 1, &local);
+        EXPECT_EQ(local, KEL__ERROR);
+        EXPECT_EQ(takeReports(),
+                  (Cards{"kelPutFits: the card of keyword \"WHOLE\" has a character outside "
+                         "printable ASCII (code 27 in column 80); it is refused."}));
+        EXPECT_EQ(kelGetCard(fc, &status), index) << "the current card moved";
+        EXPECT_EQ(cardsOf(fc), (Cards{card("FIRST   = 1"), card("SECOND  = 2")}));
+    }
+}
+
+// Room taken at once changes no card and not the current one; puts after
+// it fill the channel as before.
+TEST_F(KelFitsChanTest, ReserveTakesRoomAndChangesNothingElse) {
+    int fc = channelOf({"A       = 1", "B       = 2"});
+    kelSetCard(fc, 2, &status);
+    kelReserveFits(fc, 100000, &status);
+    kelReserveFits(fc, 0, &status);
+    EXPECT_EQ(kelGetCard(fc, &status), 2);
+    kelPutFits(fc, "C       = 3", 0, &status);
+    kelSetCard(fc, 99, &status);
+    for (int i = 0; i < 1000; ++i)
+        kelPutFits(fc, "D       = 4", 1, &status);
+    Cards cards = cardsOf(fc);
+    ASSERT_EQ(cards.size(), 1003u);
+    EXPECT_EQ(Cards(cards.begin(), cards.begin() + 3),
+              (Cards{card("A       = 1"), card("C       = 3"), card("B       = 2")}));
+    EXPECT_EQ(status, 0);
+
+    int map = kelKeyMap(" ", &status);
+    kelReserveFits(map, 10, &status);
+    EXPECT_EQ(status, KEL__ERROR);
+    EXPECT_EQ(takeReports().size(), 1u);
+}
+
 TEST_F(KelFitsChanTest, GetFitsReadsTheFirstOccurrenceWithoutMovingTheCurrentCard) {
     int fc = channelOf({"NAXIS   = 2", "OBJECT  = '  it''s M31   ' / leading blanks count",
                         "BITPIX  =                  -32", "NAXIS   = 3", "EMPTY   = ''",
