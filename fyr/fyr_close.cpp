@@ -78,7 +78,12 @@ void closeFile(int *funit, int *status) {
     // and testing the result keeps a file that never reached the disk from
     // passing as closed. The file is closed either way, under a status of
     // its own, so that its handle and unit are not lost.
-    fits_flush_file(file, &fstat);
+    // A file open for reading has nothing to flush, and CFITSIO's flush
+    // reads the current header again: for a header of many cards that
+    // would be a second pass over it at every close.
+    int mode = READONLY;
+    fits_file_mode(file, &mode, &fstat);
+    if (mode == READWRITE) fits_flush_file(file, &fstat);
     if (fstat == FYR__FITSOK && writesLost(file)) {
         fstat = WRITE_ERROR;
         ffpmsg("The system refused to write part of the file (is the disk full?).");

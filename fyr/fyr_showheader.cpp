@@ -72,17 +72,19 @@ bool showHdu(fitsfile *file, int ihdu, int ihdu0, int &fstat, int *status) {
                    "Error obtaining the number of header Cards.", status);
         return false;
     }
-    fyr::Card header;
+    // CFITSIO gives each card as a C string without its trailing blanks,
+    // which is the line the message service shows: nothing to pad and trim
+    // again on every card.
+    char header[FLEN_CARD];
     for (int ihead = 1; ihead <= nhead; ++ihead) {
-        header.clear();
-        fits_read_record(file, ihead, header.data(), &fstat);
-        header.padFromTerminator();
+        header[0] = '\0';
+        fits_read_record(file, ihead, header, &fstat);
         if (fstat != FYR__FITSOK) {
             fstat = FYR__FITSOK;
             fits_clear_errmsg();
             continue;
         }
-        outputMessage("", header.c_str(), status);
+        outputMessage("", header, status);
     }
     return true;
 }
