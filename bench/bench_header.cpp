@@ -416,15 +416,22 @@ class RatioReporter : public benchmark::ConsoleReporter {
     std::map<std::string, double> medians_;
 };
 
-// Seconds per card of a benchmark at `count` cards; 0 when it did not run.
-double perCard(const RatioReporter &reporter, const std::string &name, int count) {
-    return reporter.median(name + "/" + std::to_string(count)) / count;
+// The median of `name` at `count` cards; 0 when it did not run. Benchmarks
+// timed in real time carry "/real_time" in their names.
+double medianAt(const RatioReporter &reporter, const std::string &name, int count) {
+    std::string sized = name;
+    sized += '/';
+    sized += std::to_string(count);
+    double seconds = reporter.median(sized);
+    return seconds != 0 ? seconds : reporter.median(sized + "/real_time");
 }
 
-void printRatio(const RatioReporter &reporter, const char *label, const std::string &top,
-                const std::string &bottom, double target) {
-    double numerator = reporter.median(top);
-    double denominator = reporter.median(bottom);
+// Seconds per card of a benchmark at `count` cards; 0 when it did not run.
+double perCard(const RatioReporter &reporter, const std::string &name, int count) {
+    return medianAt(reporter, name, count) / count;
+}
+
+void printRatio(const char *label, double numerator, double denominator, double target) {
     if (numerator == 0 || denominator == 0) return;
     double ratio = numerator / denominator;
     std::printf("%-34s %9.3f ms / %9.3f ms = %6.3f   target <= %4.2f   %s\n", label,
@@ -469,9 +476,10 @@ void printPerCard(const RatioReporter &reporter) {
     std::printf("\nRatios (medians of real time per iteration):\n");
     for (const Pair &pair : PAIRS) {
         for (int count : pair.at) {
-            std::string label = std::string(pair.label) + " at " + std::to_string(count);
-            std::string size = "/" + std::to_string(count);
-            printRatio(reporter, label.c_str(), pair.fyr + size, pair.plain + size, pair.target);
+            char label[64];
+            std::snprintf(label, sizeof label, "%s at %d", pair.label, count);
+            printRatio(label, medianAt(reporter, pair.fyr, count),
+                       medianAt(reporter, pair.plain, count), pair.target);
         }
     }
 }
@@ -607,7 +615,8 @@ int main(int argc, char **argv) {
     }
 
     printPerCard(reporter);
-    printRatio(reporter, "clean 100,000 / 10,000", "clean/100000", "clean/10000", 12.0);
+    printRatio("clean 100,000 / 10,000", reporter.median("clean/100000"),
+               reporter.median("clean/10000"), 12.0);
     printPeakMemory(fyrPeak, plainPeak);
 
     tearDown();

@@ -21,6 +21,11 @@
 //   otherwise the fyr_fioer chain for "Error creating the output FITS
 //     file ^F." with routine "FTINIT"; an over-long path; the allocator's
 //     own report.
+//   "FYR_NEW: CFITSIO reads ^F as ^WHAT; nothing was created or removed."
+//     after the FTINIT chain, for a name whose template or compression
+//     CFITSIO cannot use (note 2).
+//   "Error creating the FITS file ^F: ^DISK is ^KIND, not a regular file,
+//     so it is not replaced." (note 3).
 //
 // Notes:
 // 1. Before anything on disk is touched, the completed name is read as
@@ -56,13 +61,10 @@
 #include "boundary.h"
 #include "fitsio_units.h"
 #include "path_completion.h"
-#include "scoped.h"
 #include <fyrenv/errors.h>
 #include <fyrenv/files.h>
-#include <fyrenv/memory_service.h>
 #include <fyrenv/units.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
