@@ -73,7 +73,7 @@
 
 // CFITSIO's parser of output file names, the one its create uses; declared
 // in fitsio2.h, which gives it no C linkage for C++.
-extern "C" int ffourl(char *url, char *urltype, char *outfile, char *tmplfile, char *compspec,
+extern "C" int ffourl(char *url, char *urltype, char *outfile, char *tmplfile, char *compression,
                       int *status);
 
 namespace {
