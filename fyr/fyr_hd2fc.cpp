@@ -39,11 +39,46 @@
 #include <fyrenv/errors.h>
 #include <fyrenv/kel.h>
 
+#include <bit>
+#include <cstdint>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
 constexpr std::size_t CARD_COLUMNS = FYR__HEDLEN;
+
+// Whether the 80 columns of `card` hold a NUL, and where (in `end`) when
+// they hold exactly one; more than one gives the place 80. Runs for every card read: with SSE2, the
+// columns are compared 16 at a time into one mask of 80 bits.
+bool lastNul(const char *card, std::size_t &end) {
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    std::uint64_t low = 0;
+    for (int block = 0; block < 4; ++block) {
+        __m128i columns = _mm_loadu_si128(reinterpret_cast<const __m128i *>(card + 16 * block));
+        auto nuls = static_cast<std::uint64_t>(
+            static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(columns, zero))));
+        low |= nuls << (16 * block);
+    }
+    __m128i last = _mm_loadu_si128(reinterpret_cast<const __m128i *>(card + 64));
+    auto high = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(last, zero)));
+    if (low == 0 && high == 0) return false;
+    bool one = high == 0 ? (low & (low - 1)) == 0 : low == 0 && (high & (high - 1)) == 0;
+    end = !one        ? CARD_COLUMNS
+          : high != 0 ? 64 + static_cast<std::size_t>(std::countr_zero(high))
+                      : static_cast<std::size_t>(std::countr_zero(low));
+    return true;
+#else
+    const void *found = memrchr(card, '\0', CARD_COLUMNS);
+    if (found == nullptr) return false;
+    end = static_cast<std::size_t>(static_cast<const char *>(found) - card);
+    if (std::memchr(card, '\0', end) != nullptr) end = CARD_COLUMNS;
+    return true;
+#endif
+}
 
 // Turns the card that fits_read_record gave back into the 80 columns that
 // the file holds, NUL terminated after them; false when they hold a NUL of
@@ -55,12 +90,11 @@ constexpr std::size_t CARD_COLUMNS = FYR__HEDLEN;
 // column 79 that is not blank looks like CFITSIO's own and reads as a
 // blank: no column of the card is lost.)
 bool restoreColumns(char *card) {
-    const void *found = memrchr(card, '\0', CARD_COLUMNS);
-    if (found == nullptr) return true;
-    auto end = static_cast<std::size_t>(static_cast<const char *>(found) - card);
+    std::size_t end = CARD_COLUMNS;
+    if (!lastNul(card, end)) return true;
+    if (end == CARD_COLUMNS) return false;
     if (end != CARD_COLUMNS - 1 && card[CARD_COLUMNS - 1] != ' ') return false;
     if (end > 0 && card[end - 1] == ' ') return false;
-    if (std::memchr(card, '\0', end) != nullptr) return false;
     card[end] = ' ';
     return true;
 }
