@@ -14,7 +14,7 @@
 //    line goes to standard error, so that what the user sees stays in
 //    order.
 // 5. A text with no token set has nothing to expand: it is written as it
-//    stands, without a copy (a listing is one message per card).
+//    stands (a listing is one message per card).
 #include "output.h"
 #include "strings/string_views.h"
 #include "support/boundary.h"
@@ -125,20 +125,16 @@ std::string visibleLine(std::string_view line) {
 }
 
 void writeLine(int stream, std::string_view line) {
-    std::string escaped;
-    if (std::any_of(line.begin(), line.end(), isControl)) {
-        escaped = visibleLine(line);
-        line = escaped;
-    }
+    std::string text =
+        std::any_of(line.begin(), line.end(), isControl) ? visibleLine(line) : std::string(line);
     std::lock_guard<std::mutex> hold(outputLock);
     if (sink != nullptr) {
-        std::string text(line);
         sink(stream, text.c_str(), sinkContext);
         return;
     }
     std::FILE *file = stream == OUTPUT_ERRORS ? stderr : stdout;
     if (stream == OUTPUT_ERRORS) std::fflush(stdout);
-    std::fwrite(line.data(), 1, line.size(), file);
+    std::fwrite(text.data(), 1, text.size(), file);
     std::fputc('\n', file);
     if (stream == OUTPUT_ERRORS) std::fflush(file);
 }
