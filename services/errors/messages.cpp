@@ -82,7 +82,7 @@ bool isControl(char c) {
 namespace env {
 
 std::string expandAndClearTokens(std::string_view text) {
-    if (tokens.empty()) return std::string(env::withoutTrailingBlanks(text));
+    if (tokens().empty()) return std::string(env::withoutTrailingBlanks(text));
     // Cleared on every way out, a failed expansion included.
     struct ClearTokens {
         ~ClearTokens() { tokens().clear(); }
@@ -171,7 +171,7 @@ void loadMessage(const char * /*name*/, const char *text, char *buffer, int buff
 void outputMessage(const char * /*name*/, const char *text, int *status) {
     env::takeFailures(status);
     fyr::atBoundary("outputMessage", status, [&] {
-        if (tokens.empty()) {
+        if (tokens().empty()) {
             if (*status == 0)
                 env::writeLine(OUTPUT_MESSAGES,
                                env::withoutTrailingBlanks(text != nullptr ? text : ""));
