@@ -116,4 +116,38 @@ void fyrPcadc(VoxProvenance *prov, fitsfile *fptr, int *status) {
     });
 }
 
+void fyrBt2ft(fitsfile *fptr, const char *extnam, int extver, int extlevel, KelFitsTable **table,
+              int *status) {
+    fyr::atBoundary("fyrBt2ft", status, [&] {
+        if (objectLibraryFailed()) return;
+        int unit = unitOf(fptr, status);
+        CharArgument cextnam(extnam);
+        int lstatus = *status;
+        int itable = 0;
+        locked([&] {
+            fyr_bt2ft_(&unit, cextnam.data(), &extver, &extlevel, &itable, &lstatus,
+                       cextnam.length());
+        });
+        *status = lstatus;
+        *table = static_cast<KelFitsTable *>(kelI2P(itable, kelGetStatusPtr()));
+    });
+}
+
+void fyrFt2bt(KelFitsTable *table, fitsfile *fptr, const char *extnam, int kelver, int mkchdu,
+              int *status) {
+    fyr::atBoundary("fyrFt2bt", status, [&] {
+        int itable = objectId(table);
+        if (objectLibraryFailed()) return;
+        int unit = unitOf(fptr, status);
+        CharArgument cextnam(extnam);
+        int lmkchdu = logical(mkchdu);
+        int lstatus = *status;
+        locked([&] {
+            fyr_ft2bt_(&itable, &unit, cextnam.data(), &kelver, &lmkchdu, &lstatus,
+                       cextnam.length());
+        });
+        *status = lstatus;
+    });
+}
+
 } // extern "C"

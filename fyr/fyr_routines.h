@@ -29,6 +29,10 @@ void fyr_hecho_(const int *nlines, const char *text, int *status, fyr::FortranLe
 void fyr_hdate_(char *date, int *status, fyr::FortranLength dateLength);
 void fyr_wprov_(const int *iprov, const int *funit, int *status);
 void fyr_pcadc_(const int *iprov, const int *funit, int *status);
+void fyr_bt2ft_(const int *funit, const char *extnam, const int *extver, const int *extlevel,
+                int *table, int *status, fyr::FortranLength extnamLength);
+void fyr_ft2bt_(const int *table, const int *funit, const char *extnam, const int *kelver,
+                const int *mkchdu, int *status, fyr::FortranLength extnamLength);
 
 void fyr_retrb_(const int *el, const int *index, const std::int8_t *data, std::int8_t *value,
                 int *status);

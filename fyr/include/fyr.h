@@ -114,6 +114,30 @@ void fyrWhisr(int dataset, fitsfile *fptr, int *status);
  * case, and fails without a primary HDU's PRODUCT remembered. */
 void fyrPcadc(VoxProvenance *prov, fitsfile *fptr, int *status);
 
+/* Reads the binary-table extension of `fptr` whose EXTNAME is `extnam` and
+ * whose EXTVER is `extver` (0: any) into a new FitsTable, returned in
+ * *table, which the caller annuls (kelAnnul(kelP2I(*table, ...))). Its
+ * header is the extension's less TSCALn and TZEROn; its columns hold the
+ * scaled values, undefined floats and doubles as the most negative finite
+ * value of their type. No such extension is no error: *table is null and
+ * *status 0. The current HDU is the same on return. `extlevel` is not used.
+ * When the object library's status is set, nothing is done and neither
+ * *status nor *table is written. */
+void fyrBt2ft(fitsfile *fptr, const char *extnam, int extver, int extlevel, KelFitsTable **table,
+              int *status);
+
+/* Appends `table` to `fptr` as a new binary-table extension named
+ * `extnam`, with CHECKSUM and DATASUM; its header is the table's
+ * (kelGetTableHeader) with one EXTNAME card. An extension of that name and
+ * the version of the table's EXTVER (1 without one) must not exist, except
+ * "WCS-TAB" with version `kelver`, which is taken as written and only gets
+ * fresh checksums. With `mkchdu` non-zero the new (or accepted) extension
+ * is current on return, otherwise the HDU current on entry. Undefined float
+ * and double elements are written as -3.2326822e+38 and
+ * -1.7078084781191998e+308. */
+void fyrFt2bt(KelFitsTable *table, fitsfile *fptr, const char *extnam, int kelver, int mkchdu,
+              int *status);
+
 #ifdef __cplusplus
 }
 #endif

@@ -232,6 +232,10 @@ int kelIsValid(int object, int *status) {
     return kel::guarded("kelIsValid", status, [&] { return handles.count(object) != 0 ? 1 : 0; });
 }
 
+int kelObjectCount(void) {
+    return static_cast<int>(handles.size());
+}
+
 void kelClassName(int object, char *name, int length, int *status) {
     if (*status != 0) return;
     kel::guarded("kelClassName", status, [&] {

@@ -1,6 +1,7 @@
 /*
- * Kel object library: header channels (FitsChan), key maps (KeyMap) and the
- * objects read from header cards, named by identifiers.
+ * Kel object library: header channels (FitsChan), binary tables (FitsTable),
+ * key maps (KeyMap) and the objects read from header cards, named by
+ * identifiers.
  *
  * Identifiers are positive 32-bit integers; 0 names no object. Every call
  * takes an inherited status last and does nothing while it is set,
@@ -38,6 +39,8 @@
 
 #include <fyrenv/errors.h>
 #include <fyrenv/names.h>
+
+#include <stddef.h>
 
 #ifdef __cplusplus
 extern "C" {
@@ -84,6 +87,10 @@ void kelAnnul(int object, int *status);
 
 /* 1 when `object` names a live object, else 0 (no report). */
 int kelIsValid(int object, int *status);
+
+/* The number of live objects (identifiers not yet annulled or ended), in
+ * every context: what a caller checks for leaks. */
+int kelObjectCount(void);
 
 /* The class name of `object` ("FitsChan", "KeyMap", "Wcs", "FitsTable")
  * into `name`, a buffer of `length` bytes. */
@@ -165,6 +172,80 @@ void kelSetCard(int fc, int card, int *status);
 
 /* The number of cards in `fc`. */
 int kelNCard(int fc, int *status);
+
+/* ---- FitsTable ----
+ *
+ * A table of named columns (names compared without regard to case) and the
+ * header cards that go with them. Each column has a type code (KEL__INTTYPE,
+ * KEL__DOUBLETYPE, KEL__STRINGTYPE, KEL__FLOATTYPE, KEL__SINTTYPE,
+ * KEL__BYTETYPE hold data; a column of another FITS type, KEL__KINTTYPE or
+ * KEL__UNDEFTYPE, only describes the header), a number of elements per
+ * cell ("ColumnLength"; for a string column the number of strings) and,
+ * for strings, their length ("ColumnLenC"). Column data are elements end
+ * to end in row order, native byte order; strings are fixed-width fields,
+ * blank padded, without terminators.
+ *
+ * The table has as many rows ("NRow") as the longest column put into it;
+ * a column with fewer rows reads as if its missing elements were
+ * undefined. A float or double element is undefined when it is a NaN or the
+ * most negative finite value of its type. */
+
+/* A new table whose columns are those that the binary-table header in the
+ * FitsChan `header` describes (TFIELDS, TTYPEn, TFORMn, TDIMn, TUNITn),
+ * none holding data yet, and whose header keeps every other card of
+ * `header` in order; `header` itself is left as it is. A header without
+ * TFIELDS gives no columns; `header` 0 gives an empty table without cards.
+ * `options` must be blank. Reports a missing TFORMn, a TFORMn or TDIMn
+ * that cannot be read or that disagree, and two columns of one name. */
+int kelFitsTable(int header, const char *options, int *status);
+
+/* A new FitsChan holding the whole header of a binary-table extension for
+ * the table as it is: XTENSION, BITPIX, NAXIS, NAXIS1, NAXIS2 (NRow),
+ * PCOUNT, GCOUNT, TFIELDS, then TTYPEn, TFORMn, TDIMn (for a cell of more
+ * than one axis) and TUNITn of each column, then the table's other cards
+ * in their order. The caller annuls it. */
+int kelGetTableHeader(int table, int *status);
+
+/* An integer attribute of a table: "NRow", "NColumn", or "ColumnType(",
+ * "ColumnLength(", "ColumnLenC(" (string length, 0 for other columns) or
+ * "ColumnNdim(" (axes of a cell) followed by a column name and ")". An
+ * unknown attribute or column is reported. */
+int kelGetI(int table, const char *attribute, int *status);
+
+/* The name of column `index` (from 1) into name[201]; the unit of the
+ * column named `column` into a buffer of `length` bytes (blank when it has
+ * none). A column that is not there is reported. */
+void kelColumnName(int table, int index, char name[201], int *status);
+void kelColumnUnit(int table, const char *column, char *unit, int length, int *status);
+
+/* Bytes of the column's data for all NRow rows as kelGetColumnData gives
+ * them (a string column: elements times the string length); 0 for a column
+ * that holds no data. */
+size_t kelColumnSize(int table, const char *column, int *status);
+
+/* Copies the column's data for all NRow rows into `data`, as many whole
+ * elements as `size` bytes hold, and sets *nelem to the elements copied.
+ * Undefined float elements become `fnull`, undefined double elements
+ * `dnull`; missing integer elements are 0 and missing strings blank. A
+ * column that holds no data copies nothing. */
+void kelGetColumnData(int table, const char *column, float fnull, double dnull, size_t size,
+                      void *data, size_t *nelem, int *status);
+
+/* Replaces the column's data with a copy of the `size` bytes at `data`
+ * (null is accepted when `size` is 0), which must be whole rows, at most
+ * 2147483647 of them. For a string column `clen` is the length of each
+ * string (at least 1) and becomes the column's string length; otherwise it
+ * is ignored. A column that holds no data is reported. */
+void kelPutColumnData(int table, const char *column, int clen, size_t size, const void *data,
+                      int *status);
+
+/* Adds a column without data at the end: `name` of 1 to 68 characters, not
+ * yet in the table; `type` one of the six codes that hold data; a cell of
+ * `ndim` axes of lengths dims[0..ndim-1] (0 axes: one element); for a
+ * string column `clen`, the length of its strings, and the axes count the
+ * strings. `unit` may be blank or null. */
+void kelAddColumn(int table, const char *name, int type, int ndim, const int *dims, int clen,
+                  const char *unit, int *status);
 
 /* ---- KeyMap: named values in the order their keys were first put ---- */
 

@@ -79,6 +79,7 @@
 #define kelExport fyrenv_kelExport
 #define kelAnnul fyrenv_kelAnnul
 #define kelIsValid fyrenv_kelIsValid
+#define kelObjectCount fyrenv_kelObjectCount
 #define kelClassName fyrenv_kelClassName
 #define kelP2I fyrenv_kelP2I
 #define kelI2P fyrenv_kelI2P
@@ -95,6 +96,15 @@
 #define kelGetCard fyrenv_kelGetCard
 #define kelSetCard fyrenv_kelSetCard
 #define kelNCard fyrenv_kelNCard
+#define kelFitsTable fyrenv_kelFitsTable
+#define kelGetTableHeader fyrenv_kelGetTableHeader
+#define kelGetI fyrenv_kelGetI
+#define kelColumnName fyrenv_kelColumnName
+#define kelColumnUnit fyrenv_kelColumnUnit
+#define kelColumnSize fyrenv_kelColumnSize
+#define kelGetColumnData fyrenv_kelGetColumnData
+#define kelPutColumnData fyrenv_kelPutColumnData
+#define kelAddColumn fyrenv_kelAddColumn
 #define kelKeyMap fyrenv_kelKeyMap
 #define kelMapSize fyrenv_kelMapSize
 #define kelMapKey fyrenv_kelMapKey
