@@ -1,0 +1,173 @@
+// Shared helpers of the table routines' tests: calls of fyr_bt2ft and
+// fyr_ft2bt with std::string arguments, a table's columns read back, the
+// astropy fixture and checker (table_fidelity.py), and the objects and
+// memory blocks that must not leak.
+#ifndef FYR_TESTS_FYR_TABLE_TEST_H
+#define FYR_TESTS_FYR_TABLE_TEST_H
+
+#include "header_test.h"
+#include "routine_test.h"
+#include <fyrenv/memory_service.h>
+
+#include <cfloat>
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace tabletest {
+
+using fyrtest::Texts;
+
+inline int bt2ft(int unit, const std::string &extnam, int extver, int *status, int extlevel = 1) {
+    int table = -1;
+    fyr_bt2ft_(&unit, extnam.data(), &extver, &extlevel, &table, status, fyr::lengthOf(extnam));
+    return table;
+}
+
+inline void ft2bt(int table, int unit, const std::string &extnam, int kelver, bool mkchdu,
+                  int *status) {
+    int flag = mkchdu ? 1 : 0;
+    fyr_ft2bt_(&table, &unit, extnam.data(), &kelver, &flag, status, fyr::lengthOf(extnam));
+}
+
+inline int attribute(int table, const std::string &name) {
+    int status = 0;
+    int value = kelGetI(table, name.c_str(), &status);
+    EXPECT_EQ(status, 0) << name;
+    return value;
+}
+
+// Column `name` of `table` as elements of type T, undefined floats as the
+// most negative finite value of their type (what the reader stores).
+template <class T> std::vector<T> column(int table, const std::string &name) {
+    int status = 0;
+    std::size_t size = kelColumnSize(table, name.c_str(), &status);
+    std::vector<T> values(size / sizeof(T));
+    std::size_t nelem = 0;
+    kelGetColumnData(table, name.c_str(), -FLT_MAX, -DBL_MAX, size, values.data(), &nelem, &status);
+    EXPECT_EQ(status, 0) << name;
+    EXPECT_EQ(nelem, values.size()) << name;
+    return values;
+}
+
+inline std::vector<std::string> strings(int table, const std::string &name) {
+    int status = 0;
+    int clen = kelGetI(table, ("ColumnLenC(" + name + ")").c_str(), &status);
+    std::size_t size = kelColumnSize(table, name.c_str(), &status);
+    std::vector<char> text(size);
+    std::size_t nelem = 0;
+    kelGetColumnData(table, name.c_str(), 0, 0, size, text.data(), &nelem, &status);
+    EXPECT_EQ(status, 0) << name;
+    EXPECT_EQ(nelem * static_cast<std::size_t>(clen), size) << name;
+    std::vector<std::string> values;
+    for (std::size_t at = 0; clen > 0 && at < text.size(); at += static_cast<std::size_t>(clen))
+        values.emplace_back(text.data() + at, static_cast<std::size_t>(clen));
+    return values;
+}
+
+inline std::string jsonString(const std::string &text) {
+    std::string out = "\"";
+    for (char c : text) {
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) > 0x7E) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned char>(c));
+            out += escaped;
+        } else {
+            out += c;
+        }
+    }
+    return out + "\"";
+}
+
+template <class T> std::string jsonNumbers(const std::vector<T> &values, const char *format) {
+    std::string out;
+    for (T value : values) {
+        char text[40];
+        std::snprintf(text, sizeof text, format, value);
+        out += (out.empty() ? "" : ",") + std::string(text);
+    }
+    return out;
+}
+
+// The table as table_fidelity.py reads it: {column: [elements]}.
+inline std::string jsonOf(int table) {
+    std::string out = "{";
+    int ncol = attribute(table, "NColumn");
+    for (int icol = 1; icol <= ncol; ++icol) {
+        char given[201];
+        int status = 0;
+        kelColumnName(table, icol, given, &status);
+        std::string name(given);
+        name.erase(name.find_last_not_of(' ') + 1);
+        std::string values;
+        switch (attribute(table, "ColumnType(" + name + ")")) {
+        case KEL__INTTYPE:
+            values = jsonNumbers(column<std::int32_t>(table, name), "%d");
+            break;
+        case KEL__SINTTYPE:
+            values = jsonNumbers(column<std::int16_t>(table, name), "%d");
+            break;
+        case KEL__BYTETYPE:
+            values = jsonNumbers(column<std::uint8_t>(table, name), "%u");
+            break;
+        case KEL__FLOATTYPE:
+            for (float value : column<float>(table, name)) {
+                char text[40];
+                std::snprintf(text, sizeof text, "%.17g", static_cast<double>(value));
+                values += (values.empty() ? "" : ",") + std::string(text);
+            }
+            break;
+        case KEL__DOUBLETYPE:
+            values = jsonNumbers(column<double>(table, name), "%.17g");
+            break;
+        case KEL__STRINGTYPE:
+            for (const std::string &text : strings(table, name))
+                values += (values.empty() ? "" : ",") + jsonString(text);
+            break;
+        }
+        out += (icol == 1 ? "" : ",") + jsonString(name) + ":[" + values + "]";
+    }
+    return out + "}";
+}
+
+// table_fidelity.py with `arguments`; its standard error when it fails,
+// empty when all is well.
+inline std::string fidelity(const std::string &arguments) {
+    int exitCode = 0;
+    std::string output = fyrtest::run(
+        "/usr/bin/python3 " FYR_TABLE_FIDELITY_SCRIPT " " + arguments + " 2>&1", &exitCode);
+    return exitCode == 0 ? std::string() : output + " (exit " + std::to_string(exitCode) + ")";
+}
+
+// What the object library and the memory service hold when it is made;
+// same() says whether they hold it again, bar `kept` objects.
+struct Holdings {
+    int objects = kelObjectCount();
+    long blocks = blocksInUse();
+    void expectSame(int kept = 0) const {
+        EXPECT_EQ(kelObjectCount(), objects + kept) << "live objects";
+        EXPECT_EQ(blocksInUse(), blocks) << "memory blocks";
+    }
+};
+
+// A test in a fresh folder with the astropy fixture in it as tables.fits
+// (skipped without astropy), its objects in an object context of its own.
+class TableTest : public hdrtest::HeaderTest {
+  protected:
+    void SetUp() override {
+        HeaderTest::SetUp();
+        if (!fyrtest::haveAstropy()) GTEST_SKIP() << "/usr/bin/python3 has no astropy";
+        fixture = dir.file("tables.fits");
+        std::string made = fidelity("make " + fixture);
+        ASSERT_EQ(made, "") << "making the fixture";
+    }
+    std::string fixture;
+};
+
+} // namespace tabletest
+
+#endif

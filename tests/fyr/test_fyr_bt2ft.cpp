@@ -1,0 +1,287 @@
+// fyr_bt2ft: binary tables made by astropy read into FitsTables with the
+// values astropy reads, the extensions that are not there, and every way
+// the routine fails, with its reports in order, the HDU it leaves current
+// and no object or memory block left behind.
+#include "table_test.h"
+
+#include <climits>
+#include <cstdint>
+#include <functional>
+
+namespace {
+
+using fyrtest::pendingTexts;
+using fyrtest::Texts;
+using hdrtest::UnitFile;
+using tabletest::attribute;
+using tabletest::bt2ft;
+using tabletest::Holdings;
+
+class Bt2ftTest : public tabletest::TableTest {};
+
+struct ColumnCase {
+    const char *name;
+    int type;
+    int length;
+    int lenc;
+};
+
+// What the table makes of each astropy column; the scaled integer columns
+// are held in the narrowest type that holds their scaled values.
+const ColumnCase ALLTYPES_COLUMNS[] = {
+    {"INT32", KEL__INTTYPE, 1, 0},     {"INT16", KEL__SINTTYPE, 1, 0},
+    {"BYTES", KEL__BYTETYPE, 1, 0},    {"FLOAT", KEL__FLOATTYPE, 1, 0},
+    {"DOUBLE", KEL__DOUBLETYPE, 1, 0}, {"TEXT20", KEL__STRINGTYPE, 1, 20},
+    {"CHAR", KEL__STRINGTYPE, 1, 1},   {"TRIPLE", KEL__STRINGTYPE, 3, 20},
+    {"SHAPED", KEL__FLOATTYPE, 6, 0},  {"STRINGS", KEL__STRINGTYPE, 3, 20},
+    {"SCALED", KEL__INTTYPE, 1, 0},    {"UINT16", KEL__INTTYPE, 1, 0},
+    {"UINT32", KEL__DOUBLETYPE, 1, 0}, {"INT8", KEL__SINTTYPE, 1, 0},
+    {"HALVES", KEL__DOUBLETYPE, 1, 0},
+};
+
+TEST_F(Bt2ftTest, HoldsTheValuesAstropyReadsAndMovesBack) {
+    Holdings before;
+    UnitFile file = UnitFile::open(fixture);
+    fits_movabs_hdu(file.fits(), 4, nullptr, &status);
+    int table = bt2ft(file.unit(), "ALLTYPES", 1, &status);
+    ASSERT_EQ(status, 0) << testing::PrintToString(pendingTexts());
+    ASSERT_NE(table, 0);
+    EXPECT_EQ(fyrtest::currentHdu(file.unit()), 4) << "back on the HDU current on entry";
+
+    EXPECT_EQ(attribute(table, "NRow"), 5);
+    EXPECT_EQ(attribute(table, "NColumn"), 15);
+    for (const ColumnCase &want : ALLTYPES_COLUMNS) {
+        std::string name = want.name;
+        EXPECT_EQ(attribute(table, "ColumnType(" + name + ")"), want.type) << name;
+        EXPECT_EQ(attribute(table, "ColumnLength(" + name + ")"), want.length) << name;
+        EXPECT_EQ(attribute(table, "ColumnLenC(" + name + ")"), want.lenc) << name;
+    }
+    // TSCAL = 2, TZERO = 10 and a stored 5: the table holds 20.
+    EXPECT_EQ(tabletest::column<std::int32_t>(table, "SCALED").front(), 20);
+
+    std::string dump = dir.file("alltypes.json");
+    std::ofstream(dump) << tabletest::jsonOf(table);
+    EXPECT_EQ(tabletest::fidelity("compare " + fixture + " ALLTYPES 1 " + dump), "");
+
+    // The table's header describes no scaling and no longer-wider types.
+    int header = kelGetTableHeader(table, &status);
+    for (const std::string &card : hdrtest::cardsOf(header)) {
+        EXPECT_FALSE(card.starts_with("TSCAL") || card.starts_with("TZERO")) << card;
+        if (card.starts_with("TFORM13 ")) {
+            EXPECT_NE(card.find("'D"), std::string::npos) << card;
+        }
+    }
+    kelAnnul(header, &status);
+    kelAnnul(table, &status);
+    EXPECT_EQ(status, 0);
+    before.expectSame();
+}
+
+TEST_F(Bt2ftTest, AnExtensionOfNoRowsGivesEmptyColumns) {
+    Holdings before;
+    UnitFile file = UnitFile::open(fixture);
+    int table = bt2ft(file.unit(), "EMPTY", 1, &status);
+    ASSERT_EQ(status, 0) << testing::PrintToString(pendingTexts());
+    EXPECT_EQ(attribute(table, "NRow"), 0);
+    ASSERT_EQ(attribute(table, "NColumn"), 14);
+    EXPECT_EQ(attribute(table, "ColumnLength(TRIPLE)"), 3);
+    EXPECT_EQ(kelColumnSize(table, "TEXT20", &status), 0u);
+    EXPECT_EQ(fyrtest::currentHdu(file.unit()), 1);
+    kelAnnul(table, &status);
+    before.expectSame();
+}
+
+TEST_F(Bt2ftTest, AnExtensionThatIsNotThereIsNoTableAndNoError) {
+    struct Case {
+        const char *extnam;
+        int extver;
+        const char *why;
+    };
+    const Case cases[] = {
+        {"PICTURE", 1, "an image extension of that name"},
+        {"ALLTYPES", 2, "no such version"},
+        {"NOSUCH", 1, "no such name"},
+    };
+    Holdings before;
+    UnitFile file = UnitFile::open(fixture);
+    for (const Case &c : cases) {
+        fits_movabs_hdu(file.fits(), 2, nullptr, &status);
+        EXPECT_EQ(bt2ft(file.unit(), c.extnam, c.extver, &status, 99), 0) << c.why;
+        EXPECT_EQ(status, 0) << c.why;
+        EXPECT_EQ(pendingTexts(), Texts{}) << c.why;
+        EXPECT_EQ(hdrtest::queuedFitsioMessages(), Texts{}) << c.why;
+        EXPECT_EQ(fyrtest::currentHdu(file.unit()), 2) << c.why;
+    }
+    before.expectSame();
+}
+
+TEST_F(Bt2ftTest, StatusSetOnEntryDoesNothingButClearTheTable) {
+    UnitFile file = UnitFile::open(fixture);
+    fits_movabs_hdu(file.fits(), 3, nullptr, &status);
+    int entry = FYR__ERROR;
+    EXPECT_EQ(bt2ft(file.unit(), "ALLTYPES", 1, &entry), 0);
+    EXPECT_EQ(entry, FYR__ERROR);
+    EXPECT_EQ(fyrtest::currentHdu(file.unit()), 3);
+    EXPECT_EQ(pendingTexts(), Texts{});
+}
+
+// ---- failures ----
+
+struct Field {
+    std::string ttype;
+    std::string tform;
+};
+
+// A file of an empty primary HDU and one binary table "T" of `rows` rows of
+// `fields`, made with CFITSIO; its data are zeros.
+void makeTable(const std::string &path, const std::vector<Field> &fields, long rows = 3) {
+    std::remove(path.c_str());
+    fitsfile *fptr = nullptr;
+    int fstat = 0;
+    fits_create_file(&fptr, path.c_str(), &fstat);
+    fits_create_img(fptr, 8, 0, nullptr, &fstat);
+    std::vector<char *> ttype, tform;
+    for (const Field &field : fields) {
+        ttype.push_back(const_cast<char *>(field.ttype.c_str()));
+        tform.push_back(const_cast<char *>(field.tform.c_str()));
+    }
+    fits_create_tbl(fptr, BINARY_TBL, rows, static_cast<int>(fields.size()), ttype.data(),
+                    tform.data(), nullptr, "T", &fstat);
+    // CFITSIO writes TFORMn as given; make sure of it for the odd ones.
+    for (std::size_t i = 0; i < fields.size(); ++i)
+        fits_modify_key_str(fptr, ("TFORM" + std::to_string(i + 1)).c_str(),
+                            fields[i].tform.c_str(), "&", &fstat);
+    fits_close_file(fptr, &fstat);
+    if (fstat != 0) throw std::runtime_error("cannot make " + path);
+}
+
+// A file written byte by byte: an empty primary HDU, then a binary-table
+// header of `cards` with no data behind it, as a header that declares more
+// data than the file holds.
+void writeBareTableHeader(const std::string &path, const std::vector<std::string> &cards) {
+    std::string bytes;
+    for (const char *text :
+         {"SIMPLE  =                    T", "BITPIX  =                    8",
+          "NAXIS   =                    0", "EXTEND  =                    T", "END"})
+        bytes += hdrtest::card(text);
+    bytes.resize(2880, ' ');
+    for (const std::string &text : cards)
+        bytes += hdrtest::card(text);
+    bytes += hdrtest::card("END");
+    bytes.resize((bytes.size() + 2879) / 2880 * 2880, ' ');
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+struct FailureCase {
+    const char *what;
+    std::function<void(const std::string &)> make;
+    Texts reports;      // exact, in order; empty: a CFITSIO chain (below)
+    bool columnsBefore; // columns read and stored before the failure
+};
+
+std::vector<FailureCase> failureCases() {
+    const std::string xLine = "Failed to read a binary table from FITS extension T.";
+    return {
+        {"a string column whose TFORM has no upper-case A",
+         [](const std::string &path) {
+             makeTable(path, {{"A", "J"}, {"B", "E"}, {"C", "20a"}, {"D", "I"}});
+         },
+         {"Cannot determine the length of fixed-length strings in column 3.", xLine},
+         true},
+        {"a string column whose TFORM has no number before the A",
+         [](const std::string &path) {
+             makeTable(path, {{"A", "J"}, {"B", "E"}, {"C", "1PA(40)"}});
+         },
+         {"Cannot determine the length of fixed-length strings in column 3.", xLine},
+         true},
+        {"a 64-bit integer column",
+         [](const std::string &path) {
+             makeTable(path, {{"A", "D"}, {"B", "K"}});
+         },
+         {"FYR_BT2FT: Unsupported data type 10 (programming error).", xLine},
+         true},
+        {"a logical column",
+         [](const std::string &path) {
+             makeTable(path, {{"A", "L"}, {"B", "J"}});
+         },
+         {"FYR_BT2FT: Unsupported data type 8 (programming error).", xLine},
+         false},
+        {"a column name longer than the 50 characters of an attribute name",
+         [](const std::string &path) {
+             makeTable(path, {{"A", "J"}, {std::string(40, 'N'), "J"}});
+         },
+         {"kelGetI: a FitsTable has no integer attribute \"ColumnType(" + std::string(39, 'N') +
+              "\".",
+          xLine},
+         true},
+        {"a column of more bytes than one memory block can hold",
+         [](const std::string &path) {
+             writeBareTableHeader(
+                 path, {"XTENSION= 'BINTABLE'", "BITPIX  =                    8",
+                        "NAXIS   =                    2", "NAXIS1  =          17179869176",
+                        "NAXIS2  =           2147483647", "PCOUNT  =                    0",
+                        "GCOUNT  =                    1", "TFIELDS =                    1",
+                        "TTYPE1  = 'HUGE'", "TFORM1  = '2147483647D'", "EXTNAME = 'T'"});
+         },
+         {"Column 1 has 2147483647 rows of 2147483647 elements of 8 bytes, more than one "
+          "memory block can hold.",
+          xLine},
+         false},
+        {"a column read that fails (the data are not in the file)",
+         [](const std::string &path) {
+             writeBareTableHeader(
+                 path, {"XTENSION= 'BINTABLE'", "BITPIX  =                    8",
+                        "NAXIS   =                    2", "NAXIS1  =                    4",
+                        "NAXIS2  =                10000", "PCOUNT  =                    0",
+                        "GCOUNT  =                    1", "TFIELDS =                    1",
+                        "TTYPE1  = 'V'", "TFORM1  = 'J'", "EXTNAME = 'T'"});
+         },
+         {},
+         false},
+    };
+}
+
+TEST_F(Bt2ftTest, EachFailureIsReportedInOrderAndTheFileMovesBack) {
+    for (const FailureCase &c : failureCases()) {
+        SCOPED_TRACE(c.what);
+        std::string path = dir.file("failing.fits");
+        c.make(path);
+        Holdings before;
+        int table = 0;
+        {
+            UnitFile file = UnitFile::open(path);
+            int failing = 0;
+            table = bt2ft(file.unit(), "T", 1, &failing);
+            EXPECT_EQ(failing, FYR__ERROR);
+            EXPECT_EQ(fyrtest::currentHdu(file.unit()), 1);
+        }
+        Texts reports = pendingTexts();
+        if (c.reports.empty()) {
+            ASSERT_GE(reports.size(), 2u) << testing::PrintToString(reports);
+            EXPECT_EQ(reports.front(), "Failed to read a FITS binary table.   Error was:");
+            EXPECT_EQ(std::count(reports.begin(), reports.end(),
+                                 "Failed to read a binary table from FITS extension T."),
+                      0);
+        } else {
+            EXPECT_EQ(reports, c.reports);
+        }
+        fyrtest::discardReports();
+        ASSERT_NE(table, 0) << "a table is returned with the failure";
+        // Rows are there only when a column before the failure was stored.
+        EXPECT_EQ(attribute(table, "NRow"), c.columnsBefore ? 3 : 0);
+        EXPECT_EQ(status, 0);
+        before.expectSame(1);
+        kelAnnul(table, &status);
+    }
+}
+
+TEST_F(Bt2ftTest, AFileThatIsNotOpenIsReported) {
+    int unit = 77;
+    int failing = 0;
+    EXPECT_EQ(bt2ft(unit, "T", 1, &failing), 0);
+    EXPECT_EQ(failing, FYR__ERROR);
+    EXPECT_EQ(pendingTexts(), (Texts{"FYR_BT2FT: No FITS file is open under unit 77.",
+                                     "Failed to read a binary table from FITS extension T."}));
+}
+
+} // namespace
