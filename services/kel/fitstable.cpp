@@ -16,7 +16,8 @@
 // 3. A string column's cell holds ColumnLength strings of ColumnLenC
 //    characters: the first TDIMn axis is the string length and the others
 //    give the strings per cell; without TDIMn, 'rAw' holds r/w strings of w
-//    and 'rA' one string of r. The header written for it keeps that form.
+//    (when w divides r, else one string of r, so that cells stay whole) and
+//    'rA' one string of r. The header written for it keeps that form.
 // 4. NRow is the most rows stored for any column. A column with fewer rows
 //    (or none) reads as if its missing elements were undefined: the null
 //    values for float and double columns, 0 for integers, blanks for strings.
@@ -299,7 +300,7 @@ bool makeColumn(int n, const ColumnCards &cards, Column *column, int *status) {
         column->shape.assign(axes.begin() + (string ? 1 : 0), axes.end());
         axesProduct(column->shape, 0, &column->nel);
         if (string) column->clen = axes[0];
-    } else if (string && width > 0 && repeat > width) {
+    } else if (string && width > 0 && repeat > width && repeat % width == 0) {
         column->nel = static_cast<int>(repeat / width);
         column->clen = static_cast<int>(width);
         column->rawForm = true;
