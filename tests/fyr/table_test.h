@@ -12,6 +12,7 @@
 #include <cfloat>
 #include <cstdio>
 #include <fstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -141,6 +142,34 @@ inline std::string fidelity(const std::string &arguments) {
     std::string output = fyrtest::run(
         "/usr/bin/python3 " FYR_TABLE_FIDELITY_SCRIPT " " + arguments + " 2>&1", &exitCode);
     return exitCode == 0 ? std::string() : output + " (exit " + std::to_string(exitCode) + ")";
+}
+
+struct Field {
+    std::string ttype;
+    std::string tform;
+};
+
+// A file of an empty primary HDU and one binary table "T" of `rows` rows of
+// `fields`, made with CFITSIO; its data are zeros.
+inline void makeTable(const std::string &path, const std::vector<Field> &fields, long rows = 3) {
+    std::remove(path.c_str());
+    fitsfile *fptr = nullptr;
+    int fstat = 0;
+    fits_create_file(&fptr, path.c_str(), &fstat);
+    fits_create_img(fptr, 8, 0, nullptr, &fstat);
+    std::vector<char *> ttype, tform;
+    for (const Field &field : fields) {
+        ttype.push_back(const_cast<char *>(field.ttype.c_str()));
+        tform.push_back(const_cast<char *>(field.tform.c_str()));
+    }
+    fits_create_tbl(fptr, BINARY_TBL, rows, static_cast<int>(fields.size()), ttype.data(),
+                    tform.data(), nullptr, "T", &fstat);
+    // CFITSIO writes TFORMn as given; make sure of it for the odd ones.
+    for (std::size_t i = 0; i < fields.size(); ++i)
+        fits_modify_key_str(fptr, ("TFORM" + std::to_string(i + 1)).c_str(),
+                            fields[i].tform.c_str(), "&", &fstat);
+    fits_close_file(fptr, &fstat);
+    if (fstat != 0) throw std::runtime_error("cannot make " + path);
 }
 
 // What the object library and the memory service hold when it is made;

@@ -16,6 +16,7 @@ using hdrtest::UnitFile;
 using tabletest::attribute;
 using tabletest::bt2ft;
 using tabletest::Holdings;
+using tabletest::makeTable;
 
 class Bt2ftTest : public tabletest::TableTest {};
 
@@ -126,34 +127,6 @@ TEST_F(Bt2ftTest, StatusSetOnEntryDoesNothingButClearTheTable) {
 }
 
 // ---- failures ----
-
-struct Field {
-    std::string ttype;
-    std::string tform;
-};
-
-// A file of an empty primary HDU and one binary table "T" of `rows` rows of
-// `fields`, made with CFITSIO; its data are zeros.
-void makeTable(const std::string &path, const std::vector<Field> &fields, long rows = 3) {
-    std::remove(path.c_str());
-    fitsfile *fptr = nullptr;
-    int fstat = 0;
-    fits_create_file(&fptr, path.c_str(), &fstat);
-    fits_create_img(fptr, 8, 0, nullptr, &fstat);
-    std::vector<char *> ttype, tform;
-    for (const Field &field : fields) {
-        ttype.push_back(const_cast<char *>(field.ttype.c_str()));
-        tform.push_back(const_cast<char *>(field.tform.c_str()));
-    }
-    fits_create_tbl(fptr, BINARY_TBL, rows, static_cast<int>(fields.size()), ttype.data(),
-                    tform.data(), nullptr, "T", &fstat);
-    // CFITSIO writes TFORMn as given; make sure of it for the odd ones.
-    for (std::size_t i = 0; i < fields.size(); ++i)
-        fits_modify_key_str(fptr, ("TFORM" + std::to_string(i + 1)).c_str(),
-                            fields[i].tform.c_str(), "&", &fstat);
-    fits_close_file(fptr, &fstat);
-    if (fstat != 0) throw std::runtime_error("cannot make " + path);
-}
 
 // A file written byte by byte: an empty primary HDU, then a binary-table
 // header of `cards` with no data behind it, as a header that declares more
