@@ -1,7 +1,6 @@
-// What the table routines share for moving one column: the 50-character
-// name texts of its attributes, the column buffer (a block from the memory
-// service, held for one column and freed on every way out), and the
-// checked arithmetic that sizes it.
+// What the table routines share for moving columns: the 50-character name
+// texts of their attributes, the column buffer (a block from the memory
+// service) and the checked arithmetic that sizes it.
 #ifndef FYR_COLUMN_BLOCK_H
 #define FYR_COLUMN_BLOCK_H
 
@@ -28,24 +27,37 @@ inline ColumnName attributeName(std::string_view prefix, const ColumnName &cname
     return name;
 }
 
-// A block of `size` bytes, or none at all for 0 bytes: an empty column
-// needs no memory, and asking for none cannot fail.
+// The block that the columns of one call are moved through, one after
+// another: it grows to the largest column so far and is reused, so that a
+// table of many columns asks for memory (and touches fresh pages) a few
+// times, not once per column. An empty column needs no memory at all, and
+// asking for none cannot fail. Freed on every way out.
 class ColumnBlock {
   public:
-    ColumnBlock(std::size_t size, int *status) {
-        if (size != 0) allocateMemory(static_cast<long>(size), &block_, status);
-    }
-    ~ColumnBlock() {
-        int ignored = 0;
-        freeMemory(&block_, &ignored);
-    }
+    ColumnBlock() = default;
+    ~ColumnBlock() { release(); }
     ColumnBlock(const ColumnBlock &) = delete;
     ColumnBlock &operator=(const ColumnBlock &) = delete;
-    // Null for an empty block.
+
+    // Room for `size` bytes; false after the memory service's report.
+    bool reserve(std::size_t size, int *status) {
+        if (size <= size_) return *status == 0;
+        release();
+        allocateMemory(static_cast<long>(size), &block_, status);
+        if (block_ != nullptr) size_ = size;
+        return *status == 0;
+    }
+    // Null while nothing has been reserved.
     void *address() const { return blockAddress(block_); }
 
   private:
+    void release() {
+        int ignored = 0;
+        freeMemory(&block_, &ignored);
+        size_ = 0;
+    }
     MemoryBlock *block_ = nullptr;
+    std::size_t size_ = 0;
 };
 
 // `elements` x `elementBytes` in *bytes, or false when that passes what one

@@ -54,7 +54,10 @@
 // 5. When a column read fails, that column and those after it are not
 //    stored: CFITSIO fills nothing once its status is set.
 // 6. A column of zero elements (no rows, or empty cells) takes no memory
-//    block and is stored empty.
+//    and is stored empty. The columns share one memory block, which grows
+//    to the largest column read so far and is freed on return: at most one
+//    column block exists at any time, and fresh memory is asked for a few
+//    times rather than once per column.
 #include "fyr_routines.h"
 
 #include "boundary.h"
@@ -207,9 +210,15 @@ int stringLength(int header, int icol, int nel, int *status) {
     return clen;
 }
 
-// Blanks from each element's first NUL on (note 4).
+// Blanks from each element's first NUL on (note 4). Most columns hold no
+// NUL at all, which one sweep of the whole column finds.
 void padStrings(char *text, long long elements, int clen) {
-    for (long long i = 0; i < elements; ++i, text += clen) {
+    const char *end = text + elements * clen;
+    const void *first = std::memchr(text, '\0', static_cast<std::size_t>(end - text));
+    if (first == nullptr) return;
+    long long skip = (static_cast<const char *>(first) - text) / clen;
+    text += skip * clen;
+    for (long long i = skip; i < elements; ++i, text += clen) {
         void *nul = std::memchr(text, '\0', static_cast<std::size_t>(clen));
         if (nul != nullptr)
             std::memset(nul, ' ', static_cast<std::size_t>(text + clen - static_cast<char *>(nul)));
@@ -223,6 +232,7 @@ struct Reader {
     int nrow;
     int *fstat;
     int *status;
+    fyr::ColumnBlock block;
 
     void column(int icol) {
         char given[201];
@@ -274,10 +284,10 @@ struct Reader {
                         status);
             return;
         }
-        fyr::ColumnBlock block(size, status);
-        if (*status != 0) return;
-        if (totnel != 0 && !read(icol, ctype, totnel, clen, block.address())) return;
-        kelPutColumnData(table, cname.c_str(), clen, size, block.address(), status);
+        if (!block.reserve(size, status)) return;
+        void *buffer = size != 0 ? block.address() : nullptr;
+        if (totnel != 0 && !read(icol, ctype, totnel, clen, buffer)) return;
+        kelPutColumnData(table, cname.c_str(), clen, size, buffer, status);
     }
 
     // One CFITSIO call for the whole column; false when it failed.
@@ -328,7 +338,7 @@ int buildTable(fitsfile *file, int funit, int *fstat, int *status) {
     }
     int table = kelFitsTable(header, " ", status);
     int ncol = kelGetI(table, "NColumn", status);
-    Reader reader{file, header, table, nrow, fstat, status};
+    Reader reader{file, header, table, nrow, fstat, status, {}};
     for (int icol = 1; icol <= ncol && *status == 0 && *fstat == FYR__FITSOK; ++icol)
         reader.column(icol);
     kelAnnul(header, status);

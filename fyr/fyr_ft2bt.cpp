@@ -48,7 +48,9 @@
 //    characters with one byte write of the whole column: the table's
 //    fixed-width fields are already what the file holds, and CFITSIO's
 //    string writer would want a terminated string for each element.
-// 5. A column of zero elements takes no memory block and writes nothing.
+// 5. A column of zero elements takes no memory and writes nothing. The
+//    columns share one memory block that grows to the largest column so far,
+//    as in fyr_bt2ft.
 #include "fyr_routines.h"
 
 #include "boundary.h"
@@ -111,6 +113,7 @@ struct Writer {
     int nrow;
     int *fstat;
     int *status;
+    fyr::ColumnBlock block;
 
     void column(int icol) {
         char given[201];
@@ -135,10 +138,11 @@ struct Writer {
             reportError(" ", "Column ^C has ^SIZE bytes, more than one memory block can hold.",
                         status);
         }
-        fyr::ColumnBlock block(*status == 0 ? size : 0, status);
+        if (*status == 0) block.reserve(size, status);
+        void *buffer = size != 0 ? block.address() : nullptr;
         std::size_t nelem = 0;
         kelGetColumnData(table, cname.c_str(), -3.2326822e+38f, -1.7078084781191998e+308, size,
-                         block.address(), &nelem, status);
+                         buffer, &nelem, status);
         if (*status == 0 && static_cast<long long>(nelem) != totnel) {
             *status = FYR__ERROR;
             setToken("N", std::to_string(nelem).c_str());
@@ -146,7 +150,7 @@ struct Writer {
             reportError(" ", "FYR_FT2BT: NELEM (^N) and TOTNEL (^T) differ (programming error).",
                         status);
         }
-        if (*status == 0 && totnel != 0) write(icol, ctype, totnel, size, block.address());
+        if (*status == 0 && totnel != 0) write(icol, ctype, totnel, size, buffer);
     }
 
     void write(int icol, int ctype, long long totnel, std::size_t size, void *buffer) {
@@ -231,7 +235,7 @@ void writeTable(int table, int funit, const fyr::CharArg &extnam, int kelver, bo
                 if (fstat == FYR__FITSOK) {
                     int nrow = kelGetI(table, "NRow", status);
                     int ncol = kelGetI(table, "NColumn", status);
-                    Writer writer{file, table, nrow, &fstat, status};
+                    Writer writer{file, table, nrow, &fstat, status, {}};
                     columnsDone = true;
                     for (int icol = 1; icol <= ncol && columnsDone; ++icol) {
                         writer.column(icol);

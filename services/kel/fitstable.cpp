@@ -33,12 +33,14 @@
 #include <fyrenv/errors.h>
 
 #include <fitsio.h>
+#include <sys/mman.h>
 
 #include <algorithm>
 #include <cctype>
 #include <climits>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -51,6 +53,26 @@ using kel::Card;
 using kel::FitsChan;
 
 constexpr std::size_t MAX_NAME_LENGTH = 68; // what a TTYPEn value can hold
+
+// Column storage: malloc'd memory, so that a large column can be aligned
+// for the kernel's huge pages.
+struct FreeMemory {
+    void operator()(unsigned char *memory) const { std::free(memory); }
+};
+using Storage = std::unique_ptr<unsigned char[], FreeMemory>;
+
+// `size` bytes of uninitialised storage, or null when memory runs out. A
+// column of megabytes is aligned to 2 MB and the kernel asked for huge pages
+// for it: the copy into fresh memory then costs one page fault per 2 MB
+// rather than per 4 kB, which is most of what storing a large column costs.
+Storage newStorage(std::size_t size) {
+    constexpr std::size_t HUGE_PAGE = 2u << 20;
+    if (size < 2 * HUGE_PAGE) return Storage(static_cast<unsigned char *>(std::malloc(size)));
+    std::size_t rounded = (size + HUGE_PAGE - 1) / HUGE_PAGE * HUGE_PAGE;
+    void *memory = std::aligned_alloc(HUGE_PAGE, rounded);
+    if (memory != nullptr) madvise(memory, rounded, MADV_HUGEPAGE);
+    return Storage(static_cast<unsigned char *>(memory));
+}
 
 struct Column {
     std::string name;
@@ -65,7 +87,7 @@ struct Column {
     std::string tform;      // as given, for the columns that hold no data
     std::string tdim;       // as given, likewise
     long long cellBytes = 0;
-    std::unique_ptr<unsigned char[]> data;
+    Storage data;
     std::size_t bytes = 0;
     long long rows = 0;
 };
@@ -755,9 +777,10 @@ void kelPutColumnData(int table, const char *column, int clen, size_t size, cons
             refuse("kelPutColumnData: no data were given for column \"^NAME\".");
             return;
         }
-        std::unique_ptr<unsigned char[]> copy;
+        Storage copy;
         if (size != 0) {
-            copy = std::make_unique_for_overwrite<unsigned char[]>(size);
+            copy = newStorage(size);
+            if (copy == nullptr) throw std::bad_alloc();
             std::memcpy(copy.get(), data, size);
         }
         named->data = std::move(copy);

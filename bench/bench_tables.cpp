@@ -1,0 +1,407 @@
+// Binary tables against plain CFITSIO, in one run, on one file of --rows
+// rows (10,000,000 by default: about 0.5 GB) with columns J, I, B, E, D,
+// 20A and 3E:
+//   read/fyr            fyr_bt2ft of the table into a FitsTable
+//   read/columns        plain CFITSIO: each column with one call into a
+//                       native buffer of its own (the string column as its
+//                       characters, as fyr_bt2ft reads it)
+//   read/rows           plain CFITSIO: all columns together, block by block
+//                       of fits_get_rowsize rows, into the same buffers
+//   write/fyr           fyr_ft2bt of that table into a new file, closed
+//   write/columns       plain CFITSIO: the same header, each column with one
+//                       call from native buffers, the checksum, closed
+//   write/rows          the same, block by block of fits_get_rowsize rows
+// then the ratios fyr/plain with their targets, the peak resident memory of
+// a process that runs fyr_bt2ft alone against its target (the table's bytes
+// plus its largest column plus 64 MB), and, when /usr/bin/python3 has them,
+// astropy and the fitsio package reading the same file (table_readers.py).
+// Every side reads the same open file (warm in the page cache) and writes a
+// fresh file in the same folder.
+//
+// Usage: bench_tables [--rows=N] [Google Benchmark options]
+#include "fyr_routines.h"
+#include <fyr.h>
+#include <fyrenv/kel.h>
+
+#include <benchmark/benchmark.h>
+#include <fitsio.h>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct ColumnSpec {
+    const char *name;
+    const char *tform;
+    int datatype;  // CFITSIO's type of the native buffer
+    long elements; // per row
+    long bytes;    // per element
+};
+
+// The string column is read and written as its characters (TBYTE), 20 per
+// row, as the table routines do.
+constexpr std::array<ColumnSpec, 7> COLUMNS = {{
+    {"J32", "J", TINT, 1, 4},
+    {"I16", "I", TSHORT, 1, 2},
+    {"B8", "B", TBYTE, 1, 1},
+    {"E32", "E", TFLOAT, 1, 4},
+    {"D64", "D", TDOUBLE, 1, 8},
+    {"S20", "20A", TBYTE, 20, 1},
+    {"V3E", "3E", TFLOAT, 3, 4},
+}};
+
+void check(int status, const char *what) {
+    if (status != 0) throw std::runtime_error(std::string("failed: ") + what);
+}
+
+struct Bench {
+    long rows = 10'000'000;
+    std::string folder;
+    std::string source;
+    std::string target;
+    fitsfile *sourceFile = nullptr; // for the plain reads
+    int sourceUnit = FYR__NOLUN;    // the same file, for fyr_bt2ft
+    int table = 0;                  // the source table, for the writes
+};
+Bench bench;
+
+// One native buffer per column, for all rows.
+struct Buffers {
+    std::vector<std::unique_ptr<unsigned char[]>> columns;
+    explicit Buffers(long rows) {
+        for (const ColumnSpec &spec : COLUMNS)
+            columns.push_back(std::make_unique_for_overwrite<unsigned char[]>(
+                static_cast<std::size_t>(rows * spec.elements * spec.bytes)));
+    }
+};
+
+void createTable(fitsfile *file, long rows, int *fstat) {
+    std::array<char *, COLUMNS.size()> ttype{};
+    std::array<char *, COLUMNS.size()> tform{};
+    for (std::size_t i = 0; i < COLUMNS.size(); ++i) {
+        ttype[i] = const_cast<char *>(COLUMNS[i].name);
+        tform[i] = const_cast<char *>(COLUMNS[i].tform);
+    }
+    fits_create_tbl(file, BINARY_TBL, rows, static_cast<int>(COLUMNS.size()), ttype.data(),
+                    tform.data(), nullptr, "TABLE", fstat);
+}
+
+void writeColumns(fitsfile *file, const Buffers &buffers, long first, long count, int *fstat) {
+    for (std::size_t i = 0; i < COLUMNS.size(); ++i) {
+        const ColumnSpec &spec = COLUMNS[i];
+        unsigned char *at = buffers.columns[i].get() + first * spec.elements * spec.bytes;
+        fits_write_col(file, spec.datatype, static_cast<int>(i + 1), first + 1, 1,
+                       count * spec.elements, at, fstat);
+    }
+}
+
+void readColumns(fitsfile *file, Buffers &buffers, long first, long count, int *fstat) {
+    for (std::size_t i = 0; i < COLUMNS.size(); ++i) {
+        const ColumnSpec &spec = COLUMNS[i];
+        unsigned char *at = buffers.columns[i].get() + first * spec.elements * spec.bytes;
+        fits_read_col(file, spec.datatype, static_cast<int>(i + 1), first + 1, 1,
+                      count * spec.elements, nullptr, at, nullptr, fstat);
+    }
+}
+
+long rowBlock(fitsfile *file) {
+    long block = 0;
+    int fstat = 0;
+    fits_get_rowsize(file, &block, &fstat);
+    check(fstat, "fits_get_rowsize");
+    return std::max(block, 1L);
+}
+
+// Writes the whole table of `buffers` into a new file at `path`, by whole
+// columns or by row blocks, with its checksum.
+void writePlain(const std::string &path, const Buffers &buffers, bool byRows) {
+    fitsfile *file = nullptr;
+    int fstat = 0;
+    fits_create_file(&file, ("!" + path).c_str(), &fstat);
+    fits_create_img(file, BYTE_IMG, 0, nullptr, &fstat);
+    createTable(file, bench.rows, &fstat);
+    if (byRows) {
+        long block = rowBlock(file);
+        for (long first = 0; first < bench.rows && fstat == 0; first += block)
+            writeColumns(file, buffers, first, std::min(block, bench.rows - first), &fstat);
+    } else {
+        writeColumns(file, buffers, 0, bench.rows, &fstat);
+    }
+    fits_write_chksum(file, &fstat);
+    fits_close_file(file, &fstat);
+    check(fstat, "writing a table with CFITSIO");
+}
+
+void makeSource() {
+    Buffers buffers(bench.rows);
+    for (long row = 0; row < bench.rows; ++row) {
+        reinterpret_cast<int *>(buffers.columns[0].get())[row] = static_cast<int>(row * 7919);
+        reinterpret_cast<short *>(buffers.columns[1].get())[row] = static_cast<short>(row);
+        buffers.columns[2][static_cast<std::size_t>(row)] = static_cast<unsigned char>(row);
+        reinterpret_cast<float *>(buffers.columns[3].get())[row] = static_cast<float>(row) * 0.5f;
+        reinterpret_cast<double *>(buffers.columns[4].get())[row] = static_cast<double>(row) / 3;
+        char text[32];
+        std::snprintf(text, sizeof text, "row %-16ld", row % 1'000'000'000'000);
+        std::memcpy(buffers.columns[5].get() + row * 20, text, 20);
+        for (int k = 0; k < 3; ++k)
+            reinterpret_cast<float *>(buffers.columns[6].get())[row * 3 + k] =
+                static_cast<float>(row + k);
+    }
+    writePlain(bench.source, buffers, true);
+}
+
+void readFyr(benchmark::State &state) {
+    int status = 0;
+    int extver = 1;
+    int extlevel = 1;
+    for (auto _ : state) {
+        int table = 0;
+        fyr_bt2ft_(&bench.sourceUnit, "TABLE", &extver, &extlevel, &table, &status, 5);
+        state.PauseTiming();
+        kelAnnul(table, &status);
+        state.ResumeTiming();
+    }
+    check(status, "fyr_bt2ft");
+}
+
+void readPlain(benchmark::State &state, bool byRows) {
+    int fstat = 0;
+    fits_movnam_hdu(bench.sourceFile, BINARY_TBL, const_cast<char *>("TABLE"), 1, &fstat);
+    for (auto _ : state) {
+        Buffers buffers(bench.rows);
+        if (byRows) {
+            long block = rowBlock(bench.sourceFile);
+            for (long first = 0; first < bench.rows && fstat == 0; first += block)
+                readColumns(bench.sourceFile, buffers, first, std::min(block, bench.rows - first),
+                            &fstat);
+        } else {
+            readColumns(bench.sourceFile, buffers, 0, bench.rows, &fstat);
+        }
+        benchmark::DoNotOptimize(buffers.columns.data());
+        state.PauseTiming();
+        buffers.columns.clear();
+        state.ResumeTiming();
+    }
+    check(fstat, "reading the table with CFITSIO");
+}
+
+void writeFyr(benchmark::State &state) {
+    int status = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::filesystem::remove(bench.target);
+        int unit = FYR__NOLUN;
+        int blockf = 1;
+        int ovrwrt = 1;
+        fyr_new_(bench.target.data(), &blockf, &ovrwrt, &unit, &status,
+                 static_cast<int>(bench.target.size()));
+        state.ResumeTiming();
+        int kelver = 1;
+        int mkchdu = 0;
+        fyr_ft2bt_(&bench.table, &unit, "TABLE", &kelver, &mkchdu, &status, 5);
+        fyr_close_(&unit, &status);
+    }
+    check(status, "fyr_ft2bt");
+}
+
+void writePlainBench(benchmark::State &state, bool byRows) {
+    Buffers buffers(bench.rows);
+    int fstat = 0;
+    fits_movnam_hdu(bench.sourceFile, BINARY_TBL, const_cast<char *>("TABLE"), 1, &fstat);
+    readColumns(bench.sourceFile, buffers, 0, bench.rows, &fstat);
+    check(fstat, "reading the source");
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::filesystem::remove(bench.target);
+        state.ResumeTiming();
+        writePlain(bench.target, buffers, byRows);
+    }
+}
+
+class RatioReporter : public benchmark::ConsoleReporter {
+  public:
+    RatioReporter() : ConsoleReporter(isatty(STDOUT_FILENO) != 0 ? OO_Defaults : OO_Tabular) {}
+    void ReportRuns(const std::vector<Run> &runs) override {
+        for (const Run &run : runs) {
+            if (run.error_occurred) continue;
+            double seconds =
+                run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
+            // "read/fyr/iterations:1" is kept as "read/fyr".
+            const std::string &name = run.run_name.function_name;
+            if (run.run_type == Run::RT_Iteration) {
+                seconds_[name].push_back(seconds);
+            } else if (run.aggregate_name == "median") {
+                medians_[name] = seconds;
+            }
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+    double median(const std::string &name) const {
+        if (auto found = medians_.find(name); found != medians_.end()) return found->second;
+        auto found = seconds_.find(name);
+        if (found == seconds_.end() || found->second.empty()) return 0;
+        std::vector<double> values = found->second;
+        std::sort(values.begin(), values.end());
+        std::size_t middle = values.size() / 2;
+        return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+    }
+
+  private:
+    std::map<std::string, std::vector<double>> seconds_;
+    std::map<std::string, double> medians_;
+};
+
+void printRatio(const char *label, double top, double bottom, double target) {
+    if (top == 0 || bottom == 0) return;
+    double ratio = top / bottom;
+    std::printf("%-34s %9.3f s / %9.3f s = %6.3f", label, top, bottom, ratio);
+    if (target > 0)
+        std::printf("   target <= %4.2f   %s", target, ratio <= target ? "met" : "MISSED");
+    std::printf("\n");
+}
+
+// Peak resident memory, in bytes, of a child process that opens the file
+// itself (a shared file offset would mislead CFITSIO in this one) and runs
+// fyr_bt2ft once; made before anything else has grown this process.
+long peakOfRead() {
+    pid_t child = fork();
+    if (child == 0) {
+        int status = 0;
+        int unit = FYR__NOLUN;
+        int blockf = 0;
+        fyr_open_(bench.source.data(), "READ", &unit, &blockf, &status,
+                  static_cast<int>(bench.source.size()), 4);
+        int extver = 1;
+        int extlevel = 1;
+        int table = 0;
+        fyr_bt2ft_(&unit, "TABLE", &extver, &extlevel, &table, &status, 5);
+        _exit(status == 0 ? 0 : 1);
+    }
+    int waited = 0;
+    struct rusage usage {};
+    if (child < 0 || wait4(child, &waited, 0, &usage) != child || waited != 0) return 0;
+    return usage.ru_maxrss * 1024L;
+}
+
+// Seconds that table_readers.py reports for each outside reader.
+std::map<std::string, double> outsideReaders() {
+    std::map<std::string, double> seconds;
+    std::string command =
+        "/usr/bin/python3 " FYR_TABLE_READERS_SCRIPT " " + bench.source + " TABLE 2>/dev/null";
+    std::FILE *pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) return seconds;
+    char name[64];
+    double value = 0;
+    while (std::fscanf(pipe, "%63s %lf", name, &value) == 2)
+        seconds[name] = value;
+    pclose(pipe);
+    return seconds;
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    for (int i = 1; i < argc; ++i) {
+        if (std::strncmp(argv[i], "--rows=", 7) != 0) continue;
+        bench.rows = std::atol(argv[i] + 7);
+        std::copy(argv + i + 1, argv + argc, argv + i);
+        --argc;
+        break;
+    }
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv) || bench.rows < 1) return 1;
+    std::string pattern = (std::filesystem::temp_directory_path() / "fyr-bench-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) {
+        std::perror("mkdtemp");
+        return 1;
+    }
+    bench.folder = pattern;
+    bench.source = bench.folder + "/source.fits";
+    bench.target = bench.folder + "/target.fits";
+    long tableBytes = 0;
+    long largest = 0;
+    for (const ColumnSpec &spec : COLUMNS) {
+        tableBytes += bench.rows * spec.elements * spec.bytes;
+        largest = std::max(largest, bench.rows * spec.elements * spec.bytes);
+    }
+    long peak = 0;
+    int exitCode = 0;
+    try {
+        makeSource();
+        peak = peakOfRead();
+        int blockf = 0;
+        int status = 0;
+        fyr_open_(bench.source.data(), "READ", &bench.sourceUnit, &blockf, &status,
+                  static_cast<int>(bench.source.size()), 4);
+        check(status, "fyr_open");
+        int fstat = 0;
+        fits_open_file(&bench.sourceFile, bench.source.c_str(), READONLY, &fstat);
+        check(fstat, "fits_open_file");
+        int extver = 1;
+        int extlevel = 1;
+        fyr_bt2ft_(&bench.sourceUnit, "TABLE", &extver, &extlevel, &bench.table, &status, 5);
+        check(status, "fyr_bt2ft");
+
+        auto s = benchmark::kSecond;
+        benchmark::RegisterBenchmark("read/fyr", readFyr)->Unit(s)->Iterations(1);
+        benchmark::RegisterBenchmark("read/columns", readPlain, false)->Unit(s)->Iterations(1);
+        benchmark::RegisterBenchmark("read/rows", readPlain, true)->Unit(s)->Iterations(1);
+        benchmark::RegisterBenchmark("write/fyr", writeFyr)->Unit(s)->Iterations(1);
+        benchmark::RegisterBenchmark("write/columns", writePlainBench, false)
+            ->Unit(s)
+            ->Iterations(1);
+        benchmark::RegisterBenchmark("write/rows", writePlainBench, true)->Unit(s)->Iterations(1);
+        RatioReporter reporter;
+        benchmark::RunSpecifiedBenchmarks(&reporter);
+
+        std::printf("\n%ld rows, %.1f MB of column data. Ratios (medians of real time):\n",
+                    bench.rows, static_cast<double>(tableBytes) / 1e6);
+        double readFyrSeconds = reporter.median("read/fyr");
+        double writeFyrSeconds = reporter.median("write/fyr");
+        printRatio("fyr_bt2ft / plain column reads", readFyrSeconds,
+                   reporter.median("read/columns"), 1.10);
+        printRatio("fyr_ft2bt / plain column writes", writeFyrSeconds,
+                   reporter.median("write/columns"), 1.10);
+        printRatio("fyr_bt2ft / plain row-block reads", readFyrSeconds,
+                   reporter.median("read/rows"), 0);
+        printRatio("fyr_ft2bt / plain row-block writes", writeFyrSeconds,
+                   reporter.median("write/rows"), 0);
+        printRatio("plain column / row-block reads", reporter.median("read/columns"),
+                   reporter.median("read/rows"), 0);
+        printRatio("plain column / row-block writes", reporter.median("write/columns"),
+                   reporter.median("write/rows"), 0);
+        long limit = tableBytes + largest + 64L * 1024 * 1024;
+        std::printf("peak resident memory of fyr_bt2ft   %9.1f MB, target <= %.1f MB   %s\n",
+                    static_cast<double>(peak) / 1e6, static_cast<double>(limit) / 1e6,
+                    peak > 0 && peak <= limit ? "met" : "MISSED");
+        for (const auto &[name, seconds] : outsideReaders()) {
+            std::string label = "fyr_bt2ft / " + name;
+            printRatio(label.c_str(), readFyrSeconds, seconds, 1.0);
+        }
+    } catch (const std::exception &failure) {
+        std::fprintf(stderr, "bench_tables: %s\n", failure.what());
+        exitCode = 1;
+    }
+    int status = 0;
+    kelAnnul(bench.table, &status);
+    if (bench.sourceUnit != FYR__NOLUN) fyr_close_(&bench.sourceUnit, &status);
+    int fstat = 0;
+    if (bench.sourceFile != nullptr) fits_close_file(bench.sourceFile, &fstat);
+    benchmark::Shutdown();
+    std::filesystem::remove_all(bench.folder);
+    return exitCode;
+}
