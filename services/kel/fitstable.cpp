@@ -29,6 +29,7 @@
 //    rows than an int are refused with a report, never wrapped.
 #include "fitschan.h"
 #include "objects.h"
+#include "strings/string_views.h"
 #include "texts.h"
 #include <fyrenv/errors.h>
 
@@ -145,7 +146,7 @@ class FitsTable : public kel::Object {
 
     Column *find(std::string_view name) {
         for (Column &column : columns)
-            if (kel::equalsIgnoringCase(column.name, name)) return &column;
+            if (env::equalIgnoringCase(column.name, name)) return &column;
         return nullptr;
     }
     long long rows() const {
@@ -159,7 +160,7 @@ class FitsTable : public kel::Object {
 std::string upper(std::string_view text) {
     std::string result(text);
     for (char &c : result)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        c = env::upperCaseOf(c);
     return result;
 }
 
@@ -169,7 +170,7 @@ int indexedKeyword(std::string_view keyword, std::string_view prefix) {
     std::string_view digits = keyword.substr(prefix.size());
     if (digits.find_first_not_of("0123456789") != std::string_view::npos) return 0;
     int n = 0;
-    return kel::parseInteger(digits, &n) ? n : 0;
+    return env::readInteger(digits, &n) ? n : 0;
 }
 
 bool isStructural(std::string_view keyword) {
@@ -207,7 +208,7 @@ bool parseTdim(std::string_view text, std::vector<int> *axes) {
     while (true) {
         std::size_t comma = text.find(',');
         int axis = 0;
-        if (!kel::parseInteger(text.substr(0, comma), &axis) || axis < 0) return false;
+        if (!env::readInteger(text.substr(0, comma), &axis) || axis < 0) return false;
         axes->push_back(axis);
         if (comma == std::string_view::npos) return true;
         text.remove_prefix(comma + 1);
@@ -350,7 +351,7 @@ bool readHeader(const FitsChan &chan, FitsTable *table, int *status) {
         std::string keyword = cardName.hierarchical ? std::string() : upper(cardName.name);
         if (keyword == "TFIELDS" && !haveTfields) {
             kel::CardValue value = kel::cardValue(card);
-            if (value.kind != kel::ValueKind::Other || !kel::parseInteger(value.text, &tfields) ||
+            if (value.kind != kel::ValueKind::Other || !env::readInteger(value.text, &tfields) ||
                 tfields < 0 || tfields > 999) {
                 kel::report("kelFitsTable: TFIELDS is not a number of columns from 0 to 999.",
                             status);
@@ -574,12 +575,11 @@ void copyOut(const Column &column, float fnull, double dnull, std::size_t count,
 }
 
 int tableAttribute(FitsTable &table, std::string_view attribute, int *status) {
-    if (kel::equalsIgnoringCase(attribute, "NRow")) {
+    if (env::equalIgnoringCase(attribute, "NRow")) {
         long long rows = table.rows();
         return static_cast<int>(rows);
     }
-    if (kel::equalsIgnoringCase(attribute, "NColumn"))
-        return static_cast<int>(table.columns.size());
+    if (env::equalIgnoringCase(attribute, "NColumn")) return static_cast<int>(table.columns.size());
     std::size_t open = attribute.find('(');
     if (open != std::string_view::npos && attribute.back() == ')') {
         std::string_view which = attribute.substr(0, open);
@@ -594,10 +594,10 @@ int tableAttribute(FitsTable &table, std::string_view attribute, int *status) {
             }
             return column;
         };
-        if (kel::equalsIgnoringCase(which, "ColumnType")) return columnNamed() ? column->type : 0;
-        if (kel::equalsIgnoringCase(which, "ColumnLength")) return columnNamed() ? column->nel : 0;
-        if (kel::equalsIgnoringCase(which, "ColumnLenC")) return columnNamed() ? column->clen : 0;
-        if (kel::equalsIgnoringCase(which, "ColumnNdim")) {
+        if (env::equalIgnoringCase(which, "ColumnType")) return columnNamed() ? column->type : 0;
+        if (env::equalIgnoringCase(which, "ColumnLength")) return columnNamed() ? column->nel : 0;
+        if (env::equalIgnoringCase(which, "ColumnLenC")) return columnNamed() ? column->clen : 0;
+        if (env::equalIgnoringCase(which, "ColumnNdim")) {
             if (!columnNamed()) return 0;
             return column->hasShape ? static_cast<int>(column->shape.size()) : 1;
         }
