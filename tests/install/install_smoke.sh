@@ -38,6 +38,7 @@ for f in \
     "$libdir/libfyrenv.so.0.1.0" "$libdir/libfyrenv.so.0" "$libdir/libfyrenv.so" \
     include/fyr/fyr.h include/fyr/fyr_version.h include/fyr/FYR_PAR include/fyr/FYR_CMN include/fyr/FYR_INTERFACES \
     include/fyr/fyrenv/names.h bin/fyrhead share/man/man1/fyrhead.1 \
+    bin/fyrtab share/man/man1/fyrtab.1 \
     include/fyr/fyrenv/errors.h include/fyr/fyrenv/string_helpers.h include/fyr/fyrenv/units.h \
     include/fyr/fyrenv/memory_service.h include/fyr/fyrenv/files.h include/fyr/fyrenv/bridge.h \
     include/fyr/fyrenv/kel.h \
@@ -60,7 +61,7 @@ for lib in fyr_quor fyrenv; do
     fi
 done
 # Internal headers stay behind.
-for f in text.h scoped.h cbinding.h boundary.h fyr_routines.h objects.h output.h; do
+for f in text.h scoped.h cbinding.h boundary.h fyr_routines.h objects.h output.h column_block.h; do
     if find "$prefix/include" -name "$f" | grep -q .; then fail "the internal header $f is installed"; fi
 done
 
@@ -70,6 +71,8 @@ version=$(sed -n 's/^#define FYR_VERSION_STRING "\(.*\)"$/\1/p' "$prefix/include
 [ -n "$version" ] || fail "fyr_version.h gives no FYR_VERSION_STRING"
 [ "$("$prefix/bin/fyrhead" --version)" = "fyrhead (fyr) $version" ] ||
     fail "fyrhead --version does not say $version"
+[ "$("$prefix/bin/fyrtab" --version)" = "fyrtab (fyr) $version" ] ||
+    fail "fyrtab --version does not say $version"
 grep -q "PACKAGE_VERSION \"$version\"" "$prefix/$libdir/cmake/fyr/fyrConfigVersion.cmake" ||
     fail "the CMake package is not version $version"
 
