@@ -11,8 +11,8 @@
 #   <libdir>/cmake/fyr/ fyrConfig.cmake, fyrConfigVersion.cmake, fyrTargets*.cmake
 #
 # Programs are installed by their own folders (tools/CMakeLists.txt installs
-# fyrhead into <bindir>); they find the libraries through the RUNPATH set at
-# the end of this file.
+# fyrhead and fyrtab into <bindir>); they find the libraries through the
+# RUNPATH set at the end of this file.
 
 include(CMakePackageConfigHelpers)
 
@@ -73,7 +73,7 @@ install(FILES ${PROJECT_BINARY_DIR}/fyr.pc DESTINATION ${FYR_INSTALL_PKGCONFIGDI
 if(FYR_INSTALL_RPATH)
   set_property(TARGET fyr_quor PROPERTY INSTALL_RPATH "\$ORIGIN")
   file(RELATIVE_PATH FYR_BIN_TO_LIB ${CMAKE_INSTALL_FULL_BINDIR} ${CMAKE_INSTALL_FULL_LIBDIR})
-  foreach(program fyrhead)
+  foreach(program fyrhead fyrtab)
     if(TARGET ${program})
       set_property(TARGET ${program} PROPERTY INSTALL_RPATH "\$ORIGIN/${FYR_BIN_TO_LIB}")
     endif()
