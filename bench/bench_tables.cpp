@@ -44,7 +44,7 @@
 
 namespace {
 
-struct ColumnSpec {
+struct ColumnKind {
     const char *name;
     const char *tform;
     int datatype;  // CFITSIO's type of the native buffer
@@ -54,7 +54,7 @@ struct ColumnSpec {
 
 // The string column is read and written as its characters (TBYTE), 20 per
 // row, as the table routines do.
-constexpr std::array<ColumnSpec, 7> COLUMNS = {{
+constexpr std::array<ColumnKind, 7> COLUMNS = {{
     {"J32", "J", TINT, 1, 4},
     {"I16", "I", TSHORT, 1, 2},
     {"B8", "B", TBYTE, 1, 1},
@@ -83,9 +83,9 @@ Bench bench;
 struct Buffers {
     std::vector<std::unique_ptr<unsigned char[]>> columns;
     explicit Buffers(long rows) {
-        for (const ColumnSpec &spec : COLUMNS)
+        for (const ColumnKind &kind : COLUMNS)
             columns.push_back(std::make_unique_for_overwrite<unsigned char[]>(
-                static_cast<std::size_t>(rows * spec.elements * spec.bytes)));
+                static_cast<std::size_t>(rows * kind.elements * kind.bytes)));
     }
 };
 
@@ -102,19 +102,19 @@ void createTable(fitsfile *file, long rows, int *fstat) {
 
 void writeColumns(fitsfile *file, const Buffers &buffers, long first, long count, int *fstat) {
     for (std::size_t i = 0; i < COLUMNS.size(); ++i) {
-        const ColumnSpec &spec = COLUMNS[i];
-        unsigned char *at = buffers.columns[i].get() + first * spec.elements * spec.bytes;
-        fits_write_col(file, spec.datatype, static_cast<int>(i + 1), first + 1, 1,
-                       count * spec.elements, at, fstat);
+        const ColumnKind &kind = COLUMNS[i];
+        unsigned char *at = buffers.columns[i].get() + first * kind.elements * kind.bytes;
+        fits_write_col(file, kind.datatype, static_cast<int>(i + 1), first + 1, 1,
+                       count * kind.elements, at, fstat);
     }
 }
 
 void readColumns(fitsfile *file, Buffers &buffers, long first, long count, int *fstat) {
     for (std::size_t i = 0; i < COLUMNS.size(); ++i) {
-        const ColumnSpec &spec = COLUMNS[i];
-        unsigned char *at = buffers.columns[i].get() + first * spec.elements * spec.bytes;
-        fits_read_col(file, spec.datatype, static_cast<int>(i + 1), first + 1, 1,
-                      count * spec.elements, nullptr, at, nullptr, fstat);
+        const ColumnKind &kind = COLUMNS[i];
+        unsigned char *at = buffers.columns[i].get() + first * kind.elements * kind.bytes;
+        fits_read_col(file, kind.datatype, static_cast<int>(i + 1), first + 1, 1,
+                      count * kind.elements, nullptr, at, nullptr, fstat);
     }
 }
 
@@ -334,9 +334,9 @@ int main(int argc, char **argv) {
     bench.target = bench.folder + "/target.fits";
     long tableBytes = 0;
     long largest = 0;
-    for (const ColumnSpec &spec : COLUMNS) {
-        tableBytes += bench.rows * spec.elements * spec.bytes;
-        largest = std::max(largest, bench.rows * spec.elements * spec.bytes);
+    for (const ColumnKind &kind : COLUMNS) {
+        tableBytes += bench.rows * kind.elements * kind.bytes;
+        largest = std::max(largest, bench.rows * kind.elements * kind.bytes);
     }
     long peak = 0;
     int exitCode = 0;

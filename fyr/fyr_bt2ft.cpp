@@ -324,7 +324,8 @@ struct Reader {
     }
 };
 
-// Steps 5 to 8 on the extension that is current: the table, or 0.
+// The table of the extension that is current: its header less the scaling
+// cards, then its columns one by one; 0 when none could be made.
 int buildTable(fitsfile *file, int funit, int *fstat, int *status) {
     int header = kelFitsChan(nullptr, nullptr, " ", status);
     fyr_hd2fc_(&funit, &header, status);

@@ -104,7 +104,8 @@ TEST_F(TableCBindingTest, ObjectLibraryStatusStopsThemAtTheirStep) {
     fits_close_file(unexportable, &fstat);
 
     // A table pointer that names no object sets the object library's status
-    // in the K step, and the X step then stops fyrFt2bt.
+    // when it is converted (objectId), and the object library check then
+    // stops fyrFt2bt.
     callers = 0;
     fyrFt2bt(reinterpret_cast<KelFitsTable *>(0x7ffffff0), out.fits(), "COPY", 1, 1, &callers);
     EXPECT_EQ(callers, 0);
