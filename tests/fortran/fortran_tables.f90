@@ -9,6 +9,7 @@
 program fortran_tables
     implicit none
     include 'FYR_PAR'
+    include 'FYR_INTERFACES'
     character(len=16) :: ttype(2), tform(2), tunit(2)
     character(len=20) :: extnam
     character(len=8) :: names(3), back(3)
