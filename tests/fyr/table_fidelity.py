@@ -11,10 +11,11 @@
         object {column: [elements of all rows, in order]} written from a
         FitsTable: values must be equal, bar undefined floats (NaN and
         infinities), which the table holds as the most negative finite value.
-    table_fidelity.py roundtrip ORIGINAL NEW EXTNAME
-        checks that the EXTNAME extension of NEW holds what ALLTYPES of
-        ORIGINAL holds (undefined floats as the null values that a table
-        writes), has exactly one EXTNAME, and valid CHECKSUM and DATASUM.
+    table_fidelity.py roundtrip ORIGINAL NEW EXTNAME [SOURCE]
+        checks that the EXTNAME extension of NEW holds what SOURCE
+        (ALLTYPES by default) of ORIGINAL holds (undefined floats as the null
+        values that a table writes), has exactly one EXTNAME, and valid
+        CHECKSUM and DATASUM.
 
 Exit status 0 when all is well; otherwise each difference on stderr, exit 1.
 """
@@ -138,10 +139,10 @@ def compare(path, extname, extver, dump):
     return bad
 
 
-def roundtrip(original, new, extname):
+def roundtrip(original, new, extname, source="ALLTYPES"):
     bad = []
     with fits.open(original) as old, fits.open(new, checksum=True) as written:
-        source = old[("ALLTYPES", 1)]
+        source = old[(source, 1)]
         names = [hdu.header.get("EXTNAME") for hdu in written]
         if names.count(extname) != 1:
             bad.append("EXTNAME values %r hold %s not once" % (names, extname))
@@ -168,7 +169,7 @@ def main(argv):
     if command == "make":
         make(argv[2])
         return 0
-    bad = compare(*argv[2:6]) if command == "compare" else roundtrip(*argv[2:5])
+    bad = compare(*argv[2:6]) if command == "compare" else roundtrip(*argv[2:6])
     for line in bad:
         print(line, file=sys.stderr)
     return 1 if bad else 0

@@ -117,6 +117,7 @@ TEST_F(Ft2btTest, AZeroRowTableWritesItsColumnsAndNoData) {
         EXPECT_EQ(ncols, 14);
     }
     kelAnnul(table, &status);
+    EXPECT_EQ(tabletest::fidelity("roundtrip " + fixture + " " + copy + " NOROWS EMPTY"), "");
     expectVerified(copy);
     before.expectSame();
 }
