@@ -50,7 +50,8 @@
 //    per element and writes a terminator after each, which a block of
 //    exactly clen characters per element has no room for. Each element is
 //    then blank padded from its first NUL on, as the string reader would
-//    give it. A TNULLn of a string column is not looked at.
+//    give it; an element equal to the column's TNULLn (trailing blanks
+//    aside) becomes blank, the null value a string reader is given.
 // 5. When a column read fails, that column and those after it are not
 //    stored: CFITSIO fills nothing once its status is set.
 // 6. A column of zero elements (no rows, or empty cells) takes no memory
@@ -225,6 +226,26 @@ void padStrings(char *text, long long elements, int clen) {
     }
 }
 
+// Blanks the elements equal to TNULLn of string column `icol` (note 4).
+void blankNulls(fitsfile *file, int icol, char *text, long long elements, int clen) {
+    char value[FLEN_VALUE] = "";
+    int fstat = FYR__FITSOK;
+    fits_read_key_str(file, ("TNULL" + std::to_string(icol)).c_str(), value, nullptr, &fstat);
+    if (fstat != FYR__FITSOK) {
+        fits_clear_errmsg();
+        return;
+    }
+    std::string_view null(value);
+    null = null.substr(0, null.find_last_not_of(' ') + 1);
+    if (null.empty() || null.size() > static_cast<std::size_t>(clen)) return;
+    for (long long i = 0; i < elements; ++i, text += clen) {
+        std::string_view element(text, static_cast<std::size_t>(clen));
+        if (element.substr(0, null.size()) == null &&
+            element.find_first_not_of(' ', null.size()) == std::string_view::npos)
+            std::memset(text, ' ', static_cast<std::size_t>(clen));
+    }
+}
+
 struct Reader {
     fitsfile *file;
     int header;
@@ -317,7 +338,10 @@ struct Reader {
         case KEL__STRINGTYPE:
             fits_read_col_byt(file, icol, 1, 1, totnel * clen, 0,
                               static_cast<unsigned char *>(buffer), &anyf, fstat);
-            if (*fstat == FYR__FITSOK) padStrings(static_cast<char *>(buffer), totnel, clen);
+            if (*fstat == FYR__FITSOK) {
+                padStrings(static_cast<char *>(buffer), totnel, clen);
+                blankNulls(file, icol, static_cast<char *>(buffer), totnel, clen);
+            }
             break;
         }
         return *fstat == FYR__FITSOK;

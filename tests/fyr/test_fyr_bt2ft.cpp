@@ -248,6 +248,27 @@ TEST_F(Bt2ftTest, EachFailureIsReportedInOrderAndTheFileMovesBack) {
     }
 }
 
+TEST_F(Bt2ftTest, StringsEqualToTheColumnsTnullBecomeBlank) {
+    std::string path = dir.file("nulls.fits");
+    makeTable(path, {{"S", "6A"}}, 3);
+    {
+        fitsfile *file = nullptr;
+        int fstat = 0;
+        fits_open_file(&file, (path + "[T]").c_str(), READWRITE, &fstat);
+        fits_write_key_str(file, "TNULL1", "NONE", "undefined strings", &fstat);
+        const char *values[] = {"NONE", "NONEX", "ok"};
+        fits_write_col_str(file, 1, 1, 1, 3, const_cast<char **>(values), &fstat);
+        fits_close_file(file, &fstat);
+        ASSERT_EQ(fstat, 0);
+    }
+    UnitFile file = UnitFile::open(path);
+    int table = bt2ft(file.unit(), "T", 1, &status);
+    ASSERT_EQ(status, 0) << testing::PrintToString(pendingTexts());
+    EXPECT_EQ(tabletest::strings(table, "S"),
+              (std::vector<std::string>{"      ", "NONEX ", "ok    "}));
+    kelAnnul(table, &status);
+}
+
 TEST_F(Bt2ftTest, AFileThatIsNotOpenIsReported) {
     int unit = 77;
     int failing = 0;
