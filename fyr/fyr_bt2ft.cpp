@@ -121,19 +121,21 @@ double scalingValue(fitsfile *file, const char *root, int icol, double otherwise
     std::string keyword = root + std::to_string(icol);
     double value = otherwise;
     int fstat = FYR__FITSOK;
+    fits_write_errmark();
     fits_read_key_dbl(file, keyword.c_str(), &value, nullptr, &fstat);
-    if (fstat != FYR__FITSOK) {
-        fits_clear_errmsg();
-        return otherwise;
-    }
-    return value;
+    fits_clear_errmark();
+    return fstat == FYR__FITSOK ? value : otherwise;
 }
 
 // Rewrites the TFORMn cards in `header` of the scaled integer columns that
 // their own type cannot hold (note 2). What CFITSIO cannot tell is left to
-// the column reads, which report it.
+// the column reads, which report it. The tolerated failures here and in
+// scalingValue and blankNulls discard only CFITSIO's messages since their
+// mark (cleared on every way out), never older ones that a caller may still
+// report.
 void widenScaledColumns(fitsfile *file, int header, int *status) {
     int fstat = FYR__FITSOK;
+    fits_write_errmark();
     int ncols = 0;
     fits_get_num_cols(file, &ncols, &fstat);
     for (int icol = 1; icol <= ncols && fstat == FYR__FITSOK && *status == 0; ++icol) {
@@ -156,7 +158,7 @@ void widenScaledColumns(fitsfile *file, int header, int *status) {
         if (fstat == FYR__FITSOK && kelFindFits(header, keyword.c_str(), found.data(), 0, status))
             kelPutFits(header, card, 1, status);
     }
-    if (fstat != FYR__FITSOK) fits_clear_errmsg();
+    fits_clear_errmark();
 }
 
 // ---- the header and the columns ----
@@ -230,11 +232,10 @@ void padStrings(char *text, long long elements, int clen) {
 void blankNulls(fitsfile *file, int icol, char *text, long long elements, int clen) {
     char value[FLEN_VALUE] = "";
     int fstat = FYR__FITSOK;
+    fits_write_errmark();
     fits_read_key_str(file, ("TNULL" + std::to_string(icol)).c_str(), value, nullptr, &fstat);
-    if (fstat != FYR__FITSOK) {
-        fits_clear_errmsg();
-        return;
-    }
+    fits_clear_errmark();
+    if (fstat != FYR__FITSOK) return;
     std::string_view null(value);
     null = null.substr(0, null.find_last_not_of(' ') + 1);
     if (null.empty() || null.size() > static_cast<std::size_t>(clen)) return;

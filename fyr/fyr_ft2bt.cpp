@@ -81,11 +81,18 @@ bool keepOneExtname(int header, int *status) {
 void writeExtname(fitsfile *file, const std::string &extnam, bool inHeader, int *fstat) {
     if (*fstat != FYR__FITSOK) return;
     if (inHeader) {
-        // "&" keeps the card's comment.
+        // "&" keeps the card's comment. A card that did not reach the header
+        // is written anew, its failure's messages (and no older) discarded.
+        fits_write_errmark();
         fits_modify_key_str(file, "EXTNAME", extnam.c_str(), "&", fstat);
-        if (*fstat != KEY_NO_EXIST) return;
+        // Another failure keeps its messages for the report; CFITSIO's
+        // message reader passes over the mark.
+        if (*fstat != KEY_NO_EXIST) {
+            if (*fstat == FYR__FITSOK) fits_clear_errmark();
+            return;
+        }
         *fstat = FYR__FITSOK;
-        fits_clear_errmsg();
+        fits_clear_errmark();
     }
     fits_write_key_str(file, "EXTNAME", extnam.c_str(), " ", fstat);
 }

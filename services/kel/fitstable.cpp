@@ -284,9 +284,12 @@ bool makeColumn(int n, const ColumnCards &cards, Column *column, int *status) {
     LONGLONG repeat = 0;
     long width = 0;
     int fstat = 0;
+    // CFITSIO's messages of a failed parse are the table's report's business
+    // alone; older ones stay for whoever reports them.
+    fits_write_errmark();
     ffbnfmll(tform.data(), &datacode, &repeat, &width, &fstat);
+    fits_clear_errmark();
     if (fstat != 0 || repeat < 0 || repeat > INT_MAX) {
-        fits_clear_errmsg();
         setToken("TFORM", kel::printable(cards.tform).c_str());
         reportColumn("kelFitsTable: TFORM^N = '^TFORM' is no binary-table column format that "
                      "can be read.",
@@ -419,9 +422,10 @@ class HeaderWriter {
         char card[FLEN_CARD] = "";
         int fstat = 0;
         std::string valueText = value;
+        fits_write_errmark();
         ffmkky(keyword.c_str(), valueText.data(), comment, card, &fstat);
+        fits_clear_errmark();
         if (fstat != 0) {
-            fits_clear_errmsg();
             setToken("KEY", keyword.c_str());
             setToken("VALUE", kel::printable(value).c_str());
             kel::report("kelGetTableHeader: the card ^KEY = ^VALUE cannot be made.", status_);
