@@ -55,24 +55,27 @@ using kel::FitsChan;
 
 constexpr std::size_t MAX_NAME_LENGTH = 68; // what a TTYPEn value can hold
 
-// Column storage: malloc'd memory, so that a large column can be aligned
-// for the kernel's huge pages.
+// Column storage: malloc'd memory.
 struct FreeMemory {
     void operator()(unsigned char *memory) const { std::free(memory); }
 };
 using Storage = std::unique_ptr<unsigned char[], FreeMemory>;
 
-// `size` bytes of uninitialised storage, or null when memory runs out. A
-// column of megabytes is aligned to 2 MB and the kernel asked for huge pages
-// for it: the copy into fresh memory then costs one page fault per 2 MB
-// rather than per 4 kB, which is most of what storing a large column costs.
+// `size` bytes of uninitialised storage, or null when memory runs out. For
+// a column of megabytes the kernel is asked for huge pages for the whole
+// 2 MB pages inside it: the copy into fresh memory then costs one page fault
+// per 2 MB rather than per 4 kB, which is most of what storing a large
+// column costs. Nothing is rounded up, so no memory is wasted.
 Storage newStorage(std::size_t size) {
-    constexpr std::size_t HUGE_PAGE = 2u << 20;
-    if (size < 2 * HUGE_PAGE) return Storage(static_cast<unsigned char *>(std::malloc(size)));
-    std::size_t rounded = (size + HUGE_PAGE - 1) / HUGE_PAGE * HUGE_PAGE;
-    void *memory = std::aligned_alloc(HUGE_PAGE, rounded);
-    if (memory != nullptr) madvise(memory, rounded, MADV_HUGEPAGE);
-    return Storage(static_cast<unsigned char *>(memory));
+    constexpr std::uintptr_t HUGE_PAGE = 2u << 20;
+    Storage storage(static_cast<unsigned char *>(std::malloc(size)));
+    if (storage == nullptr || size < 2 * HUGE_PAGE) return storage;
+    std::uintptr_t start = reinterpret_cast<std::uintptr_t>(storage.get());
+    std::uintptr_t begin = (start + HUGE_PAGE - 1) / HUGE_PAGE * HUGE_PAGE;
+    std::uintptr_t end = (start + size) / HUGE_PAGE * HUGE_PAGE;
+    // Advice only: a kernel without huge pages refuses it, and that is fine.
+    if (end > begin) madvise(reinterpret_cast<void *>(begin), end - begin, MADV_HUGEPAGE);
+    return storage;
 }
 
 struct Column {
