@@ -34,7 +34,7 @@ int main(int argc, char **argv) {
     const int ids[NROW] = {101, 102, 103, 104};
     const double flux[NROW][2] = {{1.5, 0.1}, {2.25, 0.2}, {-1, -1}, {1e-3, 1e-4}};
     const char names[] = "Vega    Altair  Deneb   Mira    "; /* four names of 8 */
-    const int pair[1] = {2};                                  /* two values a cell */
+    const int pair[1] = {2};                                 /* two values a cell */
     int status = 0;
     int header = 0, table = 0, copy = 0;
     fitsfile *fptr = NULL;
@@ -78,10 +78,10 @@ int main(int argc, char **argv) {
     kelGetColumnData(copy, "ID", 0, 0, sizeof readIds, readIds, &nelem, &status);
     kelGetColumnData(copy, "FLUX", 0, 0, sizeof readFlux, readFlux, &nelem, &status);
     kelGetColumnData(copy, "NAME", 0, 0, strlen(names), readNames, &nelem, &status);
-    if (status == 0 && (kelGetI(copy, "NRow", &status) != NROW ||
-                        memcmp(readIds, ids, sizeof ids) != 0 ||
-                        memcmp(readFlux, flux, sizeof flux) != 0 ||
-                        memcmp(readNames, names, strlen(names)) != 0)) {
+    if (status == 0 &&
+        (kelGetI(copy, "NRow", &status) != NROW || memcmp(readIds, ids, sizeof ids) != 0 ||
+         memcmp(readFlux, flux, sizeof flux) != 0 ||
+         memcmp(readNames, names, strlen(names)) != 0)) {
         fprintf(stderr, "demo_tables: the table read back differs from the one written\n");
         return 1;
     }
