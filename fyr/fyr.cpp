@@ -120,12 +120,12 @@ void fyrBt2ft(fitsfile *fptr, const char *extnam, int extver, int extlevel, KelF
               int *status) {
     fyr::atBoundary("fyrBt2ft", status, [&] {
         if (objectLibraryFailed()) return;
-        int unit = unitOf(fptr, status);
+        CallUnit unit = unitOf(fptr, status);
         CharArgument cextnam(extnam);
         int lstatus = *status;
         int itable = 0;
         locked([&] {
-            fyr_bt2ft_(&unit, cextnam.data(), &extver, &extlevel, &itable, &lstatus,
+            fyr_bt2ft_(&unit.number, cextnam.data(), &extver, &extlevel, &itable, &lstatus,
                        cextnam.length());
         });
         *status = lstatus;
@@ -138,12 +138,12 @@ void fyrFt2bt(KelFitsTable *table, fitsfile *fptr, const char *extnam, int kelve
     fyr::atBoundary("fyrFt2bt", status, [&] {
         int itable = objectId(table);
         if (objectLibraryFailed()) return;
-        int unit = unitOf(fptr, status);
+        CallUnit unit = unitOf(fptr, status);
         CharArgument cextnam(extnam);
         int lmkchdu = logical(mkchdu);
         int lstatus = *status;
         locked([&] {
-            fyr_ft2bt_(&itable, &unit, cextnam.data(), &kelver, &lmkchdu, &lstatus,
+            fyr_ft2bt_(&itable, &unit.number, cextnam.data(), &kelver, &lmkchdu, &lstatus,
                        cextnam.length());
         });
         *status = lstatus;

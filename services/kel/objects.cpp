@@ -233,6 +233,7 @@ int kelIsValid(int object, int *status) {
 }
 
 int kelObjectCount(void) {
+    std::lock_guard<std::mutex> hold(kel::libraryLock);
     return static_cast<int>(handles.size());
 }
 

@@ -88,8 +88,8 @@ void kelAnnul(int object, int *status);
 /* 1 when `object` names a live object, else 0 (no report). */
 int kelIsValid(int object, int *status);
 
-/* The number of live objects (identifiers not yet annulled or ended), in
- * every context: what a caller checks for leaks. */
+/* The number of live objects (identifiers not yet annulled or ended) of
+ * every thread and context: what a caller checks for leaks. Cannot fail. */
 int kelObjectCount(void);
 
 /* The class name of `object` ("FitsChan", "KeyMap", "Wcs", "FitsTable")
