@@ -1,0 +1,36 @@
+#!/usr/bin/python3
+"""Writes the seed files of fuzz_fitsfile into corpus/fitsfile/: small FITS
+files of the kinds the test suite makes -- a primary HDU with an image
+extension and a binary table of every column type fyr moves (vector cells,
+strings), and a table of zero rows. Run it again only to
+change the seeds; the files are committed."""
+import os
+import numpy as np
+from astropy.io import fits
+
+here = os.path.join(os.path.dirname(os.path.abspath(__file__)), "fitsfile")
+os.makedirs(here, exist_ok=True)
+
+primary = fits.PrimaryHDU()
+primary.header["OBJECT"] = "M31"
+image = fits.ImageHDU(np.arange(12, dtype=np.int16).reshape(3, 4), name="SCI")
+columns = [
+    fits.Column(name="J", format="J", array=np.array([1, -2, 2147483647], dtype=np.int32)),
+    fits.Column(name="D", format="D", array=np.array([1.5, np.nan, -np.inf])),
+    fits.Column(name="A", format="8A", array=np.array(["one", "two", "three"])),
+    fits.Column(name="E", format="3E", dim="(3)", array=np.ones((3, 3), dtype=np.float32)),
+    fits.Column(name="I", format="I", array=np.array([1, 2, 3], dtype=np.int16)),
+    fits.Column(name="B", format="B", array=np.array([0, 127, 255], dtype=np.uint8)),
+    fits.Column(name="V", format="6E", dim="(2,3)", array=np.zeros((3, 3, 2), dtype=np.float32)),
+]
+table = fits.BinTableHDU.from_columns(columns, name="WCS-TAB")
+table.header["EXTVER"] = 1
+table.header["TSCAL5"] = 2.0
+table.header["TZERO5"] = 10.0
+fits.HDUList([primary, image, table]).writeto(os.path.join(here, "three_hdus.fits"),
+                                              overwrite=True)
+
+empty = fits.BinTableHDU.from_columns(
+    [fits.Column(name="X", format="D", array=np.array([], dtype=np.float64))], name="EMPTY")
+fits.HDUList([fits.PrimaryHDU(), empty]).writeto(os.path.join(here, "zero_rows.fits"),
+                                                 overwrite=True)

@@ -1,0 +1,92 @@
+// Fuzz target: the bytes of a FITS file, as found on disk, through the
+// readers: fyrOpen, fyrShowHeader of every HDU, fyrHd2fc of every HDU and
+// fyrBt2ft of every binary table by its EXTNAME and EXTVER.
+//
+// The bytes are written to a real file first (in the temporary folder,
+// named after the process): CFITSIO reads an in-memory image of an
+// unpadded file past its end, which a file on disk never gives it. Every
+// failure must be a report and a status -- never a crash, a hang, a leak of
+// an object, a block or a unit.
+#include <fyr.h>
+#include <fyrenv/errors.h>
+#include <fyrenv/kel.h>
+#include <fyrenv/memory_service.h>
+
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+void discardOutput(int, const char *, void *) {}
+
+const std::string &scratchPath() {
+    static const std::string path = [] {
+        setOutputSink(discardOutput, nullptr);
+        const char *folder = std::getenv("TMPDIR");
+        std::string made = std::string(folder != nullptr ? folder : "/tmp") + "/fyr-fuzz-file-" +
+                           std::to_string(getpid()) + ".fits";
+        std::atexit([] { std::remove(scratchPath().c_str()); });
+        return made;
+    }();
+    return path;
+}
+
+bool writeScratch(const std::uint8_t *data, std::size_t size) {
+    std::FILE *file = std::fopen(scratchPath().c_str(), "wb");
+    if (file == nullptr) return false;
+    bool written = std::fwrite(data, 1, size, file) == size;
+    return std::fclose(file) == 0 && written;
+}
+
+// fyrBt2ft of the binary table that is the current HDU, by its own name.
+void readTable(fitsfile *file, int *status) {
+    char extname[FLEN_VALUE] = "";
+    int extver = 1;
+    int fstat = 0;
+    fits_read_key_str(file, "EXTNAME", extname, nullptr, &fstat);
+    fstat = 0;
+    fits_read_key(file, TINT, "EXTVER", &extver, nullptr, &fstat);
+    fits_clear_errmsg();
+    KelFitsTable *table = nullptr;
+    fyrBt2ft(file, extname, extver, 0, &table, status);
+    if (table != nullptr) {
+        int local = 0;
+        kelAnnul(kelP2I(table, &local), &local);
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
+    if (!writeScratch(data, size)) return 0;
+    long blocksBefore = blocksInUse();
+    int objectsBefore = kelObjectCount();
+    int status = 0;
+    int blockf = 0;
+    fitsfile *file = nullptr;
+    fyrOpen(scratchPath().c_str(), "READ", &file, &blockf, &status);
+    fyrShowHeader(file, 1, &status);
+    int fc = kelFitsChan(nullptr, nullptr, " ", &status);
+    int hdus = 0;
+    int fstat = 0;
+    if (file != nullptr) fits_get_num_hdus(file, &hdus, &fstat);
+    for (int hdu = 1; hdu <= hdus && status == 0; ++hdu) {
+        int type = 0;
+        fits_movabs_hdu(file, hdu, &type, &fstat);
+        if (fstat != 0) break;
+        fyrHd2fc(file, static_cast<KelFitsChan *>(kelI2P(fc, &status)), &status);
+        if (type == BINARY_TBL) readTable(file, &status);
+        annulErrors(&status);
+    }
+    fits_clear_errmsg();
+    kelAnnul(fc, &status);
+    fyrClose(&file, &status);
+    annulErrors(&status);
+    if (blocksInUse() != blocksBefore || kelObjectCount() != objectsBefore) std::abort();
+    return 0;
+}
