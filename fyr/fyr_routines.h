@@ -17,6 +17,10 @@ void fyr_open_(const char *path, const char *mode, int *funit, int *blockf, int 
 void fyr_new_(const char *path, const int *blockf, const int *ovrwrt, int *funit, int *status,
               fyr::FortranLength pathLength);
 void fyr_close_(int *funit, int *status);
+void fyr_assoc_(const char *param, const char *mode, int *funit, int *blockf, int *status,
+                fyr::FortranLength paramLength, fyr::FortranLength modeLength);
+void fyr_creat_(const char *param, const int *blockf, const int *ovrwrt, int *funit, int *status,
+                fyr::FortranLength paramLength);
 void fyr_fioer_(const int *fstat, const char *param, const char *routin, const char *messge,
                 int *status, fyr::FortranLength paramLength, fyr::FortranLength routinLength,
                 fyr::FortranLength messgeLength);

@@ -41,6 +41,7 @@
 #include <fyr_version.h>
 #include <fyrenv/errors.h>
 #include <fyrenv/kel.h>
+#include <fyrenv/params.h>
 #include <fyrenv/vox.h>
 
 #ifdef __cplusplus
@@ -74,6 +75,23 @@ void fyrNew(const char *path, int blockf, int ovrwrt, fitsfile **fptr, int *stat
  * whatever *status holds: a non-zero entry status and the reports already
  * pending survive, and close failures are reported behind them. */
 void fyrClose(fitsfile **fptr, int *status);
+
+/* Opens, for `mode` as fyrOpen does, an existing file named by the
+ * parameter `param` of the parameter service (<fyrenv/params.h>). When the
+ * open fails the reports are shown, the parameter is cancelled and the
+ * user is asked again, until a file is open or the user gives the null
+ * answer (*status PARAM__NULL) or the abort answer (PARAM__ABORT); either
+ * leaves exactly one report. When the service cannot obtain a value at all
+ * (no terminal and no further line of input) the call ends with its status
+ * and reports. Returns the file in *fptr (null on failure) and the blocking
+ * factor in *blockf. */
+void fyrAssoc(const char *param, const char *mode, fitsfile **fptr, int *blockf, int *status);
+
+/* Creates, as fyrNew does, a new file named by the parameter `param`,
+ * asking again as fyrAssoc does when the creation fails (a file that exists
+ * while `ovrwrt` is 0, a folder that does not exist ...). Returns the file,
+ * open for writing, in *fptr. */
+void fyrCreat(const char *param, int blockf, int ovrwrt, fitsfile **fptr, int *status);
 
 /* Replaces the cards of `fc` with the header cards of the current HDU of
  * `fptr`, in order, without END; the first card becomes current. Cards that

@@ -72,6 +72,17 @@
 #define bridgeCharArgument fyrenv_bridgeCharArgument
 #define bridgeFreeCharArgument fyrenv_bridgeFreeCharArgument
 
+/* params.h: parameter service */
+#define setParameterArguments fyrenv_setParameterArguments
+#define isParameterWord fyrenv_isParameterWord
+#define declareParameter fyrenv_declareParameter
+#define setParameter fyrenv_setParameter
+#define getParameterString fyrenv_getParameterString
+#define cancelParameter fyrenv_cancelParameter
+#define findParameter fyrenv_findParameter
+#define parameterFileName fyrenv_parameterFileName
+#define clearParameters fyrenv_clearParameters
+
 /* kel.h: Kel object library */
 #define kelGetStatusPtr fyrenv_kelGetStatusPtr
 #define kelBegin fyrenv_kelBegin

@@ -1,0 +1,45 @@
+// The C binding over the routines that take their files through parameters
+// of the parameter service. Each function is the same few steps of
+// cbinding.h in the order its routine needs; see fyr.h for what each does.
+#include <fyr.h>
+
+#include "boundary.h"
+#include "cbinding.h"
+#include "fyr_routines.h"
+
+using namespace fyr::cbinding;
+
+extern "C" {
+
+void fyrAssoc(const char *param, const char *mode, fitsfile **fptr, int *blockf, int *status) {
+    fyr::atBoundary("fyrAssoc", status, [&] {
+        CharArgument cparam(param);
+        CharArgument cmode(mode);
+        int lstatus = *status;
+        int unit = FYR__NOLUN;
+        int lblockf = 0;
+        locked([&] {
+            fyr_assoc_(cparam.data(), cmode.data(), &unit, &lblockf, &lstatus, cparam.length(),
+                       cmode.length());
+        });
+        *blockf = lblockf;
+        *status = lstatus;
+        writeBackFile(unit, fptr, status);
+    });
+}
+
+void fyrCreat(const char *param, int blockf, int ovrwrt, fitsfile **fptr, int *status) {
+    fyr::atBoundary("fyrCreat", status, [&] {
+        CharArgument cparam(param);
+        int lovrwrt = logical(ovrwrt);
+        int lstatus = *status;
+        int unit = FYR__NOLUN;
+        locked([&] {
+            fyr_creat_(cparam.data(), &blockf, &lovrwrt, &unit, &lstatus, cparam.length());
+        });
+        *status = lstatus;
+        writeBackFile(unit, fptr, status);
+    });
+}
+
+} // extern "C"
