@@ -20,7 +20,7 @@
 
 namespace fyrtest {
 
-constexpr int ABORT_STATUS = 146703171; // the parameter service's abort status
+constexpr int ABORT_STATUS = PARAM__ABORT; // the parameter service's abort status
 
 using Texts = std::vector<std::string>;
 

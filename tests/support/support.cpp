@@ -93,6 +93,61 @@ Shown::~Shown() {
     setOutputSink(nullptr, nullptr);
 }
 
+// saved_ is a copy of the standard input replaced (-1 when there was none);
+// active_ is false once moved from.
+StandardInput::StandardInput(const std::string &lines) : saved_(dup(STDIN_FILENO)) {
+    int ends[2];
+    if (pipe(ends) != 0) throw std::runtime_error("cannot make a pipe");
+    // Answers of a test fit the pipe's buffer, so the write cannot block.
+    if (write(ends[1], lines.data(), lines.size()) != static_cast<ssize_t>(lines.size()))
+        throw std::runtime_error("cannot fill the pipe");
+    close(ends[1]);
+    // With standard input closed, the pipe's reading end may already be it.
+    if (ends[0] != STDIN_FILENO) {
+        dup2(ends[0], STDIN_FILENO);
+        close(ends[0]);
+    }
+}
+
+StandardInput StandardInput::closed() {
+    StandardInput input;
+    input.saved_ = dup(STDIN_FILENO);
+    close(STDIN_FILENO);
+    return input;
+}
+
+StandardInput::StandardInput(StandardInput &&other) noexcept
+    : saved_(other.saved_), active_(other.active_) {
+    other.active_ = false;
+}
+
+StandardInput::~StandardInput() {
+    if (!active_) return;
+    if (saved_ < 0) {
+        close(STDIN_FILENO);
+        return;
+    }
+    dup2(saved_, STDIN_FILENO);
+    close(saved_);
+}
+
+std::string StandardInput::unread() {
+    std::string text;
+    char chunk[256];
+    ssize_t n;
+    while ((n = read(STDIN_FILENO, chunk, sizeof chunk)) > 0)
+        text.append(chunk, static_cast<std::size_t>(n));
+    return text;
+}
+
+Deadline::Deadline(unsigned seconds) {
+    alarm(seconds);
+}
+
+Deadline::~Deadline() {
+    alarm(0);
+}
+
 std::vector<Report> pendingReports() {
     std::vector<Report> reports;
     for (int i = 0; i < pendingErrorCount(); ++i)

@@ -97,6 +97,36 @@ class ScratchDisk {
     bool mounted_ = false;
 };
 
+// Standard input replaced, for its scope, by a pipe that holds `lines` and
+// then ends, as a user's answers piped into a program; closed() leaves no
+// standard input at all. What was left unread is dropped at the end.
+class StandardInput {
+  public:
+    explicit StandardInput(const std::string &lines);
+    static StandardInput closed();
+    ~StandardInput();
+    StandardInput(const StandardInput &) = delete;
+    StandardInput &operator=(const StandardInput &) = delete;
+    StandardInput(StandardInput &&other) noexcept;
+    // What is still unread (reads it all).
+    std::string unread();
+
+  private:
+    StandardInput() = default;
+    int saved_ = -1;
+    bool active_ = true;
+};
+
+// Ends the process (SIGALRM) when its scope lasts longer than `seconds`:
+// a test of code that waits for input fails instead of hanging.
+class Deadline {
+  public:
+    explicit Deadline(unsigned seconds);
+    ~Deadline();
+    Deadline(const Deadline &) = delete;
+    Deadline &operator=(const Deadline &) = delete;
+};
+
 // Whether /usr/bin/python3 can import astropy.
 bool haveAstropy();
 
