@@ -1,22 +1,30 @@
 // fyrhead: lists the FITS headers of a file.
 //
-//   fyrhead [--all] FILE
+//   fyrhead [--all] [FILE | IN=FILE]
 //   fyrhead --help | --version
 //
 // Shows the header of the HDU that FILE names (CFITSIO's extended syntax
 // chooses it: "m31.fits[2]"; the primary HDU otherwise), or of every HDU
-// with --all. A name without an extension gets ".fit". Exit status: 0 on
-// success, 1 when the file cannot be read (the reports go to standard
-// error), 2 for a wrong command line (the usage goes to standard error).
-// --help shows the usage on standard output and exits 0. With --all, a
-// file that holds more than the HDUs listed (one that CFITSIO cannot read
-// ends its count of HDUs) is reported as damaged, with exit status 1.
+// with --all. A name without an extension gets ".fit". The file is the
+// value of the parameter IN, obtained by the parameter service: FILE, or
+// IN=FILE, on the command line gives it; without either, or when the file
+// cannot be opened, the user is asked for IN (on a terminal; a piped
+// standard input is read as the answers). Exit status: 0 on success, 1
+// when no file could be read (the reports go to standard error), 2 for a
+// wrong command line (the usage goes to standard error). --help shows the
+// usage on standard output and exits 0. With --all, a file that holds more
+// than the HDUs listed (one that CFITSIO cannot read ends its count of
+// HDUs) is reported as damaged, with exit status 1.
 #include <fyr.h>
 #include <fyrenv/errors.h>
+#include <fyrenv/params.h>
+#include <fyrenv/string_helpers.h>
 
 #include <getopt.h>
 
 #include <cstdio>
+#include <cstring>
+#include <string>
 
 namespace {
 
@@ -24,10 +32,12 @@ constexpr int LISTED = 0;
 constexpr int UNREADABLE = 1;
 constexpr int BAD_USAGE = 2;
 
-const char USAGE[] = "usage: fyrhead [--all] FILE\n";
+const char USAGE[] = "usage: fyrhead [--all] [FILE | IN=FILE]\n";
 const char HELP[] = "Lists the FITS header of the HDU that FILE names (FILE[2] chooses HDU 3 by\n"
                     "CFITSIO's extended syntax; the primary HDU otherwise). A FILE without an\n"
-                    "extension gets \".fit\".\n"
+                    "extension gets \".fit\". FILE is the parameter IN: without it, or when\n"
+                    "the file cannot be opened, fyrhead asks for IN (answer :null or :abort\n"
+                    "to give up, ? for help).\n"
                     "\n"
                     "  -a, --all      list the headers of every HDU of the file\n"
                     "  -h, --help     show this help and exit\n"
@@ -63,11 +73,38 @@ int badUsage() {
     return BAD_USAGE;
 }
 
-int listHeaders(const char *path, int all) {
+const char PARAMETER[] = "IN";
+
+// Whether a NAME=value word names IN (in any case, as the service reads it).
+bool namesIn(const char *word) {
+    std::string name(word, std::strchr(word, '=') - word);
+    toUpper(name.data(), static_cast<int>(name.size()));
+    return name == PARAMETER;
+}
+
+// Hands the parameter service the file that the command line names after
+// its options, as FILE or as IN=FILE; false (reported) for more than one
+// word or another parameter.
+bool takeFile(int argc, char **argv, int first) {
+    if (argc - first > 1) return false;
+    const char *word = first < argc ? argv[first] : nullptr;
+    if (word != nullptr && isParameterWord(word) != 0 && !namesIn(word)) {
+        std::fprintf(stderr, "fyrhead: it has no parameter %.*s\n",
+                     static_cast<int>(std::strchr(word, '=') - word), word);
+        return false;
+    }
+    int status = 0;
+    declareParameter(PARAMETER, "FITS file to list", nullptr, &status);
+    setParameterArguments(argc, argv, &status);
+    if (word != nullptr && isParameterWord(word) == 0) setParameter(PARAMETER, word, &status);
+    return status == 0;
+}
+
+int listHeaders(int all) {
     int status = 0;
     int blockf = 0;
     fitsfile *file = nullptr;
-    fyrOpen(path, "READ", &file, &blockf, &status);
+    fyrAssoc(PARAMETER, "READ", &file, &blockf, &status);
     fyrShowHeader(file, all, &status);
     if (all != 0) checkNothingBeyond(file, &status);
     fyrClose(&file, &status);
@@ -100,6 +137,6 @@ int main(int argc, char **argv) {
             return badUsage();
         }
     }
-    if (argc - optind != 1) return badUsage();
-    return listHeaders(argv[optind], all);
+    if (!takeFile(argc, argv, optind)) return badUsage();
+    return listHeaders(all);
 }

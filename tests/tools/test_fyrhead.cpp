@@ -1,6 +1,7 @@
 // fyrhead: the listing of the named HDU or of all of them, CFITSIO's
-// extended syntax and the default extension; a missing file and a wrong
-// command line, each with its exit status and where its text goes.
+// extended syntax and the default extension, the file as FILE or IN=FILE or
+// asked for; a missing file and a wrong command line, each with its exit
+// status and where its text goes. On a terminal: prompt_session.py.
 #include "support.h"
 
 #include <gtest/gtest.h>
@@ -34,11 +35,13 @@ Lines linesOf(const std::string &path) {
 }
 
 // Runs fyrhead with `arguments` (already quoted for the shell) in the
-// current folder, its two streams kept apart.
-Outcome fyrhead(const std::string &arguments) {
+// current folder, its two streams kept apart, standard input from `input`
+// (no terminal, so fyrhead never waits for a user).
+Outcome fyrhead(const std::string &arguments, const std::string &input = "/dev/null") {
     int exitCode = -1;
-    std::string shown = fyrtest::run(
-        std::string("('") + FYRHEAD_PROGRAM + "' " + arguments + " >out.txt 2>err.txt)", &exitCode);
+    std::string shown = fyrtest::run(std::string("('") + FYRHEAD_PROGRAM + "' " + arguments + " <" +
+                                         input + " >out.txt 2>err.txt)",
+                                     &exitCode);
     EXPECT_EQ(shown, "") << "the shell itself complained";
     return {exitCode, linesOf("out.txt"), linesOf("err.txt")};
 }
@@ -109,6 +112,16 @@ const ListingCase LISTING_CASES[] = {
       ">> Header for primary HDU 1 (the current HDU):", ""},
      true,
      true},
+    {"IN=plain",
+     {"", ">> Displaying headers for FITS file plain.fit:", "",
+      ">> Header for primary HDU 1 (the current HDU):", ""},
+     true,
+     false},
+    {"--all in=obs.fits",
+     {"", ">> Displaying headers for FITS file obs.fits:", "",
+      ">> Header for primary HDU 1 (the current HDU):", ""},
+     true,
+     true},
 };
 
 TEST_F(FyrheadTest, ListsTheNamedHduOrEveryHdu) {
@@ -127,14 +140,45 @@ TEST_F(FyrheadTest, ListsTheNamedHduOrEveryHdu) {
     }
 }
 
+const std::string NO_ANSWER = "! No value for parameter IN: standard input is not a terminal and "
+                              "has no further line to answer its prompt (give IN=value on the "
+                              "command line).";
+
 TEST_F(FyrheadTest, MissingFileExitsOneWithTheReportsOnStandardError) {
-    Outcome outcome = fyrhead("missing.fits");
-    EXPECT_EQ(outcome.exitCode, 1);
-    EXPECT_TRUE(outcome.out.empty());
-    ASSERT_GE(outcome.err.size(), 2u);
-    EXPECT_EQ(outcome.err[0], "! FTOPEN: Error opening FITS file missing.fits.   Error was:");
-    for (const std::string &line : outcome.err)
-        EXPECT_TRUE(line.starts_with("! ")) << line;
+    for (const char *arguments : {"missing.fits", "IN=missing.fits"}) {
+        SCOPED_TRACE(arguments);
+        Outcome outcome = fyrhead(arguments);
+        EXPECT_EQ(outcome.exitCode, 1);
+        EXPECT_TRUE(outcome.out.empty());
+        ASSERT_GE(outcome.err.size(), 3u);
+        EXPECT_EQ(outcome.err[0], "! FTOPEN: Error opening FITS file missing.fits.   Error was:");
+        // Asked for another file, nobody can answer.
+        EXPECT_EQ(outcome.err.back(), NO_ANSWER);
+        for (const std::string &line : outcome.err)
+            EXPECT_TRUE(line.starts_with("! ")) << line;
+    }
+}
+
+// Without a file on the command line fyrhead asks for IN; a piped standard
+// input answers, and without one it ends at once.
+TEST_F(FyrheadTest, AsksForTheFileWhenTheCommandLineNamesNone) {
+    std::ofstream("answers.txt") << "missing.fits\nobs.fits\n";
+    Outcome answered = fyrhead("", "answers.txt");
+    EXPECT_EQ(answered.exitCode, 0);
+    ASSERT_GE(answered.out.size(), 2u);
+    EXPECT_EQ(answered.out[1], ">> Displaying headers for FITS file obs.fits:");
+    ASSERT_FALSE(answered.err.empty());
+    EXPECT_EQ(answered.err[0], "! FTOPEN: Error opening FITS file missing.fits.   Error was:");
+
+    Outcome unanswered = fyrhead("--all");
+    EXPECT_EQ(unanswered.exitCode, 1);
+    EXPECT_TRUE(unanswered.out.empty());
+    EXPECT_EQ(unanswered.err, Lines{NO_ANSWER});
+
+    std::ofstream("null.txt") << ":null\n";
+    Outcome null = fyrhead("", "null.txt");
+    EXPECT_EQ(null.exitCode, 1);
+    EXPECT_EQ(null.err, Lines{"! Null FITS file specified for the 'IN' parameter."});
 }
 
 // A primary HDU followed by an extension CFITSIO cannot read, whose bad
@@ -183,13 +227,14 @@ TEST_F(FyrheadTest, DamageBeyondTheListedHdusExitsOne) {
 }
 
 TEST_F(FyrheadTest, WrongCommandLineExitsTwoWithTheUsage) {
-    for (const char *arguments : {"", "obs.fits plain.fit", "--bogus obs.fits", "obs.fits -x"}) {
+    for (const char *arguments : {"obs.fits plain.fit", "IN=obs.fits plain.fit", "--bogus obs.fits",
+                                  "obs.fits -x", "OUT=obs.fits"}) {
         SCOPED_TRACE(std::string("arguments: ") + arguments);
         Outcome outcome = fyrhead(arguments);
         EXPECT_EQ(outcome.exitCode, 2);
         EXPECT_TRUE(outcome.out.empty());
         ASSERT_FALSE(outcome.err.empty());
-        EXPECT_EQ(outcome.err.back(), "usage: fyrhead [--all] FILE");
+        EXPECT_EQ(outcome.err.back(), "usage: fyrhead [--all] [FILE | IN=FILE]");
     }
 }
 
@@ -198,7 +243,7 @@ TEST_F(FyrheadTest, HelpAndVersionGoToStandardOutputAndExitZero) {
     EXPECT_EQ(help.exitCode, 0);
     EXPECT_TRUE(help.err.empty());
     ASSERT_FALSE(help.out.empty());
-    EXPECT_EQ(help.out[0], "usage: fyrhead [--all] FILE");
+    EXPECT_EQ(help.out[0], "usage: fyrhead [--all] [FILE | IN=FILE]");
     EXPECT_TRUE(contains(help.out, "  -a, --all      list the headers of every HDU of the file"));
 
     Outcome version = fyrhead("--version obs.fits");
