@@ -84,7 +84,8 @@ void fyrClose(fitsfile **fptr, int *status);
  * leaves exactly one report. When the service cannot obtain a value at all
  * (no terminal and no further line of input) the call ends with its status
  * and reports. Returns the file in *fptr (null on failure) and the blocking
- * factor in *blockf. */
+ * factor in *blockf. Like every call, it holds the global lock throughout,
+ * also while the user is asked. */
 void fyrAssoc(const char *param, const char *mode, fitsfile **fptr, int *blockf, int *status);
 
 /* Creates, as fyrNew does, a new file named by the parameter `param`,

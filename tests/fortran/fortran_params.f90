@@ -1,0 +1,74 @@
+! The Fortran binding's parameter routines from a real Fortran program,
+! the parameter names blank padded in longer variables: FYR_CREAT (over
+! any made.fits of an earlier run) and
+! FYR_ASSOC on answers piped into standard input (the test feeds
+! "made.fits", "missing.fits", "made.fits" and ":null"), a failed open
+! shown and asked again, and the null answer's status and single report.
+!
+! Stops with exit code 1 at the first check that fails.
+program fortran_params
+    implicit none
+    include 'FYR_PAR'
+    include 'FYR_INTERFACES'
+    integer, parameter :: NULL_STATUS = 146703163
+    character(len=16) :: param
+    character(len=200) :: text
+    integer :: funit, blockf, status
+
+    status = 0
+    param = 'OUT'
+    call fyr_creat(param, 1, .true., funit, status)
+    call check_int('FYR_CREAT status', 0, status)
+    call check_true('FYR_CREAT returns a unit', funit /= FYR__NOLUN)
+    call fyr_close(funit, status)
+
+    ! missing.fits fails and is shown; made.fits is then opened.
+    param = 'in'
+    blockf = -1
+    call fyr_assoc(param, 'READ', funit, blockf, status)
+    call check_int('FYR_ASSOC status', 0, status)
+    call check_true('FYR_ASSOC returns a unit', funit /= FYR__NOLUN)
+    call check_int('FYR_ASSOC blocking factor', 1, blockf)
+    call fyr_close(funit, status)
+
+    ! Another parameter, answered with the null word.
+    call fyr_assoc('OTHER', 'READ', funit, blockf, status)
+    call check_int('status after the null answer', NULL_STATUS, status)
+    call check_int('unit after the null answer', FYR__NOLUN, funit)
+    call check_int('reports after the null answer', 1, pendingerrorcount())
+    call pendingerrortext(1, text)
+    call check_text('the null report', &
+        "Null FITS file specified for the 'OTHER' parameter.", text)
+    call annulerrors(status)
+
+contains
+
+    subroutine check_int(what, want, got)
+        character(len=*), intent(in) :: what
+        integer, intent(in) :: want, got
+        if (want /= got) then
+            write (*, '(3A, I0, A, I0)') 'FAIL ', what, ': want ', want, ' got ', got
+            stop 1
+        end if
+    end subroutine check_int
+
+    subroutine check_true(what, condition)
+        character(len=*), intent(in) :: what
+        logical, intent(in) :: condition
+        if (.not. condition) then
+            write (*, '(2A)') 'FAIL ', what
+            stop 1
+        end if
+    end subroutine check_true
+
+    subroutine check_text(what, want, got)
+        character(len=*), intent(in) :: what, want, got
+        if (want /= got) then
+            write (*, '(3A)') 'FAIL ', what, ':'
+            write (*, '(3A)') '  want "', want, '"'
+            write (*, '(3A)') '  got  "', trim(got), '"'
+            stop 1
+        end if
+    end subroutine check_text
+
+end program fortran_params
