@@ -42,4 +42,16 @@ void fyrCreat(const char *param, int blockf, int ovrwrt, fitsfile **fptr, int *s
     });
 }
 
+// The provenance is converted without a test of the object library's
+// status: fyr_scadc and fyr_pcadc meet the object library themselves.
+void fyrScadc(VoxProvenance *prov, const char *param, int *status) {
+    fyr::atBoundary("fyrScadc", status, [&] {
+        int iprov = objectId(prov);
+        CharArgument cparam(param);
+        int lstatus = *status;
+        locked([&] { fyr_scadc_(&iprov, cparam.data(), &lstatus, cparam.length()); });
+        *status = lstatus;
+    });
+}
+
 } // extern "C"

@@ -33,6 +33,7 @@ void fyr_hecho_(const int *nlines, const char *text, int *status, fyr::FortranLe
 void fyr_hdate_(char *date, int *status, fyr::FortranLength dateLength);
 void fyr_wprov_(const int *iprov, const int *funit, int *status);
 void fyr_pcadc_(const int *iprov, const int *funit, int *status);
+void fyr_scadc_(const int *iprov, const char *param, int *status, fyr::FortranLength paramLength);
 void fyr_bt2ft_(const int *funit, const char *extnam, const int *extver, const int *extlevel,
                 int *table, int *status, fyr::FortranLength extnamLength);
 void fyr_ft2bt_(const int *table, const int *funit, const char *extnam, const int *kelver,

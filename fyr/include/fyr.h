@@ -133,6 +133,14 @@ void fyrWhisr(int dataset, fitsfile *fptr, int *status);
  * case, and fails without a primary HDU's PRODUCT remembered. */
 void fyrPcadc(VoxProvenance *prov, fitsfile *fptr, int *status);
 
+/* fyrPcadc on the file that the parameter `param` names: its current value
+ * (<fyrenv/params.h>), used as it is, without ".fit" added. The file is
+ * opened for update, the HDU that the name chooses ("out.fits[2]") or else
+ * the primary HDU receives the cards, and the file is closed again whatever
+ * happened. A parameter without a value fails with the parameter service's
+ * status and report; nothing is asked. */
+void fyrScadc(VoxProvenance *prov, const char *param, int *status);
+
 /* Reads the binary-table extension of `fptr` whose EXTNAME is `extnam` and
  * whose EXTVER is `extver` (0: any) into a new FitsTable, returned in
  * *table, which the caller annuls (kelAnnul(kelP2I(*table, ...))). Its

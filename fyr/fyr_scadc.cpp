@@ -1,0 +1,92 @@
+// fyr_scadc: writes the CADC provenance headers into the file that a
+// parameter names.
+//
+// Given:
+//   iprov   int        identifier of the provenance, passed to fyr_pcadc;
+//                      VOX__NULL writes no provenance cards
+//   param   character  the parameter whose current value names the file
+//                      (findParameter and parameterFileName of params.h)
+// Given and returned:
+//   status  int        inherited status
+//
+// The file is opened for update under a unit of this call, fyr_pcadc writes
+// into the HDU that the open makes current ("out.fits[2]" makes HDU 3
+// current, an extension), and the file is closed and the unit given back
+// whatever fyr_pcadc did.
+//
+// Reports:
+//   the parameter service's own, with its status, for an unknown parameter
+//   or one without a value, and the allocator's when no unit is free
+//   (nothing is opened then);
+//   fyr_pcadc's reports when it fails;
+//   the fyr_fioer chain under "FYR_SCADC_ERR" with routine "FTOPEN" and the
+//   message "Error opening input FITS file <name>." or with "FTCLOS" and
+//   "Error closing the FITS file <name>.", after any of fyr_pcadc's.
+//
+// Notes:
+// 1. The name is used as the parameter gives it: no ".fit" is added, so a
+//    parameter whose value was completed by fyr_creat names the file only
+//    when it carried its extension.
+// 2. The message is built as text, not with a token: it is 200 characters
+//    at most, and the name goes to the message service with the rest, so
+//    a "^" in it reads as a token reference. fyr_fioer shows the first 80
+//    characters of its expansion.
+#include "fyr_routines.h"
+
+#include "boundary.h"
+#include "fitsio_units.h"
+#include <fyrenv/errors.h>
+#include <fyrenv/params.h>
+#include <fyrenv/units.h>
+
+#include <string>
+
+namespace {
+
+using fyr::CharArg;
+using fyr::FixedText;
+using fyr::PathText;
+
+constexpr int READ_WRITE = 1;
+constexpr int MESSAGE_LENGTH = 200;
+
+void writeIntoParameterFile(const int *iprov, const CharArg &param, int *status) {
+    int fstat = FYR__FITSOK;
+    int ipar = 0;
+    PathText filnam;
+    findParameter(std::string(param.whole()).c_str(), &ipar, status);
+    parameterFileName(ipar, filnam.data(), filnam.size, status);
+    const int flen = filnam.usedLength();
+    int funit = FYR__NOLUN;
+    getUnit(&funit, status);
+    if (*status != 0) return;
+
+    const std::string name(filnam.first(flen));
+    int rwmode = READ_WRITE;
+    ftnopn_(&funit, filnam.data(), &rwmode, &fstat, static_cast<std::size_t>(flen));
+    FixedText<6> ftsub;
+    FixedText<MESSAGE_LENGTH> ebuff;
+    if (fstat == FYR__FITSOK) {
+        fyr_pcadc_(iprov, &funit, status);
+        ftclos_(&funit, &fstat);
+        if (fstat > FYR__FITSOK) {
+            ftsub.assign("FTCLOS");
+            ebuff.assign("Error closing the FITS file " + name + ".");
+        }
+    } else {
+        ftsub.assign("FTOPEN");
+        ebuff.assign("Error opening input FITS file " + name + ".");
+    }
+    releaseUnit(funit, status);
+    if (fstat > FYR__FITSOK)
+        fyr::fioer(fstat, "FYR_SCADC_ERR", ftsub.whole(), ebuff.whole(), status);
+}
+
+} // namespace
+
+extern "C" void fyr_scadc_(const int *iprov, const char *param, int *status,
+                           fyr::FortranLength paramLength) {
+    if (*status != 0) return;
+    fyr::atBoundary("FYR_SCADC", status,
+                    [&] { writeIntoParameterFile(iprov, CharArg(param, paramLength), status); });
+}
