@@ -6,6 +6,7 @@ set(right_calls
   "CALL FYR_NEW( 'm31', 1, .TRUE., FUNIT, STATUS )"
   "CALL FYR_ASSOC( 'IN', 'READ', FUNIT, BLOCKF, STATUS )"
   "CALL FYR_CREAT( 'OUT', 1, .FALSE., FUNIT, STATUS )"
+  "CALL FYR_SCADC( FC, 'OUT', STATUS )"
   "CALL FYR_FC2HD( FC, .FALSE., FUNIT, STATUS )"
   "CALL FYR_RETRD( 2, 1, DOUBLES, DVALUE, STATUS )"
   "CALL FYR_WHISR( N, FUNIT, STATUS )"
@@ -25,6 +26,8 @@ set(wrong_calls
   "CALL FYR_CLOSE( 5, STATUS )"
   # an array of the wrong kind
   "CALL FYR_RETRD( 2, 1, REALS, DVALUE, STATUS )"
+  # the parameter's name where the provenance goes
+  "CALL FYR_SCADC( 'OUT', FC, STATUS )"
   # a flag where the blocking factor goes, and the flag missing
   "CALL FYR_CREAT( 'OUT', .FALSE., FUNIT, STATUS )"
   # an extra argument
