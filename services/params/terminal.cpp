@@ -11,16 +11,28 @@ bool inputIsTerminal() {
     return isatty(STDIN_FILENO) == 1;
 }
 
+namespace {
+
+// Where the user sees a prompt: standard error, unless only standard
+// output is the terminal ("program 2>log" still shows its prompts).
+std::FILE *promptStream() {
+    return isatty(STDERR_FILENO) == 0 && isatty(STDOUT_FILENO) == 1 ? stdout : stderr;
+}
+
+} // namespace
+
 void showPrompt(std::string_view text) {
     std::fflush(stdout);
-    std::fwrite(text.data(), 1, text.size(), stderr);
-    std::fflush(stderr);
+    std::FILE *stream = promptStream();
+    std::fwrite(text.data(), 1, text.size(), stream);
+    std::fflush(stream);
 }
 
 void showLine(std::string_view text) {
     showPrompt(text);
-    std::fputc('\n', stderr);
-    std::fflush(stderr);
+    std::FILE *stream = promptStream();
+    std::fputc('\n', stream);
+    std::fflush(stream);
 }
 
 bool readLine(std::string &line) {

@@ -13,11 +13,12 @@ namespace params {
 // True when standard input is a terminal: prompts are then shown.
 bool inputIsTerminal();
 
-// Shows `text` on standard error without a newline (standard output is
-// flushed first, so that what the program wrote comes before the prompt).
+// Shows `text` without a newline on standard error, or on standard output
+// when only that is a terminal (standard output is flushed first, so that
+// what the program wrote comes before the prompt).
 void showPrompt(std::string_view text);
 
-// Shows `text` and a newline on standard error.
+// Shows `text` and a newline where showPrompt does.
 void showLine(std::string_view text);
 
 // Reads one line of standard input into `line`, without its newline. False

@@ -39,7 +39,9 @@ def result(status, file="none", pending=0):
 # code, and texts that must appear exactly so many times in the transcript.
 # A step is ("expect", text) -- text must appear after what earlier steps
 # matched -- or ("send", line), typed with its Return, or ("eof",), the
-# terminal's end-of-input character.
+# terminal's end-of-input character; ("file", name, text) is checked once
+# the program has ended: the file holds a line `text`. An argument "2>NAME"
+# sends the program's standard error to the file NAME instead.
 SCENARIOS = {
     "missing_then_good": (
         ["assoc", "READ"],
@@ -83,6 +85,12 @@ SCENARIOS = {
          ("expect", IN_PROMPT), ("send", "good.fits"), ("expect", "! FYR_OPEN: Illegal mode"),
          ("expect", IN_PROMPT), ("send", ":null"), ("expect", result(NULL, pending=1))],
         1, {"! FYR_OPEN: Illegal mode 'WRITE' supplied: must be 'READ' or 'UPDATE'.": 2}),
+    "errors_to_a_file": (
+        ["assoc", "READ", "2>errors.txt"],
+        [("expect", IN_PROMPT), ("send", "missing.fits"), ("expect", IN_PROMPT),
+         ("send", "good.fits"), ("expect", result(0, "good.fits")),
+         ("file", "errors.txt", OPEN_FAILED)],
+        0, {OPEN_FAILED: 0}),
     "creat_existing_then_new": (
         ["creat", "0"],
         [("expect", OUT_PROMPT), ("send", "exists.fits"),
@@ -127,9 +135,13 @@ class Failed(Exception):
 
 def run_on_terminal(program, arguments, steps):
     """Runs the program on a pseudo-terminal; returns (transcript, exit code)."""
+    command = [program] + [a for a in arguments if not a.startswith("2>")]
+    for argument in arguments:
+        if argument.startswith("2>"):
+            command = ["/bin/sh", "-c", 'exec "$0" "$@" 2>' + argument[2:]] + command
     pid, fd = pty.fork()
     if pid == 0:
-        os.execv(program, [program] + arguments)
+        os.execv(command[0], command)
     transcript = ""
     position = 0
 
@@ -161,7 +173,7 @@ def run_on_terminal(program, arguments, steps):
                 read_until(step[1])
             elif step[0] == "send":
                 os.write(fd, (step[1] + "\n").encode())
-            else:
+            elif step[0] == "eof":
                 os.write(fd, b"\x04")
         # Drain what is left, then the exit code, within the deadline.
         end = time.monotonic() + DEADLINE
@@ -227,6 +239,12 @@ def main():
                     raise Failed("exit code %d, expected %d\n--- transcript ---\n%s"
                                  % (code, exit_code, transcript))
                 check_counts(transcript, counts)
+                for step in steps:
+                    if step[0] == "file":
+                        with open(step[1]) as f:
+                            if step[2] not in f.read().split("\n"):
+                                raise Failed("no %r in %s\n--- transcript ---\n%s"
+                                             % (step[2], step[1], transcript))
             else:
                 arguments, stdin, exit_code, out, err, counts = UNATTENDED[scenario]
                 stdout, stderr, code = run_unattended(program, arguments, stdin)

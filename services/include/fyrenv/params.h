@@ -16,8 +16,9 @@
  *   4. otherwise the user's answer to a prompt.
  * After cancelParameter, the next request skips 2 and 3 and prompts.
  *
- * The prompt goes to standard error when standard input is a terminal and
- * names the parameter, its prompt text and its default:
+ * When standard input is a terminal, the prompt goes to standard error (to
+ * standard output when only that is a terminal) and names the parameter,
+ * its prompt text and its default:
  *     IN - Input FITS file [obs.fits] (? for help):
  * The answer is read from standard input, a line at a time; when standard
  * input is not a terminal (a pipe, a file) its lines are read as answers
