@@ -228,7 +228,7 @@ TEST_F(FyrheadTest, DamageBeyondTheListedHdusExitsOne) {
 
 TEST_F(FyrheadTest, WrongCommandLineExitsTwoWithTheUsage) {
     for (const char *arguments : {"obs.fits plain.fit", "IN=obs.fits plain.fit", "--bogus obs.fits",
-                                  "obs.fits -x", "OUT=obs.fits"}) {
+                                  "obs.fits -x", "OUT=obs.fits", "a=b.fits"}) {
         SCOPED_TRACE(std::string("arguments: ") + arguments);
         Outcome outcome = fyrhead(arguments);
         EXPECT_EQ(outcome.exitCode, 2);
