@@ -141,7 +141,10 @@ def run_on_terminal(program, arguments, steps):
             command = ["/bin/sh", "-c", 'exec "$0" "$@" 2>' + argument[2:]] + command
     pid, fd = pty.fork()
     if pid == 0:
-        os.execv(command[0], command)
+        try:
+            os.execv(command[0], command)
+        finally:
+            os._exit(127)  # the program could not be started
     transcript = ""
     position = 0
 
