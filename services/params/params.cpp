@@ -5,12 +5,11 @@
 
 #include "params/terminal.h"
 #include "strings/string_views.h"
+#include "support/boundary.h"
 
 #include <algorithm>
 #include <cstring>
-#include <exception>
 #include <mutex>
-#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -44,23 +43,6 @@ std::vector<Parameter> parameters;
 std::mutex lock;
 
 using Guard = std::lock_guard<std::mutex>;
-
-// Runs `body` so that nothing is thrown out of an entry point: running out
-// of memory, or anything else unforeseen, becomes a report under `routine`
-// and ERR__GENERAL.
-template <class Body> void guarded(const char *routine, int *status, Body &&body) noexcept {
-    try {
-        body();
-    } catch (const std::bad_alloc &) {
-        *status = ERR__GENERAL;
-        setToken("ROUTINE", routine);
-        reportError(" ", "^ROUTINE: ran out of memory.", status);
-    } catch (...) {
-        *status = ERR__GENERAL;
-        setToken("ROUTINE", routine);
-        reportError(" ", "^ROUTINE: failed unexpectedly.", status);
-    }
-}
 
 bool isNameStart(char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
@@ -209,14 +191,16 @@ bool copyPadded(const Parameter &parameter, const std::string &value, char *buff
 extern "C" {
 
 int isParameterWord(const char *word) {
-    std::string_view text = textOf(word);
-    std::size_t equals = text.find('=');
-    return equals != std::string_view::npos && isValidName(text.substr(0, equals)) ? 1 : 0;
+    return fyr::atBoundary("isParameterWord", [&] {
+        std::string_view text = textOf(word);
+        std::size_t equals = text.find('=');
+        return equals != std::string_view::npos && isValidName(text.substr(0, equals)) ? 1 : 0;
+    });
 }
 
 void setParameterArguments(int argc, const char *const *argv, int *status) {
     if (*status != 0) return;
-    guarded("setParameterArguments", status, [&] {
+    fyr::atBoundary("setParameterArguments", status, [&] {
         Guard held(lock);
         for (int i = 1; i < argc && argv != nullptr; ++i) {
             if (isParameterWord(argv[i]) == 0) continue;
@@ -232,7 +216,7 @@ void setParameterArguments(int argc, const char *const *argv, int *status) {
 
 void declareParameter(const char *name, const char *prompt, const char *defaultValue, int *status) {
     if (*status != 0) return;
-    guarded("declareParameter", status, [&] {
+    fyr::atBoundary("declareParameter", status, [&] {
         Guard held(lock);
         Parameter *parameter = parameterNamed(name, status);
         if (parameter == nullptr) return;
@@ -245,7 +229,7 @@ void declareParameter(const char *name, const char *prompt, const char *defaultV
 
 void setParameter(const char *name, const char *value, int *status) {
     if (*status != 0) return;
-    guarded("setParameter", status, [&] {
+    fyr::atBoundary("setParameter", status, [&] {
         Guard held(lock);
         Parameter *parameter = parameterNamed(name, status);
         if (parameter == nullptr) return;
@@ -257,7 +241,7 @@ void setParameter(const char *name, const char *value, int *status) {
 
 void getParameterString(const char *name, char *value, int valueLength, int *status) {
     if (*status != 0) return;
-    guarded("getParameterString", status, [&] {
+    fyr::atBoundary("getParameterString", status, [&] {
         Guard held(lock);
         Parameter *parameter = parameterNamed(name, status);
         if (parameter == nullptr) return;
@@ -275,7 +259,7 @@ void getParameterString(const char *name, char *value, int valueLength, int *sta
 
 void cancelParameter(const char *name, int *status) {
     if (*status != 0) return;
-    guarded("cancelParameter", status, [&] {
+    fyr::atBoundary("cancelParameter", status, [&] {
         Guard held(lock);
         Parameter *parameter = parameterNamed(name, status);
         if (parameter == nullptr) return;
@@ -286,7 +270,7 @@ void cancelParameter(const char *name, int *status) {
 
 void findParameter(const char *name, int *index, int *status) {
     if (*status != 0) return;
-    guarded("findParameter", status, [&] {
+    fyr::atBoundary("findParameter", status, [&] {
         Guard held(lock);
         Parameter *parameter = parameterNamed(name, status, false);
         if (parameter != nullptr) *index = static_cast<int>(parameter - parameters.data()) + 1;
@@ -295,7 +279,7 @@ void findParameter(const char *name, int *index, int *status) {
 
 void parameterFileName(int index, char *fileName, int fileNameLength, int *status) {
     if (*status != 0) return;
-    guarded("parameterFileName", status, [&] {
+    fyr::atBoundary("parameterFileName", status, [&] {
         Guard held(lock);
         if (index < 1 || static_cast<std::size_t>(index) > parameters.size()) {
             *status = PARAM__UNKNOWN;
@@ -317,13 +301,10 @@ void parameterFileName(int index, char *fileName, int fileNameLength, int *statu
 }
 
 void clearParameters(void) {
-    // Nothing to report to: a failure to take the lock leaves the
-    // parameters as they are.
-    try {
+    fyr::atBoundary("clearParameters", [] {
         Guard held(lock);
         parameters.clear();
-    } catch (...) {
-    }
+    });
 }
 
 } // extern "C"

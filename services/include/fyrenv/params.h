@@ -42,8 +42,11 @@
  *
  * Every function takes an inherited status last and does nothing while it
  * is set. Failures are reported to the error service (errors.h) with the
- * statuses below. The service keeps process-wide state under a lock of its
- * own; a prompt holds it until the user has answered.
+ * statuses below. No call throws; running out of memory is reported.
+ *
+ * Threads: any thread may call. The parameters are shared by the whole
+ * process and changed one call at a time; a prompt holds the others back
+ * until the user has answered. Reports go to the calling thread.
  */
 #ifndef FYR_SERVICES_PARAMS_H
 #define FYR_SERVICES_PARAMS_H
