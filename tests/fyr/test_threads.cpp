@@ -12,6 +12,7 @@
 #include <fyrenv/errors.h>
 #include <fyrenv/history.h>
 #include <fyrenv/kel.h>
+#include <fyrenv/params.h>
 
 #include <atomic>
 #include <string>
@@ -266,6 +267,44 @@ TEST_F(Threads, KelEndOfOneThreadLeavesAnothersObjects) {
     other.join();
     EXPECT_EQ(kelIsValid(otherChannel, &kstat), 0);
     EXPECT_EQ(kstat, 0);
+}
+
+// Parameters are shared by the process: each thread names its own, creates
+// the file it names through fyrCreat and asks for one that cannot exist;
+// each value and each report stays with its thread.
+TEST_F(Threads, EachThreadsParametersAndTheirReports) {
+    clearParameters();
+    std::vector<Texts> problems(THREADS);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < THREADS; ++t)
+        threads.emplace_back([t, &problems] {
+            Texts &wrong = problems[t];
+            std::string name = "OUT" + std::to_string(t);
+            std::string file = "t" + std::to_string(t) + ".fits";
+            for (int round = 0; round < ROUNDS; ++round) {
+                int status = 0;
+                setParameter(name.c_str(), file.c_str(), &status);
+                fitsfile *fptr = nullptr;
+                fyrCreat(name.c_str(), 1, 1, &fptr, &status);
+                fyrClose(&fptr, &status);
+                char value[FYR__MXPTH];
+                int index = 0;
+                findParameter(name.c_str(), &index, &status);
+                parameterFileName(index, value, FYR__MXPTH, &status);
+                if (status != 0 || std::string(value, file.size()) != file)
+                    wrong.push_back(name + ": status " + std::to_string(status));
+                getParameterString("1BAD", value, FYR__MXPTH, &status);
+                if (status != PARAM__UNKNOWN || pendingErrorCount() != 1)
+                    wrong.push_back(name + ": " + std::to_string(pendingErrorCount()) +
+                                    " reports pending for one failure");
+                annulErrors(&status);
+            }
+        });
+    for (std::thread &thread : threads)
+        thread.join();
+    for (int t = 0; t < THREADS; ++t)
+        EXPECT_EQ(problems[t], Texts{}) << "thread " << t;
+    clearParameters();
 }
 
 } // namespace
