@@ -14,8 +14,14 @@ set(right_calls
   "CALL FYR_HDATE( DATE, STATUS )"
   "CALL FYR_WPROV( FC, FUNIT, STATUS )"
   "CALL FYR_PCADC( FC, FUNIT, STATUS )"
+  "CALL FYR_BT2FT( FUNIT, 'WCS-TAB', 1, 0, FC, STATUS )"
+  "CALL FYR_FT2BT( FC, FUNIT, 'WCS-TAB', 1, .TRUE., STATUS )"
   "N = PENDINGERRORCOUNT()")
 set(wrong_calls
+  # a flag given as an integer
+  "CALL FYR_FT2BT( FC, FUNIT, 'WCS-TAB', 1, 1, STATUS )"
+  # the table returned into a constant
+  "CALL FYR_BT2FT( FUNIT, 'WCS-TAB', 1, 0, 0, STATUS )"
   # a missing argument (BLOCKF)
   "CALL FYR_OPEN( 'm31', 'READ', FUNIT, STATUS )"
   # an integer where a text goes
