@@ -148,8 +148,10 @@ void widenScaledColumns(fitsfile *file, int header, int *status) {
                                     scalingValue(file, "TZERO", icol, 0));
         if (letter == 0) continue;
         std::string keyword = "TFORM" + std::to_string(icol);
-        std::string value =
-            "'" + (repeat == 1 ? std::string() : std::to_string(repeat)) + letter + "'";
+        std::string value("'");
+        if (repeat != 1) value += std::to_string(repeat);
+        value += letter;
+        value += '\'';
         char card[FLEN_CARD] = "";
         fits_make_key(keyword.c_str(), value.data(), "data format of field (scaled values)", card,
                       &fstat);

@@ -138,7 +138,7 @@ std::string cell(const Column &column, long row) {
     if (column.length == 1) return element(column, first);
     std::string text = "[";
     for (int k = 0; k < column.length; ++k)
-        text += (k == 0 ? "" : " ") + element(column, first + static_cast<std::size_t>(k));
+        text.append(k == 0 ? "" : " ").append(element(column, first + static_cast<std::size_t>(k)));
     return text + "]";
 }
 

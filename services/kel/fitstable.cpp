@@ -473,7 +473,7 @@ std::string tdimOf(const Column &column) {
     axes.insert(axes.end(), column.shape.begin(), column.shape.end());
     std::string text = "(";
     for (std::size_t i = 0; i < axes.size(); ++i)
-        text += (i == 0 ? "" : ",") + std::to_string(axes[i]);
+        text.append(i == 0 ? "" : ",").append(std::to_string(axes[i]));
     return text + ")";
 }
 
@@ -494,12 +494,13 @@ void writeHeader(const FitsTable &table, FitsChan &chan, int *status) {
     for (std::size_t i = 0; i < table.columns.size(); ++i) {
         const Column &column = table.columns[i];
         std::string n = std::to_string(i + 1);
-        out.put("TTYPE" + n, quoted(column.name), "label for field");
-        out.put("TFORM" + n, quoted(tformOf(column)), "data format of field");
+        auto keyword = [&n](const char *stem) { return std::string(stem).append(n); };
+        out.put(keyword("TTYPE"), quoted(column.name), "label for field");
+        out.put(keyword("TFORM"), quoted(tformOf(column)), "data format of field");
         std::string tdim = tdimOf(column);
-        if (!tdim.empty()) out.put("TDIM" + n, quoted(tdim), "dimensions of field");
+        if (!tdim.empty()) out.put(keyword("TDIM"), quoted(tdim), "dimensions of field");
         if (!column.unit.empty())
-            out.put("TUNIT" + n, quoted(column.unit), "physical unit of field");
+            out.put(keyword("TUNIT"), quoted(column.unit), "physical unit of field");
     }
     if (*status != 0) return;
     for (const Card &card : table.otherCards)

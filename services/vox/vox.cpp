@@ -179,8 +179,10 @@ std::string formatEntry(int map, const char *key, bool nested, int depth, int *s
         kelClassName(object, name, sizeof name, status);
         std::string className(kel::trimmed(name));
         if (className == "KeyMap" && nested && depth < MAX_NESTING)
-            return "{" + formatMap(object, nested, depth + 1, status) + "}";
-        return "<" + className + ">";
+            return std::string("{")
+                .append(formatMap(object, nested, depth + 1, status))
+                .append("}");
+        return std::string("<").append(className).append(">");
     }
     std::string text;
     if (type == KEL__INTTYPE) {
@@ -188,17 +190,20 @@ std::string formatEntry(int map, const char *key, bool nested, int depth, int *s
         int count = 0;
         kelMapGet1I(map, key, length, &count, values.data(), status);
         values.resize(static_cast<std::size_t>(std::max(count, 0)));
-        return "(" + joined(values, ", ") + ")";
+        return std::string("(").append(joined(values, ", ")).append(")");
     }
     if (type == KEL__DOUBLETYPE) {
         std::vector<double> values(static_cast<std::size_t>(length) + 1);
         int count = 0;
         kelMapGet1D(map, key, length, &count, values.data(), status);
         for (int i = 0; i < count; ++i)
-            text += (i == 0 ? "" : ", ") + kel::formatDouble(values[static_cast<std::size_t>(i)]);
-        return "(" + text + ")";
+            text.append(i == 0 ? "" : ", ")
+                .append(kel::formatDouble(values[static_cast<std::size_t>(i)]));
+        return std::string("(").append(text).append(")");
     }
-    return "<" + std::to_string(length) + (type == KEL__STRINGTYPE ? " texts>" : " objects>");
+    return std::string("<")
+        .append(std::to_string(length))
+        .append(type == KEL__STRINGTYPE ? " texts>" : " objects>");
 }
 
 std::string formatMap(int map, bool nested, int depth, int *status) {
