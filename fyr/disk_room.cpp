@@ -20,6 +20,8 @@ namespace {
 constexpr long CARDS_PER_BLOCK = 36;
 constexpr LONGLONG BLOCK_BYTES = 2880;
 
+} // namespace
+
 bool isWritableDiskFile(fitsfile *file) {
     int fstat = FYR__FITSOK;
     int mode = READONLY;
@@ -28,8 +30,6 @@ bool isWritableDiskFile(fitsfile *file) {
     fits_url_type(file, urlType, &fstat);
     return fstat == FYR__FITSOK && mode == READWRITE && std::strcmp(urlType, "file://") == 0;
 }
-
-} // namespace
 
 LONGLONG headerGrowth(long cards, long room) {
     long extra = cards - room;

@@ -19,6 +19,11 @@ namespace fyr {
 // 2880-byte blocks, 0 when they fit.
 LONGLONG headerGrowth(long cards, long room);
 
+// Whether `file` is a plain disk file open for writing (not standard
+// output, memory or a compressed stream): the files whose room on disk is
+// looked at.
+bool isWritableDiskFile(fitsfile *file);
+
 // Reserves `bytes` of disk beyond the end of `file` without changing its
 // size, so that CFITSIO's writes that grow it find room. When the disk has
 // none, reports "<routine>: There is no room on the disk for the <bytes>

@@ -27,6 +27,7 @@
 #include "fyr_routines.h"
 
 #include "boundary.h"
+#include "disk_room.h"
 #include "fitsio_units.h"
 #include "scoped.h"
 #include <fyrenv/errors.h>
@@ -34,7 +35,6 @@
 
 #include <sys/stat.h>
 
-#include <cstring>
 
 namespace {
 
@@ -55,13 +55,7 @@ void reportCloseFailure(int fstat, const PathText &name, int *status) {
 // only as a file shorter than its logical size. Files that are not plain
 // disk files (standard output, memory) are not looked at.
 bool writesLost(fitsfile *file) {
-    int fstat = FYR__FITSOK;
-    int mode = READONLY;
-    char urlType[FLEN_FILENAME] = "";
-    fits_file_mode(file, &mode, &fstat);
-    fits_url_type(file, urlType, &fstat);
-    if (fstat != FYR__FITSOK || mode != READWRITE || std::strcmp(urlType, "file://") != 0)
-        return false;
+    if (!fyr::isWritableDiskFile(file)) return false;
     struct stat onDisk;
     return stat(file->Fptr->filename, &onDisk) == 0 && onDisk.st_size < file->Fptr->logfilesize;
 }
