@@ -7,6 +7,7 @@
 !
 ! Stops with exit code 1 at the first check that fails.
 program fortran_params
+    use fyr_checks
     implicit none
     include 'FYR_PAR'
     include 'FYR_INTERFACES'
@@ -40,35 +41,5 @@ program fortran_params
     call check_text('the null report', &
         "Null FITS file specified for the 'OTHER' parameter.", text)
     call annulerrors(status)
-
-contains
-
-    subroutine check_int(what, want, got)
-        character(len=*), intent(in) :: what
-        integer, intent(in) :: want, got
-        if (want /= got) then
-            write (*, '(3A, I0, A, I0)') 'FAIL ', what, ': want ', want, ' got ', got
-            stop 1
-        end if
-    end subroutine check_int
-
-    subroutine check_true(what, condition)
-        character(len=*), intent(in) :: what
-        logical, intent(in) :: condition
-        if (.not. condition) then
-            write (*, '(2A)') 'FAIL ', what
-            stop 1
-        end if
-    end subroutine check_true
-
-    subroutine check_text(what, want, got)
-        character(len=*), intent(in) :: what, want, got
-        if (want /= got) then
-            write (*, '(3A)') 'FAIL ', what, ':'
-            write (*, '(3A)') '  want "', want, '"'
-            write (*, '(3A)') '  got  "', trim(got), '"'
-            stop 1
-        end if
-    end subroutine check_text
 
 end program fortran_params

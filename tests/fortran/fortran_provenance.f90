@@ -6,6 +6,7 @@
 ! check that fails.
 program fortran_provenance
     use, intrinsic :: iso_c_binding, only: c_int, c_char, c_null_char
+    use fyr_checks
     implicit none
     include 'FYR_PAR'
     include 'FYR_INTERFACES'
@@ -144,26 +145,5 @@ program fortran_provenance
     call execute_command_line('fitsverify -e -q prov.fit > /dev/null', exitstat=verdict)
     call check_int('fitsverify on prov.fit', 0, verdict)
     write (*, '(A)') 'fortran_provenance: all checks passed'
-
-contains
-
-    subroutine check_int(what, want, got)
-        character(len=*), intent(in) :: what
-        integer, intent(in) :: want, got
-        if (want /= got) then
-            write (*, '(3A, I0, A, I0)') 'FAIL ', what, ': want ', want, ' got ', got
-            stop 1
-        end if
-    end subroutine check_int
-
-    subroutine check_text(what, want, got)
-        character(len=*), intent(in) :: what, want, got
-        if (want /= got) then
-            write (*, '(3A)') 'FAIL ', what, ':'
-            write (*, '(3A)') '  want "', want, '"'
-            write (*, '(3A)') '  got  "', trim(got), '"'
-            stop 1
-        end if
-    end subroutine check_text
 
 end program fortran_provenance

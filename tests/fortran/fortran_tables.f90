@@ -7,6 +7,7 @@
 ! Works in the current folder. Stops with exit code 1 at the first check
 ! that fails, saying what it wanted and got.
 program fortran_tables
+    use fyr_checks
     implicit none
     include 'FYR_PAR'
     include 'FYR_INTERFACES'
@@ -58,35 +59,5 @@ program fortran_tables
     call fyr_close(out, status)
     call fyr_close(funit, status)
     call check_int('closing', 0, status)
-
-contains
-
-    subroutine check_int(what, want, got)
-        character(len=*), intent(in) :: what
-        integer, intent(in) :: want, got
-        if (want /= got) then
-            write (*, '(3A, I0, A, I0)') 'FAIL ', what, ': want ', want, ' got ', got
-            stop 1
-        end if
-    end subroutine check_int
-
-    subroutine check_true(what, condition)
-        character(len=*), intent(in) :: what
-        logical, intent(in) :: condition
-        if (.not. condition) then
-            write (*, '(2A)') 'FAIL ', what
-            stop 1
-        end if
-    end subroutine check_true
-
-    subroutine check_text(what, want, got)
-        character(len=*), intent(in) :: what, want, got
-        if (want /= got) then
-            write (*, '(3A)') 'FAIL ', what, ':'
-            write (*, '(3A)') '  want "', want, '"'
-            write (*, '(3A)') '  got  "', trim(got), '"'
-            stop 1
-        end if
-    end subroutine check_text
 
 end program fortran_tables
