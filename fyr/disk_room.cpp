@@ -22,6 +22,11 @@ constexpr LONGLONG BLOCK_BYTES = 2880;
 
 } // namespace
 
+LONGLONG newHduBytes(long cards, LONGLONG dataBytes) {
+    LONGLONG dataBlocks = (std::max<LONGLONG>(dataBytes, 0) + BLOCK_BYTES - 1) / BLOCK_BYTES;
+    return headerGrowth(cards + 1, 0) + dataBlocks * BLOCK_BYTES;
+}
+
 bool isWritableDiskFile(fitsfile *file) {
     int fstat = FYR__FITSOK;
     int mode = READONLY;

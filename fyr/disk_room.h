@@ -19,6 +19,10 @@ namespace fyr {
 // 2880-byte blocks, 0 when they fit.
 LONGLONG headerGrowth(long cards, long room);
 
+// The bytes a new HDU takes on disk: a header of `cards` cards and its END,
+// and `dataBytes` of data, each in whole 2880-byte blocks.
+LONGLONG newHduBytes(long cards, LONGLONG dataBytes);
+
 // Whether `file` is a plain disk file open for writing (not standard
 // output, memory or a compressed stream): the files whose room on disk is
 // looked at.

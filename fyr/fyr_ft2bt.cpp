@@ -55,6 +55,7 @@
 
 #include "boundary.h"
 #include "column_block.h"
+#include "disk_room.h"
 #include "fitsio_units.h"
 #include <fyrenv/errors.h>
 #include <fyrenv/kel.h>
@@ -187,6 +188,20 @@ struct Writer {
     }
 };
 
+// Reserves the disk room of the whole new extension before anything of it
+// is written (disk_room.h): on a full disk the call is refused with the
+// file as it was, rather than leaving a half-written extension behind.
+bool roomForExtension(fitsfile *file, int header, int *status) {
+    int rowBytes = 0;
+    int rows = 0;
+    kelGetFitsI(header, "NAXIS1", &rowBytes, status);
+    kelGetFitsI(header, "NAXIS2", &rows, status);
+    int cards = kelNCard(header, status);
+    if (*status != 0) return false;
+    LONGLONG bytes = fyr::newHduBytes(cards, static_cast<LONGLONG>(rowBytes) * rows);
+    return fyr::reserveRoomToGrow(file, bytes, "FYR_FT2BT", status);
+}
+
 void writeTable(int table, int funit, const fyr::CharArg &extnam, int kelver, bool mkchdu,
                 int *status) {
     int fstat = FYR__FITSOK;
@@ -232,14 +247,17 @@ void writeTable(int table, int funit, const fyr::CharArg &extnam, int kelver, bo
                 kelAnnul(header, status);
             } else {
                 bool hadExtname = keepOneExtname(header, status);
-                fits_create_hdu(file, &fstat);
-                if (fstat == FYR__FITSOK) {
+                // Without the room nothing of the extension is made, and
+                // the HDU current now is left untouched.
+                bool room = roomForExtension(file, header, status);
+                if (room) fits_create_hdu(file, &fstat);
+                if (room && fstat == FYR__FITSOK) {
                     int clear = 1;
                     fyr_fc2hd_(&header, &clear, &funit, status);
                 }
                 kelAnnul(header, status);
-                writeExtname(file, name, hadExtname, &fstat);
-                if (fstat == FYR__FITSOK) {
+                if (room) writeExtname(file, name, hadExtname, &fstat);
+                if (room && fstat == FYR__FITSOK) {
                     int nrow = kelGetI(table, "NRow", status);
                     int ncol = kelGetI(table, "NColumn", status);
                     Writer writer{file, table, nrow, &fstat, status, {}};

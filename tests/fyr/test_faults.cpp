@@ -146,3 +146,64 @@ TEST_F(Faults, HeaderThatCannotGrowOnAFullDiskIsRefusedAndTheFileKept) {
 }
 
 } // namespace
+
+namespace {
+
+// A table written into a file on a disk without room for it: refused
+// before anything of the new extension is made, the file as it was; with
+// room made, the same table is written.
+TEST_F(Faults, TableWithoutRoomOnTheDiskIsRefusedAndTheFileKept) {
+    ScratchDisk disk(262144);
+    if (!disk.mounted()) GTEST_SKIP() << disk.why();
+    std::string path = disk.file("table.fit");
+    {
+        fitsfile *fptr = nullptr;
+        int fstat = 0;
+        char ttype[] = "X", tform[] = "D";
+        char *ttypes[] = {ttype}, *tforms[] = {tform};
+        fits_create_file(&fptr, path.c_str(), &fstat);
+        fits_create_img(fptr, 8, 0, nullptr, &fstat);
+        fits_create_tbl(fptr, BINARY_TBL, 10000, 1, ttypes, tforms, nullptr, "T", &fstat);
+        fits_close_file(fptr, &fstat);
+        ASSERT_EQ(fstat, 0);
+    }
+    int status = 0;
+    int unit = openUnit(path, "UPDATE", &status);
+    int table = 0;
+    std::string extnam = "T";
+    int extver = 1;
+    int extlevel = 1;
+    fyr_bt2ft_(&unit, extnam.data(), &extver, &extlevel, &table, &status, 1);
+    ASSERT_EQ(status, 0) << ::testing::PrintToString(pendingTexts());
+    disk.fill();
+
+    std::string copy = "COPY";
+    int kelver = 1;
+    int mkchdu = 0;
+    fyr_ft2bt_(&table, &unit, copy.data(), &kelver, &mkchdu, &status, 4);
+    EXPECT_EQ(status, FYR__ERROR);
+    Texts texts = pendingTexts();
+    ASSERT_EQ(texts.size(), 2u) << ::testing::PrintToString(texts);
+    EXPECT_TRUE(texts[0].starts_with("FYR_FT2BT: There is no room on the disk for the "))
+        << texts[0];
+    EXPECT_EQ(texts[1], "Failed to create a binary table in FITS extension COPY.");
+    discardReports();
+    status = 0;
+    fyr_close_(&unit, &status);
+    EXPECT_EQ(status, 0) << ::testing::PrintToString(pendingTexts());
+    if (haveFitsverify()) {
+        EXPECT_EQ(fitsverifyErrors(path), "");
+    }
+
+    disk.makeRoom(131072);
+    unit = openUnit(path, "UPDATE", &status);
+    fyr_ft2bt_(&table, &unit, copy.data(), &kelver, &mkchdu, &status, 4);
+    fyr_close_(&unit, &status);
+    EXPECT_EQ(status, 0) << ::testing::PrintToString(pendingTexts());
+    kelAnnul(table, &status);
+    if (haveFitsverify()) {
+        EXPECT_EQ(fitsverifyErrors(path), "");
+    }
+}
+
+} // namespace
