@@ -35,7 +35,6 @@
 
 #include <sys/stat.h>
 
-
 namespace {
 
 using fyr::PathText;
