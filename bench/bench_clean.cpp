@@ -17,6 +17,8 @@
 #include <fyr.h>
 #include <fyrenv/kel.h>
 
+#include "median_reporter.h"
+
 #include <benchmark/benchmark.h>
 
 #include <fitsio.h>
@@ -211,39 +213,6 @@ void readPlain(benchmark::State &state) {
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
-// Keeps the real time per iteration of each run (the median when there are
-// repetitions) while the console shows the runs as usual.
-class PerCardReporter : public benchmark::ConsoleReporter {
-  public:
-    PerCardReporter() : ConsoleReporter(isatty(STDOUT_FILENO) != 0 ? OO_Defaults : OO_Tabular) {}
-    void ReportRuns(const std::vector<Run> &runs) override {
-        for (const Run &run : runs) {
-            if (run.error_occurred) continue;
-            double seconds =
-                run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
-            if (run.run_type == Run::RT_Iteration) {
-                seconds_[run.run_name.str()].push_back(seconds);
-            } else if (run.aggregate_name == "median") {
-                medians_[run.run_name.str()] = seconds;
-            }
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    double median(const std::string &name) const {
-        if (auto found = medians_.find(name); found != medians_.end()) return found->second;
-        auto found = seconds_.find(name);
-        if (found == seconds_.end() || found->second.empty()) return 0;
-        std::vector<double> values = found->second;
-        std::sort(values.begin(), values.end());
-        std::size_t middle = values.size() / 2;
-        return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
-    }
-
-  private:
-    std::map<std::string, std::vector<double>> seconds_;
-    std::map<std::string, double> medians_;
-};
-
 } // namespace
 
 int main(int argc, char **argv) {
@@ -267,7 +236,7 @@ int main(int argc, char **argv) {
                 ->Arg(count)
                 ->Unit(benchmark::kMillisecond);
         }
-        PerCardReporter reporter;
+        fyrbench::MedianReporter reporter;
         benchmark::RunSpecifiedBenchmarks(&reporter);
 
         std::printf("\nfyr_clean in plain CFITSIO reads per card (medians of real time):\n");

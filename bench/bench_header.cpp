@@ -29,6 +29,8 @@
 #include <fyr.h>
 #include <fyrenv/kel.h>
 
+#include "median_reporter.h"
+
 #include <benchmark/benchmark.h>
 
 #include <fitsio.h>
@@ -381,44 +383,9 @@ void clean(benchmark::State &state) {
     state.SetItemsProcessed(state.iterations() * count);
 }
 
-// Keeps the seconds per iteration of each benchmark's runs (or the median
-// that Google Benchmark computed over repetitions) while the console shows
-// them as usual.
-class RatioReporter : public benchmark::ConsoleReporter {
-  public:
-    RatioReporter() : ConsoleReporter(isatty(STDOUT_FILENO) != 0 ? OO_Defaults : OO_Tabular) {}
-    void ReportRuns(const std::vector<Run> &runs) override {
-        for (const Run &run : runs) {
-            if (run.error_occurred) continue;
-            double seconds =
-                run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
-            if (run.run_type == Run::RT_Iteration) {
-                seconds_[run.run_name.str()].push_back(seconds);
-            } else if (run.aggregate_name == "median") {
-                medians_[run.run_name.str()] = seconds;
-            }
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    // The median over the repetitions; 0 when the benchmark did not run.
-    double median(const std::string &name) const {
-        if (auto found = medians_.find(name); found != medians_.end()) return found->second;
-        auto found = seconds_.find(name);
-        if (found == seconds_.end() || found->second.empty()) return 0;
-        std::vector<double> values = found->second;
-        std::sort(values.begin(), values.end());
-        std::size_t middle = values.size() / 2;
-        return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
-    }
-
-  private:
-    std::map<std::string, std::vector<double>> seconds_;
-    std::map<std::string, double> medians_;
-};
-
 // The median of `name` at `count` cards; 0 when it did not run. Benchmarks
 // timed in real time carry "/real_time" in their names.
-double medianAt(const RatioReporter &reporter, const std::string &name, int count) {
+double medianAt(const fyrbench::MedianReporter &reporter, const std::string &name, int count) {
     std::string sized = name;
     sized += '/';
     sized += std::to_string(count);
@@ -427,7 +394,7 @@ double medianAt(const RatioReporter &reporter, const std::string &name, int coun
 }
 
 // Seconds per card of a benchmark at `count` cards; 0 when it did not run.
-double perCard(const RatioReporter &reporter, const std::string &name, int count) {
+double perCard(const fyrbench::MedianReporter &reporter, const std::string &name, int count) {
     return medianAt(reporter, name, count) / count;
 }
 
@@ -454,7 +421,7 @@ const std::vector<Pair> PAIRS = {
     {"fyrhead, whole process", "fyrhead", "listing", 1.3, {100'000}},
 };
 
-void printPerCard(const RatioReporter &reporter) {
+void printPerCard(const fyrbench::MedianReporter &reporter) {
     std::printf("\nNanoseconds per card (medians of real time), fyr / plain = ratio:\n");
     std::printf("%-24s", "");
     for (int count : SIZES)
@@ -605,7 +572,7 @@ int main(int argc, char **argv) {
     benchmark::RegisterBenchmark("listing", listingProcess)->Apply(sizes)->Unit(ms)->UseRealTime();
     benchmark::RegisterBenchmark("clean", clean)->Arg(SMALL_CHANNEL)->Arg(LARGE_CHANNEL)->Unit(ms);
 
-    RatioReporter reporter;
+    fyrbench::MedianReporter reporter;
     int exitCode = 0;
     try {
         benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -23,6 +23,8 @@
 #include <fyr.h>
 #include <fyrenv/kel.h>
 
+#include "median_reporter.h"
+
 #include <benchmark/benchmark.h>
 #include <fitsio.h>
 
@@ -232,39 +234,6 @@ void writePlainBench(benchmark::State &state, bool byRows) {
     }
 }
 
-class RatioReporter : public benchmark::ConsoleReporter {
-  public:
-    RatioReporter() : ConsoleReporter(isatty(STDOUT_FILENO) != 0 ? OO_Defaults : OO_Tabular) {}
-    void ReportRuns(const std::vector<Run> &runs) override {
-        for (const Run &run : runs) {
-            if (run.error_occurred) continue;
-            double seconds =
-                run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
-            // "read/fyr/iterations:1" is kept as "read/fyr".
-            const std::string &name = run.run_name.function_name;
-            if (run.run_type == Run::RT_Iteration) {
-                seconds_[name].push_back(seconds);
-            } else if (run.aggregate_name == "median") {
-                medians_[name] = seconds;
-            }
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    double median(const std::string &name) const {
-        if (auto found = medians_.find(name); found != medians_.end()) return found->second;
-        auto found = seconds_.find(name);
-        if (found == seconds_.end() || found->second.empty()) return 0;
-        std::vector<double> values = found->second;
-        std::sort(values.begin(), values.end());
-        std::size_t middle = values.size() / 2;
-        return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
-    }
-
-  private:
-    std::map<std::string, std::vector<double>> seconds_;
-    std::map<std::string, double> medians_;
-};
-
 void printRatio(const char *label, double top, double bottom, double target) {
     if (top == 0 || bottom == 0) return;
     double ratio = top / bottom;
@@ -365,7 +334,7 @@ int main(int argc, char **argv) {
             ->Unit(s)
             ->Iterations(1);
         benchmark::RegisterBenchmark("write/rows", writePlainBench, true)->Unit(s)->Iterations(1);
-        RatioReporter reporter;
+        fyrbench::MedianReporter reporter(true);
         benchmark::RunSpecifiedBenchmarks(&reporter);
 
         std::printf("\n%ld rows, %.1f MB of column data. Ratios (medians of real time):\n",
