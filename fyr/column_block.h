@@ -5,6 +5,7 @@
 #define FYR_COLUMN_BLOCK_H
 
 #include "text.h"
+#include <fyrenv/kel.h>
 #include <fyrenv/memory_service.h>
 
 #include <climits>
@@ -25,6 +26,43 @@ inline ColumnName attributeName(std::string_view prefix, const ColumnName &cname
     name.append(cname.used(), position);
     name.append(")", position);
     return name;
+}
+
+// What the table says of column `icol`: its name, its type code and the
+// number of elements in a cell.
+struct ColumnFacts {
+    ColumnName name;
+    int type = 0;
+    int length = 0;
+};
+
+inline ColumnFacts columnFacts(int table, int icol, int *status) {
+    ColumnFacts facts;
+    char given[201];
+    kelColumnName(table, icol, given, status);
+    facts.name.assign(std::string_view(given, 200));
+    facts.type = kelGetI(table, attributeName("ColumnType(", facts.name).c_str(), status);
+    facts.length = kelGetI(table, attributeName("ColumnLength(", facts.name).c_str(), status);
+    return facts;
+}
+
+// The bytes of one element of a column of type `ctype` (of one character
+// for strings, whose length the table gives); 0 for a type the table
+// routines do not move.
+inline long long elementBytesOf(int ctype) {
+    switch (ctype) {
+    case KEL__INTTYPE:
+    case KEL__FLOATTYPE:
+        return 4;
+    case KEL__SINTTYPE:
+        return 2;
+    case KEL__BYTETYPE:
+    case KEL__STRINGTYPE:
+        return 1;
+    case KEL__DOUBLETYPE:
+        return 8;
+    }
+    return 0;
 }
 
 // The block that the columns of one call are moved through, one after

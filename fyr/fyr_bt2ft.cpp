@@ -76,7 +76,6 @@
 
 namespace {
 
-using fyr::attributeName;
 using Name = fyr::ColumnName;
 
 // ---- scaled integer columns (note 2) ----
@@ -239,7 +238,8 @@ void blankNulls(fitsfile *file, int icol, char *text, long long elements, int cl
     fits_clear_errmark();
     if (fstat != FYR__FITSOK) return;
     std::string_view null(value);
-    null = null.substr(0, null.find_last_not_of(' ') + 1);
+    null = null.substr(
+        0, static_cast<std::size_t>(usedLength(null.data(), static_cast<int>(null.size()))));
     if (null.empty() || null.size() > static_cast<std::size_t>(clen)) return;
     for (long long i = 0; i < elements; ++i, text += clen) {
         std::string_view element(text, static_cast<std::size_t>(clen));
@@ -259,40 +259,22 @@ struct Reader {
     fyr::ColumnBlock block;
 
     void column(int icol) {
-        char given[201];
-        kelColumnName(table, icol, given, status);
-        Name cname(std::string_view(given, 200));
-        int ctype = kelGetI(table, attributeName("ColumnType(", cname).c_str(), status);
-        int nel = kelGetI(table, attributeName("ColumnLength(", cname).c_str(), status);
+        auto [cname, ctype, nel] = fyr::columnFacts(table, icol, status);
         if (*status != 0) return;
         long long totnel = static_cast<long long>(nel) * nrow;
 
-        int clen = 0;
-        long long elementBytes = 0;
-        switch (ctype) {
-        case KEL__INTTYPE:
-        case KEL__FLOATTYPE:
-            elementBytes = 4;
-            break;
-        case KEL__SINTTYPE:
-            elementBytes = 2;
-            break;
-        case KEL__BYTETYPE:
-            elementBytes = 1;
-            break;
-        case KEL__DOUBLETYPE:
-            elementBytes = 8;
-            break;
-        case KEL__STRINGTYPE:
-            clen = stringLength(header, icol, nel, status);
-            if (*status != 0) return;
-            elementBytes = clen;
-            break;
-        default:
+        long long elementBytes = fyr::elementBytesOf(ctype);
+        if (elementBytes == 0) {
             *status = FYR__ERROR;
             setTokenInt("T", ctype);
             reportError(" ", "FYR_BT2FT: Unsupported data type ^T (programming error).", status);
             return;
+        }
+        int clen = 0;
+        if (ctype == KEL__STRINGTYPE) {
+            clen = stringLength(header, icol, nel, status);
+            if (*status != 0) return;
+            elementBytes = clen;
         }
 
         std::size_t size = 0;

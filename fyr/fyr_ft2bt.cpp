@@ -65,9 +65,6 @@
 
 namespace {
 
-using fyr::attributeName;
-using Name = fyr::ColumnName;
-
 // Keeps the first EXTNAME card of `header` and deletes any others; true
 // when there was one (note 1).
 bool keepOneExtname(int header, int *status) {
@@ -98,23 +95,6 @@ void writeExtname(fitsfile *file, const std::string &extnam, bool inHeader, int 
     fits_write_key_str(file, "EXTNAME", extnam.c_str(), " ", fstat);
 }
 
-long long elementBytesOf(int ctype) {
-    switch (ctype) {
-    case KEL__INTTYPE:
-    case KEL__FLOATTYPE:
-        return 4;
-    case KEL__SINTTYPE:
-        return 2;
-    case KEL__BYTETYPE:
-        return 1;
-    case KEL__DOUBLETYPE:
-        return 8;
-    case KEL__STRINGTYPE:
-        return 1; // per character; the string length comes from the table
-    }
-    return 0;
-}
-
 struct Writer {
     fitsfile *file;
     int table;
@@ -124,14 +104,10 @@ struct Writer {
     fyr::ColumnBlock block;
 
     void column(int icol) {
-        char given[201];
-        kelColumnName(table, icol, given, status);
-        Name cname(std::string_view(given, 200));
-        int ctype = kelGetI(table, attributeName("ColumnType(", cname).c_str(), status);
-        int nel = kelGetI(table, attributeName("ColumnLength(", cname).c_str(), status);
+        auto [cname, ctype, nel] = fyr::columnFacts(table, icol, status);
         if (*status != 0) return;
         long long totnel = static_cast<long long>(nel) * nrow;
-        if (elementBytesOf(ctype) == 0) {
+        if (fyr::elementBytesOf(ctype) == 0) {
             *status = FYR__ERROR;
             setTokenInt("T", ctype);
             reportError(" ", "FYR_FT2BT: Unsupported data type ^T (programming error).", status);
