@@ -3,6 +3,7 @@
 // asked for; a missing file and a wrong command line, each with its exit
 // status and where its text goes. On a terminal: prompt_session.py.
 #include "support.h"
+#include "tool_run.h"
 
 #include <gtest/gtest.h>
 
@@ -18,32 +19,11 @@
 
 namespace {
 
-using Lines = std::vector<std::string>;
+using tooltest::Lines;
+using tooltest::Outcome;
 
-struct Outcome {
-    int exitCode;
-    Lines out;
-    Lines err;
-};
-
-Lines linesOf(const std::string &path) {
-    std::ifstream in(path);
-    Lines lines;
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
-}
-
-// Runs fyrhead with `arguments` (already quoted for the shell) in the
-// current folder, its two streams kept apart, standard input from `input`
-// (no terminal, so fyrhead never waits for a user).
 Outcome fyrhead(const std::string &arguments, const std::string &input = "/dev/null") {
-    int exitCode = -1;
-    std::string shown = fyrtest::run(std::string("('") + FYRHEAD_PROGRAM + "' " + arguments + " <" +
-                                         input + " >out.txt 2>err.txt)",
-                                     &exitCode);
-    EXPECT_EQ(shown, "") << "the shell itself complained";
-    return {exitCode, linesOf("out.txt"), linesOf("err.txt")};
+    return tooltest::runTool(FYRHEAD_PROGRAM, arguments, input);
 }
 
 bool contains(const Lines &lines, const std::string &line) {

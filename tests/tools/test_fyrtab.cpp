@@ -2,6 +2,7 @@
 // missing extension, a missing file and a wrong command line, each with its
 // exit status and where its text goes.
 #include "support.h"
+#include "tool_run.h"
 
 #include <gtest/gtest.h>
 
@@ -15,28 +16,11 @@
 
 namespace {
 
-using Lines = std::vector<std::string>;
-
-struct Outcome {
-    int exitCode;
-    Lines out;
-    Lines err;
-};
-
-Lines linesOf(const std::string &path) {
-    std::ifstream in(path);
-    Lines lines;
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
-}
+using tooltest::Lines;
+using tooltest::Outcome;
 
 Outcome fyrtab(const std::string &arguments) {
-    int exitCode = -1;
-    std::string shown = fyrtest::run(
-        std::string("('") + FYRTAB_PROGRAM + "' " + arguments + " >out.txt 2>err.txt)", &exitCode);
-    EXPECT_EQ(shown, "") << "the shell itself complained";
-    return {exitCode, linesOf("out.txt"), linesOf("err.txt")};
+    return tooltest::runTool(FYRTAB_PROGRAM, arguments);
 }
 
 // obs.fits: a table "EVENTS" (EXTVER 2) of 12 rows: TIME (D, in s, the
