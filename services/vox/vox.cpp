@@ -15,6 +15,7 @@
 #include "kel/objects.h"
 #include "kel/texts.h"
 #include "support/boundary.h"
+#include "support/scoped.h"
 #include <fyrenv/string_helpers.h>
 #include <fyrenv/vox.h>
 
@@ -31,17 +32,8 @@ std::string keyOf(int index) {
     return std::to_string(index);
 }
 
-// The object context of one entry point; its end runs on every way out.
-class Context {
-  public:
-    explicit Context(int *status) : status_(status) { kelBegin(status_); }
-    ~Context() { kelEnd(status_); }
-    Context(const Context &) = delete;
-    Context &operator=(const Context &) = delete;
-
-  private:
-    int *status_;
-};
+// Each entry point works in an object context of its own.
+using Context = fyr::ObjectContext;
 
 // Runs `body`, which returns a new object, in a context of its own; the
 // object is exported to the caller's context when all went well, and the

@@ -1,8 +1,9 @@
-// Scoped begin/end pairs of the services: the destructor does the end on
+// Scoped begin/end pairs of the services, for the services' own code and
+// for fyr alike (internal, not installed): the destructor does the end on
 // every way out. Where the order of ends matters, the caller makes it
 // visible with a block.
-#ifndef FYR_SCOPED_H
-#define FYR_SCOPED_H
+#ifndef FYR_SERVICES_SUPPORT_SCOPED_H
+#define FYR_SERVICES_SUPPORT_SCOPED_H
 
 #include <fyrenv/bridge.h>
 #include <fyrenv/errors.h>
