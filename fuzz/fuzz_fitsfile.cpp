@@ -1,6 +1,7 @@
 // Fuzz target: the bytes of a FITS file, as found on disk, through the
 // readers: fyrOpen, fyrShowHeader of every HDU, fyrHd2fc of every HDU and
-// fyrBt2ft of every binary table by its EXTNAME and EXTVER.
+// fyrBt2ft of every binary table by its EXTNAME and EXTVER. The target
+// walks the HDUs with the library's own guarded moves, as fyrhead does.
 //
 // The bytes are written to a real file first (in the temporary folder,
 // named after the process): CFITSIO reads an in-memory image of an
@@ -11,6 +12,8 @@
 #include <fyrenv/errors.h>
 #include <fyrenv/kel.h>
 #include <fyrenv/memory_service.h>
+
+#include "hdu_moves.h"
 
 #include <unistd.h>
 
@@ -72,12 +75,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     fyrOpen(scratchPath().c_str(), "READ", &file, &blockf, &status);
     fyrShowHeader(file, 1, &status);
     int fc = kelFitsChan(nullptr, nullptr, " ", &status);
-    int hdus = 0;
+    int hdus = file != nullptr ? fyr::hduCount(file) : 0;
     int fstat = 0;
-    if (file != nullptr) fits_get_num_hdus(file, &hdus, &fstat);
     for (int hdu = 1; hdu <= hdus && status == 0; ++hdu) {
         int type = 0;
-        fits_movabs_hdu(file, hdu, &type, &fstat);
+        fyr::moveToHdu(file, hdu, &type, &fstat);
         if (fstat != 0) break;
         fyrHd2fc(file, static_cast<KelFitsChan *>(kelI2P(fc, &status)), &status);
         if (type == BINARY_TBL) readTable(file, &status);

@@ -64,6 +64,7 @@
 #include "boundary.h"
 #include "column_block.h"
 #include "fitsio_units.h"
+#include "hdu_moves.h"
 #include "scoped.h"
 #include <fyrenv/errors.h>
 #include <fyrenv/kel.h>
@@ -362,7 +363,7 @@ void readTable(int funit, const fyr::CharArg &extnam, int extver, int *table, in
         int ihdu0 = 0;
         fits_get_hdu_num(file, &ihdu0);
         std::string name = extnam.usedString();
-        fits_movnam_hdu(file, BINARY_TBL, name.data(), extver, &fstat);
+        fyr::moveToNamedHdu(file, BINARY_TBL, name.data(), extver, &fstat);
         if (fstat == BAD_HDU_NUM) {
             fstat = FYR__FITSOK;
             fits_clear_errmsg();

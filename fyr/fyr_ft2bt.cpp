@@ -57,6 +57,7 @@
 #include "column_block.h"
 #include "disk_room.h"
 #include "fitsio_units.h"
+#include "hdu_moves.h"
 #include <fyrenv/errors.h>
 #include <fyrenv/kel.h>
 
@@ -192,7 +193,7 @@ void writeTable(int table, int funit, const fyr::CharArg &extnam, int kelver, bo
 
         std::string name = extnam.usedString();
         bool accepted = false;
-        fits_movnam_hdu(file, BINARY_TBL, name.data(), extver, &fstat);
+        fyr::moveToNamedHdu(file, BINARY_TBL, name.data(), extver, &fstat);
         if (fstat == BAD_HDU_NUM) {
             fstat = FYR__FITSOK;
             fits_clear_errmsg();
@@ -213,10 +214,9 @@ void writeTable(int table, int funit, const fyr::CharArg &extnam, int kelver, bo
 
         bool columnsDone = accepted;
         if (!accepted) {
-            int hdunum = 0;
-            fits_get_num_hdus(file, &hdunum, &fstat);
+            int hdunum = fyr::hduCount(file);
             if (hdunum > 0) {
-                fits_movabs_hdu(file, hdunum, &hdutype, &fstat);
+                fyr::moveToHdu(file, hdunum, &hdutype, &fstat);
                 fits_movabs_hdu(file, ihdu0, &hdutype, &fstat);
             }
             if (*status != 0 || fstat != FYR__FITSOK) {

@@ -26,10 +26,15 @@
 //    path with an illegal mode gives only the zero-length report.
 // 2. After a failure nothing stays open and the unit is back with the
 //    allocator (fyr_close gives it back).
+// 3. A name that makes CFITSIO move beyond the primary HDU as it opens (an
+//    extension, a filter, a binning) has every header of its disk file
+//    checked first (hdu_moves.h): one that CFITSIO could not hold makes the
+//    open fail with NO_QUOTE, in the FTOPEN chain.
 #include "fyr_routines.h"
 
 #include "boundary.h"
 #include "fitsio_units.h"
+#include "hdu_moves.h"
 #include "path_completion.h"
 #include <fyrenv/errors.h>
 #include <fyrenv/units.h>
@@ -82,6 +87,8 @@ void openFile(const CharArg &path, const CharArg &mode, int *funit, int *blockf,
         *funit = FYR__NOLUN;
         return;
     }
+    if (fstat == FYR__FITSOK)
+        fyr::checkHeadersBeforeOpen(std::string(file.first(length)).c_str(), &fstat);
     if (fstat == FYR__FITSOK) ftnopn_(funit, file.data(), &rwmode, &fstat, length);
     if (fstat == FYR__FITSOK) *blockf = BLOCKING_FACTOR;
     if (fstat > FYR__FITSOK) {

@@ -35,6 +35,7 @@
 
 #include "boundary.h"
 #include "fitsio_units.h"
+#include "hdu_moves.h"
 #include <fyrenv/errors.h>
 
 namespace {
@@ -105,11 +106,7 @@ void showHeaders(int funit, bool all, int *status) {
     int last = ihdu0;
     if (all) {
         first = 1;
-        fits_get_num_hdus(file, &last, status);
-        // CFITSIO leaves out of its count an HDU that is still being made
-        // (no data written yet); when that is the current HDU, it is in the
-        // file all the same.
-        if (last >= 1 && last < ihdu0) last = ihdu0;
+        last = fyr::hduCount(file);
     }
     for (int ihdu = first; ihdu <= last; ++ihdu)
         if (!showHdu(file, ihdu, ihdu0, fstat, status)) break;

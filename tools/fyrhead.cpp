@@ -20,6 +20,8 @@
 #include <fyrenv/params.h>
 #include <fyrenv/string_helpers.h>
 
+#include "hdu_moves.h"
+
 #include <getopt.h>
 
 #include <cstdio>
@@ -48,12 +50,10 @@ const char HELP[] = "Lists the FITS header of the HDU that FILE names (FILE[2] c
 // after the last one listed must be the end of the file.
 void checkNothingBeyond(fitsfile *file, int *status) {
     if (*status != 0) return;
-    int count = 0;
+    int count = fyr::hduCount(file);
     int fstat = 0;
-    fits_get_num_hdus(file, &count, &fstat);
-    fits_clear_errmsg();
     int hdutype = 0;
-    fits_movabs_hdu(file, count + 1, &hdutype, &fstat);
+    fyr::moveToHdu(file, count + 1, &hdutype, &fstat);
     if (fstat == END_OF_FILE) {
         fits_clear_errmsg();
         return;

@@ -132,17 +132,11 @@ TEST_F(Bt2ftTest, StatusSetOnEntryDoesNothingButClearTheTable) {
 // header of `cards` with no data behind it, as a header that declares more
 // data than the file holds.
 void writeBareTableHeader(const std::string &path, const std::vector<std::string> &cards) {
-    std::string bytes;
-    for (const char *text :
-         {"SIMPLE  =                    T", "BITPIX  =                    8",
-          "NAXIS   =                    0", "EXTEND  =                    T", "END"})
-        bytes += hdrtest::card(text);
-    bytes.resize(2880, ' ');
-    for (const std::string &text : cards)
-        bytes += hdrtest::card(text);
-    bytes += hdrtest::card("END");
-    bytes.resize((bytes.size() + 2879) / 2880 * 2880, ' ');
-    std::ofstream(path, std::ios::binary) << bytes;
+    std::remove(path.c_str());
+    fyrtest::appendRawHdu(path,
+                          {"SIMPLE  =                    T", "BITPIX  =                    8",
+                           "NAXIS   =                    0", "EXTEND  =                    T"});
+    fyrtest::appendRawHdu(path, cards);
 }
 
 struct FailureCase {

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <fstream>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -231,6 +232,17 @@ void writePrimaryWithCards(const std::string &path, const std::vector<std::strin
         fits_write_record(fptr, card.c_str(), &fstat);
     fits_close_file(fptr, &fstat);
     if (fstat != 0) throw std::runtime_error("cannot write fixture " + path);
+}
+
+void appendRawHdu(const std::string &path, const std::vector<std::string> &cards, long dataBytes) {
+    constexpr std::size_t BLOCK = 2880;
+    std::string bytes;
+    for (const std::string &card : cards)
+        bytes += (card + std::string(80, ' ')).substr(0, 80);
+    bytes += "END" + std::string(77, ' ');
+    bytes.resize((bytes.size() + BLOCK - 1) / BLOCK * BLOCK, ' ');
+    bytes.resize(bytes.size() + (dataBytes + BLOCK - 1) / BLOCK * BLOCK, '\0');
+    std::ofstream(path, std::ios::binary | std::ios::app) << bytes;
 }
 
 } // namespace fyrtest

@@ -134,6 +134,13 @@ bool haveAstropy();
 // (each an 80-column card after the structural keywords), used as fixtures.
 void writePrimaryWithCards(const std::string &path, const std::vector<std::string> &cards);
 
+// Appends to `path` (made when missing) an HDU written byte by byte, as
+// CFITSIO would never write it: the `cards` each blank padded to 80
+// characters, an END card, and `dataBytes` zero bytes, header and data each
+// in whole 2880-byte blocks.
+void appendRawHdu(const std::string &path, const std::vector<std::string> &cards,
+                  long dataBytes = 0);
+
 } // namespace fyrtest
 
 #endif

@@ -161,49 +161,54 @@ TEST_F(FyrheadTest, AsksForTheFileWhenTheCommandLineNamesNone) {
     EXPECT_EQ(null.err, Lines{"! Null FITS file specified for the 'IN' parameter."});
 }
 
-// A primary HDU followed by an extension CFITSIO cannot read, whose bad
-// value holds a newline and a terminal escape: CFITSIO's own messages
-// then carry them.
-void writeDamagedSecondHdu(const std::string &path) {
-    std::string bytes;
-    auto block = [&](std::vector<std::string> cards) {
-        std::string header;
-        for (std::string &text : cards) {
-            text.resize(80, ' ');
-            header += text;
-        }
-        header.resize(2880, ' ');
-        bytes += header;
-    };
-    block({"SIMPLE  =                    T", "BITPIX  =                    8",
-           "NAXIS   =                    0", "EXTEND  =                    T",
-           "OBJECT  = 'in the primary'", "END"});
-    block({"XTENSION= 'IMAGE   '", "BITPIX  = 'eight\n\x1b[31mred'",
-           "NAXIS   =                    0", "END"});
-    std::ofstream(path, std::ios::binary) << bytes;
+// A primary HDU followed by an extension of `cards` that cannot be read.
+void writeDamagedSecondHdu(const std::string &path, const std::vector<std::string> &cards) {
+    std::remove(path.c_str());
+    fyrtest::appendRawHdu(path, {"SIMPLE  =                    T", "BITPIX  =                    8",
+                                 "NAXIS   =                    0", "EXTEND  =                    T",
+                                 "OBJECT  = 'in the primary'"});
+    fyrtest::appendRawHdu(path, cards);
 }
 
 // CFITSIO's count of HDUs stops before the damaged one; fyrhead lists what
 // it can, says the file is damaged and fails, each report on a line of its
-// own behind "! " although CFITSIO's messages quote the damaged bytes.
+// own behind "! " although CFITSIO's messages quote the damaged bytes: a
+// bad value with a newline and a terminal escape, and a column name CFITSIO
+// could not hold (refused before CFITSIO reads it).
 TEST_F(FyrheadTest, DamageBeyondTheListedHdusExitsOne) {
-    writeDamagedSecondHdu("damaged.fits");
-    Outcome outcome = fyrhead("--all damaged.fits");
-    EXPECT_EQ(outcome.exitCode, 1);
-    EXPECT_TRUE(contains(outcome.out, PRIMARY_CARD));
-    ASSERT_GE(outcome.err.size(), 2u);
-    EXPECT_EQ(outcome.err[0], "! fyrhead: the file holds more than the 1 HDUs listed: HDU 2 is "
-                              "damaged.");
-    EXPECT_TRUE(contains(outcome.err, "! Value of BITPIX keyword is not an integer: "
-                                      "'eight\\x0A\\x1B[31mred'"))
-        << ::testing::PrintToString(outcome.err);
-    for (const std::string &line : outcome.err)
-        EXPECT_TRUE(line.starts_with("! ")) << line;
+    const std::string overrun = "TTYPE1  = " + std::string(70, 'N');
+    struct Damage {
+        std::vector<std::string> cards;
+        std::string message;
+    };
+    for (const Damage &damage : std::vector<Damage>{
+             {{"XTENSION= 'IMAGE   '", "BITPIX  = 'eight\n\x1b[31mred'",
+               "NAXIS   =                    0"},
+              "! Value of BITPIX keyword is not an integer: 'eight\\x0A\\x1B[31mred'"},
+             {{"XTENSION= 'BINTABLE'", "BITPIX  =                    8",
+               "NAXIS   =                    2", "NAXIS1  =                    0",
+               "NAXIS2  =                    0", "PCOUNT  =                    0",
+               "GCOUNT  =                    1", "TFIELDS =                    1", overrun,
+               "TFORM1  = 'J'"},
+              "! Card 9 of HDU 2, a column name that is not a quoted string, is too long to "
+              "read:"}}) {
+        SCOPED_TRACE(damage.message);
+        writeDamagedSecondHdu("damaged.fits", damage.cards);
+        Outcome outcome = fyrhead("--all damaged.fits");
+        EXPECT_EQ(outcome.exitCode, 1);
+        EXPECT_TRUE(contains(outcome.out, PRIMARY_CARD));
+        ASSERT_GE(outcome.err.size(), 2u);
+        EXPECT_EQ(outcome.err[0], "! fyrhead: the file holds more than the 1 HDUs listed: HDU 2 "
+                                  "is damaged.");
+        EXPECT_TRUE(contains(outcome.err, damage.message)) << ::testing::PrintToString(outcome.err);
+        for (const std::string &line : outcome.err)
+            EXPECT_TRUE(line.starts_with("! ")) << line;
 
-    // Only the HDU asked for is listed without --all, and it is sound.
-    outcome = fyrhead("damaged.fits");
-    EXPECT_EQ(outcome.exitCode, 0);
-    EXPECT_TRUE(outcome.err.empty());
+        // Only the HDU asked for is listed without --all, and it is sound.
+        outcome = fyrhead("damaged.fits");
+        EXPECT_EQ(outcome.exitCode, 0);
+        EXPECT_TRUE(outcome.err.empty());
+    }
 }
 
 TEST_F(FyrheadTest, WrongCommandLineExitsTwoWithTheUsage) {

@@ -1,0 +1,43 @@
+// Moves between HDUs that never let CFITSIO read a header it cannot hold.
+//
+// CFITSIO copies each TTYPEn value of a table into a fixed field of 70
+// bytes without looking at its length. A quoted string always fits; an
+// unquoted value of 70 characters or more (never valid FITS, but a damaged
+// or hand-made file holds one) overruns the field, and a fortified build
+// stops the process. CFITSIO reads a header when it first moves to its HDU
+// -- also when it counts HDUs or looks for one by name -- so these moves
+// read the raw cards of every HDU they are about to enter and refuse one
+// that holds such a card. A refusal is a CFITSIO failure like any other:
+// the status NO_QUOTE, and a message on CFITSIO's stack that names the card
+// and the HDU; the current HDU stays current.
+//
+// Routines that move between HDUs use these in place of CFITSIO's own
+// moves. HDUs up to the current one have been read already and are not
+// read again.
+#ifndef FYR_HDU_MOVES_H
+#define FYR_HDU_MOVES_H
+
+#include <fitsio.h>
+
+namespace fyr {
+
+// fits_movabs_hdu to HDU `hdu`, the headers between checked first.
+void moveToHdu(fitsfile *file, int hdu, int *hdutype, int *fstat);
+
+// fits_movnam_hdu, with every header after the current one checked first.
+void moveToNamedHdu(fitsfile *file, int hdutype, const char *extname, int extver, int *fstat);
+
+// The number of HDUs in `file` as fits_get_num_hdus counts them, up to the
+// first one that cannot be read or is refused; never less than the current
+// HDU's number. The current HDU stays current; nothing is reported.
+int hduCount(fitsfile *file);
+
+// Checks every header of the file that `name` (CFITSIO's extended syntax)
+// names, when opening it would make CFITSIO move beyond the primary HDU (an
+// extension, a filter or a binning is named) and the file can be read twice
+// (a disk file); other names are left to the open.
+void checkHeadersBeforeOpen(const char *name, int *fstat);
+
+} // namespace fyr
+
+#endif
