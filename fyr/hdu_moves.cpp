@@ -10,6 +10,7 @@ extern "C" {
 #include <fitsio2.h>
 }
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <limits>
@@ -49,49 +50,67 @@ bool overrunsColumnName(std::string_view card) {
     return value.find_last_not_of(' ') + 1 >= COLUMN_NAME_FIELD;
 }
 
-// The number (from 1) of the first card of the header that starts at byte
-// `start` which CFITSIO could not hold, copied to `card`; 0 when there is
-// none before its END. A header that cannot be read to its END is left to
-// CFITSIO, whose own move reports it.
-long overrunningCard(fitsfile *file, LONGLONG start, std::string &card) {
+// Why CFITSIO must not read the header of HDU `hdu`, if it must not
+// (`status` not 0).
+struct Refusal {
+    int status = FYR__FITSOK;
+    std::string what;
+    std::string card; // the card CFITSIO could not hold, if that is why
+
+    // Puts the refusal on CFITSIO's message stack, where its own are.
+    void report() const {
+        ffpmsg(what.c_str());
+        if (!card.empty()) ffpmsg(card.c_str());
+    }
+};
+
+// Reads the raw cards of the header that starts at byte `start`, the
+// header of HDU `hdu`, and refuses it when CFITSIO could not read it
+// safely: when it holds a card CFITSIO could not hold (NO_QUOTE), or when
+// the file ends inside one of its blocks before its END (NO_END). CFITSIO
+// reads such a block as far as the file goes and the rest of its buffer
+// as it happens to be, and parses that; only whole blocks are read here.
+// Like CFITSIO, a card ends at a NUL.
+Refusal inspectHeader(fitsfile *file, LONGLONG start, int hdu) {
+    Refusal refusal;
     fits_write_errmark();
     int fstat = FYR__FITSOK;
-    long found = 0;
     long number = 0;
     bool ended = false;
     std::array<char, BLOCK_BYTES> block;
-    ffmbyt(file, start, REPORT_EOF, &fstat);
-    while (fstat == FYR__FITSOK && !ended && found == 0) {
+    const LONGLONG fileEnd = file->Fptr->logfilesize;
+    LONGLONG at = start;
+    for (; fstat == FYR__FITSOK && !ended && refusal.status == FYR__FITSOK &&
+           at + BLOCK_BYTES <= fileEnd;
+         at += BLOCK_BYTES) {
+        ffmbyt(file, at, REPORT_EOF, &fstat);
         ffgbyt(file, BLOCK_BYTES, block.data(), &fstat);
-        for (std::size_t at = 0; fstat == FYR__FITSOK && at < BLOCK_BYTES; at += CARD_BYTES) {
-            std::string_view text(block.data() + at, CARD_BYTES);
+        for (std::size_t offset = 0; fstat == FYR__FITSOK && !ended && offset < BLOCK_BYTES;
+             offset += CARD_BYTES) {
+            std::string_view text(block.data() + offset, CARD_BYTES);
             ++number;
             ended = text.starts_with("END     ");
-            if (ended) break;
-            if (overrunsColumnName(text)) {
-                found = number;
-                card.assign(text.substr(0, text.find_last_not_of(' ') + 1));
+            text = text.substr(0, text.find('\0'));
+            if (!ended && overrunsColumnName(text)) {
+                refusal.status = NO_QUOTE;
+                refusal.what = "Card " + std::to_string(number) + " of HDU " + std::to_string(hdu) +
+                               ", a column name that is not a quoted string, is too long to read:";
+                refusal.card.assign(text.substr(0, text.find_last_not_of(' ') + 1));
                 break;
             }
         }
     }
     fits_clear_errmark();
-    return found;
+    if (fstat == FYR__FITSOK && !ended && refusal.status == FYR__FITSOK && at < fileEnd) {
+        refusal.status = NO_END;
+        refusal.what =
+            "The header of HDU " + std::to_string(hdu) + " is cut short by the end of the file.";
+    }
+    return refusal;
 }
 
-// Why CFITSIO must not read an HDU: the card it could not hold.
-struct Refusal {
-    std::string what;
-    std::string card;
-    // Puts the refusal on CFITSIO's message stack, where its own are.
-    void report() const {
-        ffpmsg(what.c_str());
-        ffpmsg(card.c_str());
-    }
-};
-
-// Refuses, with NO_QUOTE, the HDU after the current one (numbered `next`)
-// when its header holds a card CFITSIO could not hold.
+// Refuses the HDU after the current one, numbered `next`, when CFITSIO
+// could not read its header safely.
 void checkNextHeader(fitsfile *file, int next, Refusal &refusal, int *fstat) {
     LONGLONG headStart = 0;
     LONGLONG dataStart = 0;
@@ -99,11 +118,8 @@ void checkNextHeader(fitsfile *file, int next, Refusal &refusal, int *fstat) {
     int local = FYR__FITSOK;
     fits_get_hduaddrll(file, &headStart, &dataStart, &dataEnd, &local);
     if (local != FYR__FITSOK) return;
-    long number = overrunningCard(file, dataEnd, refusal.card);
-    if (number == 0) return;
-    *fstat = NO_QUOTE;
-    refusal.what = "Card " + std::to_string(number) + " of HDU " + std::to_string(next) +
-                   ", a column name that is not a quoted string, is too long to read:";
+    refusal = inspectHeader(file, dataEnd, next);
+    *fstat = refusal.status;
 }
 
 // Moves forward one HDU at a time, each header checked before CFITSIO
@@ -118,14 +134,14 @@ void walkForwardTo(fitsfile *file, int last, Refusal &refusal, int *fstat) {
 }
 
 // Walks to the last HDU that can be read, leaving nothing on CFITSIO's
-// stack; the status of the move that ended the walk is returned:
-// END_OF_FILE when every HDU was read, NO_QUOTE when one was refused.
-int walkToTheEnd(fitsfile *file, Refusal &refusal) {
+// stack; returns why the walk stopped short, if an HDU was refused.
+Refusal walkToTheEnd(fitsfile *file) {
+    Refusal refusal;
     int fstat = FYR__FITSOK;
     fits_write_errmark();
     walkForwardTo(file, std::numeric_limits<int>::max(), refusal, &fstat);
     fits_clear_errmark();
-    return fstat;
+    return refusal;
 }
 
 // Makes HDU `hdu` current again after a walk, whatever the walk's status.
@@ -141,7 +157,7 @@ void moveToHdu(fitsfile *file, int hdu, int *hdutype, int *fstat) {
     if (*fstat != FYR__FITSOK) return;
     Refusal refusal;
     walkForwardTo(file, hdu, refusal, fstat);
-    if (*fstat == NO_QUOTE) refusal.report();
+    if (refusal.status != FYR__FITSOK) refusal.report();
     if (*fstat == FYR__FITSOK) fits_movabs_hdu(file, hdu, hdutype, fstat);
 }
 
@@ -149,11 +165,10 @@ void moveToNamedHdu(fitsfile *file, int hdutype, const char *extname, int extver
     if (*fstat != FYR__FITSOK) return;
     int current = 0;
     fits_get_hdu_num(file, &current);
-    Refusal refusal;
-    int walked = walkToTheEnd(file, refusal);
+    Refusal refusal = walkToTheEnd(file);
     moveBack(file, current);
-    if (walked == NO_QUOTE) {
-        *fstat = walked;
+    if (refusal.status != FYR__FITSOK) {
+        *fstat = refusal.status;
         refusal.report();
         return;
     }
@@ -163,8 +178,7 @@ void moveToNamedHdu(fitsfile *file, int hdutype, const char *extname, int extver
 int hduCount(fitsfile *file) {
     int current = 0;
     fits_get_hdu_num(file, &current);
-    Refusal refusal;
-    walkToTheEnd(file, refusal);
+    walkToTheEnd(file);
     int last = 0;
     fits_get_hdu_num(file, &last);
     moveBack(file, current);
@@ -195,9 +209,9 @@ void checkHeadersBeforeOpen(const char *name, int *fstat) {
     fits_open_file(&root, rootFile.data(), READONLY, &opened);
     fits_clear_errmark();
     if (opened != FYR__FITSOK) return;
-    Refusal refusal;
-    if (walkToTheEnd(root, refusal) == NO_QUOTE) {
-        *fstat = NO_QUOTE;
+    Refusal refusal = walkToTheEnd(root);
+    if (refusal.status != FYR__FITSOK) {
+        *fstat = refusal.status;
         refusal.report();
     }
     int closed = FYR__FITSOK;

@@ -1,19 +1,23 @@
-// Moves between HDUs that never let CFITSIO read a header it cannot hold.
+// Moves between HDUs that never let CFITSIO read a header it cannot read
+// safely.
 //
 // CFITSIO copies each TTYPEn value of a table into a fixed field of 70
 // bytes without looking at its length. A quoted string always fits; an
 // unquoted value of 70 characters or more (never valid FITS, but a damaged
 // or hand-made file holds one) overruns the field, and a fortified build
-// stops the process. CFITSIO reads a header when it first moves to its HDU
-// -- also when it counts HDUs or looks for one by name -- so these moves
-// read the raw cards of every HDU they are about to enter and refuse one
-// that holds such a card. A refusal is a CFITSIO failure like any other:
-// the status NO_QUOTE, and a message on CFITSIO's stack that names the card
-// and the HDU; the current HDU stays current.
+// stops the process. And when a file ends inside a block of a header,
+// CFITSIO parses that block with whatever its buffer held after the bytes
+// that were there. CFITSIO reads a header when it first moves to its HDU --
+// also when it counts HDUs or looks for one by name -- so these moves read
+// the raw cards of every HDU they are about to enter and refuse one that
+// holds such a card (status NO_QUOTE) or is cut short (NO_END). A refusal
+// is a CFITSIO failure like any other: its status, and messages on
+// CFITSIO's stack that name the HDU (and the card).
 //
 // Routines that move between HDUs use these in place of CFITSIO's own
 // moves. HDUs up to the current one have been read already and are not
-// read again.
+// read again. A search by name, as CFITSIO's passes every HDU that is not
+// the one sought, fails when any HDU after the current one is refused.
 #ifndef FYR_HDU_MOVES_H
 #define FYR_HDU_MOVES_H
 
@@ -21,7 +25,9 @@
 
 namespace fyr {
 
-// fits_movabs_hdu to HDU `hdu`, the headers between checked first.
+// fits_movabs_hdu to HDU `hdu`, the headers between checked first. On a
+// refusal the HDU before the refused one is current, as after CFITSIO's
+// own failed moves.
 void moveToHdu(fitsfile *file, int hdu, int *hdutype, int *fstat);
 
 // fits_movnam_hdu, with every header after the current one checked first.

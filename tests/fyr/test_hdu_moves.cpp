@@ -34,10 +34,14 @@ class HduMoves : public hdrtest::HeaderTest {
   protected:
     // A table T that CFITSIO reads, then a table BAD whose column name is
     // the card `ttype`.
-    std::string makeFile(const std::string &ttype) {
+    // With `cut`, the file ends right after that card, as a file cut short
+    // in the header.
+    std::string makeFile(const std::string &ttype, bool cut = false) {
         std::string path = dir.file("moves.fits");
         tabletest::makeTable(path, {{"X", "J"}}, 1);
+        const auto headerStart = std::filesystem::file_size(path);
         fyrtest::appendRawHdu(path, tableCards("BAD", ttype), 4);
+        if (cut) std::filesystem::resize_file(path, headerStart + 9 * 80);
         return path;
     }
     // The table T of a file CFITSIO reads whole.
@@ -57,49 +61,60 @@ class HduMoves : public hdrtest::HeaderTest {
     const std::string overrun = "TTYPE1  = " + std::string(70, 'N');
 };
 
-TEST_F(HduMoves, OnlyUnquotedColumnNamesTooLongForCfitsioAreRefused) {
+// Each case is a file whose third HDU has the card as its column name, or
+// (cut) ends right after that card; a refused HDU gives its status and
+// messages, and the file stays at the HDU before it.
+TEST_F(HduMoves, HeadersCfitsioCouldNotReadSafelyAreRefusedAndNoOthers) {
     struct Case {
         std::string card;
-        bool refused;
+        bool cut;
+        int status; // of the move to HDU 3
     };
     const std::string n68(68, 'N');
+    const Texts cutShort{"The header of HDU 3 is cut short by the end of the file."};
     for (const Case &c : std::vector<Case>{
-             {overrun, true},
-             {"TTYPE1  =" + std::string(71, 'N'), true},
-             {"TTYPE1 = " + std::string(71, 'N'), true},
-             {"TTYPE12=" + std::string(72, 'N'), true},
-             {"TTYPE1  = 1." + std::string(68, '0'), true},
-             {"TTYPE1  = " + std::string(69, 'N'), false},
-             {"TTYPE1  = " + n68 + "/c", false},
-             {"TTYPE1  = '" + n68 + "'", false},
-             {"TTYPE1  = '" + std::string(69, 'N'), false},
-             {"TTYPE1  = " + std::string(20, ' ') + std::string(50, 'N'), false},
-             {"TTYPE1A = " + std::string(70, 'N'), false},
-             {"TTYPE   = " + std::string(70, 'N'), false},
-             {"TTYPE1  " + std::string(72, 'N'), false},
+             {overrun, false, NO_QUOTE},
+             {"TTYPE1  =" + std::string(71, 'N'), false, NO_QUOTE},
+             {"TTYPE1 = " + std::string(71, 'N'), false, NO_QUOTE},
+             {"TTYPE12=" + std::string(72, 'N'), false, NO_QUOTE},
+             {"TTYPE1  = 1." + std::string(68, '0'), false, NO_QUOTE},
+             // CFITSIO parsed the rest of a cut block from whatever its
+             // buffer held: this one stopped the process.
+             {overrun, true, NO_END},
+             {"TTYPE1  = 'N'", true, NO_END},
+             {"TTYPE1  = " + std::string(69, 'N'), false, 0},
+             {"TTYPE1  = " + n68 + "/c", false, 0},
+             {"TTYPE1  = '" + n68 + "'", false, 0},
+             {"TTYPE1  = '" + std::string(69, 'N'), false, 0},
+             {"TTYPE1  = " + std::string(20, ' ') + std::string(50, 'N'), false, 0},
+             {"TTYPE1A = " + std::string(70, 'N'), false, 0},
+             {"TTYPE   = " + std::string(70, 'N'), false, 0},
+             {"TTYPE1  " + std::string(72, 'N'), false, 0},
+             {"TTYPE1  = " + std::string(30, 'N') + '\0' + std::string(39, 'N'), false, 0},
          }) {
-        SCOPED_TRACE(c.card);
-        std::string path = makeFile(c.card);
+        SCOPED_TRACE(c.card + (c.cut ? " (cut)" : ""));
+        std::string path = makeFile(c.card, c.cut);
         fitsfile *file = nullptr;
         int fstat = 0;
         fits_open_file(&file, path.c_str(), READONLY, &fstat);
         ASSERT_EQ(fstat, 0);
-        EXPECT_EQ(fyr::hduCount(file), c.refused ? 2 : 3);
+        EXPECT_EQ(fyr::hduCount(file), c.status != 0 ? 2 : 3);
         EXPECT_EQ(fyrtest::cfitsioMessages(), Texts{}) << "counting leaves no message";
         int hdutype = 0;
         fyr::moveToHdu(file, 3, &hdutype, &fstat);
-        if (c.refused) {
-            EXPECT_EQ(fstat, NO_QUOTE);
+        EXPECT_EQ(fstat, c.status);
+        if (c.status == NO_QUOTE) {
             EXPECT_EQ(fyrtest::cfitsioMessages(),
                       (Texts{"Card 9 of HDU 3, a column name that is not a quoted string, is too "
                              "long to read:",
                              c.card}));
-            int at = 0;
-            EXPECT_EQ(fits_get_hdu_num(file, &at), 2) << "the refusal moved the file";
+        } else if (c.status == NO_END) {
+            EXPECT_EQ(fyrtest::cfitsioMessages(), cutShort);
         } else {
-            EXPECT_EQ(fstat, 0);
             EXPECT_EQ(hdutype, BINARY_TBL);
         }
+        int at = 0;
+        EXPECT_EQ(fits_get_hdu_num(file, &at), c.status != 0 ? 2 : 3);
         fstat = 0;
         fits_close_file(file, &fstat);
         fits_clear_errmsg();
