@@ -42,6 +42,8 @@ program demo
 
     ! 2. Open it read-only and read a keyword with CFITSIO.
     call fyr_open(path, 'READ', funit, blockf, status)
+    ! CFITSIO's Fortran wrappers read an output text before they fill it.
+    comment = ' '
     if (status == 0) call ftgkyj(funit, 'NAXIS', naxis, comment, fstat)
     call fyr_close(funit, status)
 

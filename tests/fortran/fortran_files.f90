@@ -35,7 +35,9 @@ program fortran_files
     mode = 'read'
     call fyr_open(path, mode, funit, blockf, status)
     call check_int('FYR_OPEN READ status', 0, status)
+    ! CFITSIO's Fortran wrappers read an output text before they fill it.
     value = -1
+    comment = ' '
     call ftgkyj(funit, 'BITPIX', value, comment, status)
     call check_int('BITPIX through FTGKYJ', 8, value)
     call ftgkyj(funit, 'NAXIS', value, comment, status)
@@ -58,6 +60,7 @@ program fortran_files
     call check_int('EXPOSURE written under UPDATE', 1200, value)
     call check_int('status after reading it back', 0, status)
 
+    verdict = -1
     call execute_command_line('fitsverify -e -q proof.fit > /dev/null', exitstat=verdict)
     call check_int('fitsverify on proof.fit', 0, verdict)
 

@@ -110,6 +110,9 @@ program fortran_provenance
     ! one PRVM), CADC block (3 + 2 + 1 + 1 + 1 + 1).
     call ftghsp(funit, nkeys, nmore, status)
     call check_int('cards written', 7 + 4 + 4 + 2 + 1 + 1 + 15 + 1 + 9, nkeys)
+    ! CFITSIO's Fortran wrappers read an output text before they fill it.
+    text = ' '
+    comment = ' '
     call ftgkys(funit, 'PRVP1', text, comment, status)
     call check_text('PRVP1', '/raw/night1/scan_0001', text)
     call check_text('its comment', 'Path of the 1st parent', comment)
@@ -142,6 +145,7 @@ program fortran_provenance
 
     call fyr_close(funit, status)
     call check_int('FYR_CLOSE status', 0, status)
+    verdict = -1
     call execute_command_line('fitsverify -e -q prov.fit > /dev/null', exitstat=verdict)
     call check_int('fitsverify on prov.fit', 0, verdict)
     write (*, '(A)') 'fortran_provenance: all checks passed'

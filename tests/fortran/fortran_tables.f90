@@ -50,6 +50,8 @@ program fortran_tables
     call ftghdn(out, hdu)
     call check_int('HDU after FYR_FT2BT with MKCHDU', 2, hdu)
     call ftgcvj(out, 1, 1, 1, 3, 0, read, anyf, status)
+    ! CFITSIO's Fortran wrappers read an output text before they fill it.
+    back = ' '
     call ftgcvs(out, 2, 1, 1, 3, ' ', back, anyf, status)
     call check_int('reading the copy with CFITSIO', 0, status)
     do i = 1, 3

@@ -77,7 +77,7 @@ void ScratchDisk::makeRoom(long bytes) {
 }
 
 bool ScratchDisk::makeReadOnly() {
-    return mount(nullptr, path_.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+    return mount("tmpfs", path_.c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY, nullptr) == 0;
 }
 
 namespace {
