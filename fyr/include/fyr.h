@@ -33,6 +33,16 @@
  *
  * No function throws or aborts: running out of memory is a report and
  * FYR__ERROR like any other failure.
+ *
+ * Damaged files: before CFITSIO reads the header of an HDU that a function
+ * moves to (fyrShowHeader of all HDUs, the search by name of fyrBt2ft and
+ * fyrFt2bt, and fyrOpen of a name that chooses an extension or a filter),
+ * the function reads its raw cards and refuses an HDU that CFITSIO cannot
+ * read safely: one with a TTYPEn value of unquoted text of 70 characters or
+ * more (CFITSIO would overrun its column-name field) or a header that the
+ * end of the file cuts inside a block. A listing ends before such an HDU;
+ * a search or an open fails in the FITSIO error chain, with the status
+ * NO_QUOTE or NO_END and a message that names the HDU.
  */
 #ifndef FYR_H
 #define FYR_H
