@@ -41,8 +41,8 @@
  * read safely: one with a TTYPEn value of unquoted text of 70 characters or
  * more (CFITSIO would overrun its column-name field) or a header that the
  * end of the file cuts inside a block. A listing ends before such an HDU;
- * a search or an open fails in the FITSIO error chain, with the status
- * NO_QUOTE or NO_END and a message that names the HDU.
+ * a search or an open fails with FYR__ERROR and the FITSIO error chain,
+ * whose messages name the HDU (CFITSIO status NO_QUOTE or NO_END).
  */
 #ifndef FYR_H
 #define FYR_H
