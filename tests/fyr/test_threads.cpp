@@ -1,7 +1,9 @@
-// Eight threads at once, each with its own channels, key maps, histories
-// and files, calling the C binding, the object library through kel.h, the
-// history service and the error service: every result is checked. The ThreadSanitizer tree runs
-// this program too (FYR_TSAN), so a race in the shared state shows there.
+// Eight threads at once, each with its own channels, key maps, tables,
+// histories and files, calling the whole C binding, the object library
+// through kel.h, the history service and the error service: every result is
+// checked, and nothing (unit, object, memory block, descriptor) is left
+// behind. The ThreadSanitizer tree runs this program too (FYR_TSAN), so a
+// race in the shared state shows there.
 //
 // Worker threads make no GoogleTest assertion: each writes what went wrong
 // into its own list, which the main thread checks after the join.
@@ -14,7 +16,12 @@
 #include <fyrenv/kel.h>
 #include <fyrenv/params.h>
 
+#include "live_objects.h"
+
 #include <atomic>
+#include <cstdio>
+#include <cstring>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -25,8 +32,21 @@ using hdrtest::card;
 using Texts = std::vector<std::string>;
 
 constexpr int THREADS = 8;
-constexpr int ROUNDS = 25;
+constexpr int ROUNDS = 125; // a thousand rounds of the whole library in all
 constexpr int KEYS = 20;
+constexpr int PARAMETER_ROUNDS = 25;
+
+// The table every round writes and reads back: one column of each type a
+// table holds data of, some with cells of several elements.
+struct Column {
+    const char *name;
+    int type;
+    int cell; // elements (strings) per row
+};
+constexpr Column COLUMNS[] = {{"I", KEL__INTTYPE, 2},   {"D", KEL__DOUBLETYPE, 1},
+                              {"F", KEL__FLOATTYPE, 3}, {"H", KEL__SINTTYPE, 1},
+                              {"B", KEL__BYTETYPE, 1},  {"S", KEL__STRINGTYPE, 2}};
+constexpr int CLEN = 12; // length of the strings of column S
 
 class Worker {
   public:
@@ -92,6 +112,81 @@ class Worker {
         annulErrors(&ignored);
     }
 
+    // Column `column`'s data for `rows` rows, unique to the thread and the
+    // round, as the object library holds them.
+    std::vector<char> columnData(const Column &column, int rows, int round) const {
+        std::vector<char> data;
+        auto append = [&data](const auto &value) {
+            const char *bytes = reinterpret_cast<const char *>(&value);
+            data.insert(data.end(), bytes, bytes + sizeof value);
+        };
+        for (int e = 0; e < rows * column.cell; ++e) {
+            const int n = thread_ * 100000 + round * 100 + e;
+            switch (column.type) {
+            case KEL__INTTYPE:
+                append(std::int32_t{n});
+                break;
+            case KEL__DOUBLETYPE:
+                append(n + 0.125);
+                break;
+            case KEL__FLOATTYPE:
+                append(static_cast<float>(n) * 0.5F);
+                break;
+            case KEL__SINTTYPE:
+                append(static_cast<std::int16_t>(n % 30000));
+                break;
+            case KEL__BYTETYPE:
+                append(static_cast<std::uint8_t>(n % 251));
+                break;
+            case KEL__STRINGTYPE: {
+                char text[CLEN + 1];
+                std::snprintf(text, sizeof text, "%-*s", CLEN,
+                              (tag(round) + "E" + std::to_string(e)).c_str());
+                data.insert(data.end(), text, text + CLEN);
+                break;
+            }
+            }
+        }
+        return data;
+    }
+
+    static int rowsOf(int thread, int round) { return 1 + (thread + round) % 5; }
+
+    // A table of COLUMNS built through kel.h, in the thread's context.
+    int makeTable(int round, int *status) {
+        int table = kelFitsTable(0, " ", status);
+        for (const Column &column : COLUMNS) {
+            const int dims[1] = {column.cell};
+            const bool string = column.type == KEL__STRINGTYPE;
+            kelAddColumn(table, column.name, column.type, column.cell > 1 ? 1 : 0, dims,
+                         string ? CLEN : 0, " ", status);
+            std::vector<char> data = columnData(column, rowsOf(thread_, round), round);
+            kelPutColumnData(table, column.name, string ? CLEN : 0, data.size(), data.data(),
+                             status);
+        }
+        return table;
+    }
+
+    // Every value of the table read back is the value written this round.
+    void checkTable(int table, int round) {
+        int status = 0;
+        check(kelGetI(table, "NRow", &status) == rowsOf(thread_, round), "the table's rows");
+        check(kelGetI(table, "NColumn", &status) == static_cast<int>(std::size(COLUMNS)),
+              "the table's columns");
+        for (const Column &column : COLUMNS) {
+            const std::string name = column.name;
+            check(kelGetI(table, ("ColumnType(" + name + ")").c_str(), &status) == column.type,
+                  "the type of column " + name);
+            std::vector<char> want = columnData(column, rowsOf(thread_, round), round);
+            std::vector<char> got(kelColumnSize(table, column.name, &status));
+            std::size_t nelem = 0;
+            kelGetColumnData(table, column.name, 0.0F, 0.0, got.size(), got.data(), &nelem,
+                             &status);
+            check(got == want, "column " + name + " came back wrong in " + tag(round));
+        }
+        checkStatus(status, "reading the table's columns");
+    }
+
     void oneRound(int round) {
         const std::string name = "thread" + std::to_string(thread_) + ".fits";
         int status = 0;
@@ -120,10 +215,12 @@ class Worker {
               "KeyMap text");
         checkStatus(status, "the KeyMap");
 
-        // Written with the C binding, then read back from a file that the
-        // thread opens with CFITSIO itself.
-        // With a history of the thread's own dataset: its HISTORY section
-        // goes through the common area that the routines share.
+        int table = makeTable(round, &status);
+        checkStatus(status, "making the table");
+
+        // Written with the C binding, with a history of the thread's own
+        // dataset (its HISTORY section goes through the common area that
+        // the routines share) and a table extension named after the round.
         int dataset = historyOpen(tag(round).c_str(), nullptr, "NORMAL", &status);
         int record =
             historyAddRecord(dataset, nullptr, "THREADS", "user", "host", 40, nullptr, &status);
@@ -134,14 +231,39 @@ class Worker {
         fyrNew(name.c_str(), 1, 1, &out, &status);
         fyrFc2hd(pointerOf(fc), 0, out, &status);
         fyrWhisr(dataset, out, &status);
+        fyrFt2bt(static_cast<KelFitsTable *>(kelI2P(table, kelGetStatusPtr())), out,
+                 tag(round).c_str(), 1, 0, &status);
         fyrClose(&out, &status);
+        check(out == nullptr, "fyrClose left the pointer");
         historyClose(dataset, &status);
+        kelAnnul(table, &status);
         checkStatus(status, "writing " + name);
 
+        // Read back through fyrOpen, or every other round from a file that
+        // the thread opens with CFITSIO itself (its pointer gets a unit for
+        // each call alone).
+        const bool ownOpen = round % 2 == 1;
         fitsfile *in = nullptr;
         int fstat = 0;
-        fits_open_file(&in, name.c_str(), READONLY, &fstat);
-        check(fstat == 0, "CFITSIO could not open " + name);
+        if (ownOpen) {
+            fits_open_file(&in, name.c_str(), READONLY, &fstat);
+            check(fstat == 0, "CFITSIO could not open " + name);
+        } else {
+            int blockf = 0;
+            fyrOpen(name.c_str(), "READ", &in, &blockf, &status);
+            checkStatus(status, "opening " + name);
+            check(in != nullptr && blockf == 1, "fyrOpen gave no file");
+        }
+        KelFitsTable *read = nullptr;
+        fyrBt2ft(in, tag(round).c_str(), 1, 0, &read, &status);
+        checkStatus(status, "reading the table of " + name);
+        if (read != nullptr) {
+            int readId = kelP2I(read, kelGetStatusPtr());
+            checkTable(readId, round);
+            kelAnnul(readId, &status);
+        } else {
+            check(false, "fyrBt2ft found no table " + tag(round));
+        }
         int back = newChannel(&status);
         fyrHd2fc(in, pointerOf(back), &status);
         checkStatus(status, "reading " + name);
@@ -167,8 +289,14 @@ class Worker {
         check(kelFindFits(back, "CTYPE1", found, 0, &status) == 0, "the clean left CTYPE1");
         kelClear(back, "Card", &status);
         check(kelFindFits(back, "KEY7", found, 0, &status) == 1, "the clean took KEY7");
-        if (round % 5 == 0) fyrShowHeader(in, 0, &status);
-        fits_close_file(in, &fstat);
+        fyrShowHeader(in, 1, &status);
+        if (ownOpen) {
+            fits_close_file(in, &fstat);
+            check(fstat == 0, "CFITSIO could not close " + name);
+        } else {
+            fyrClose(&in, &status);
+            check(in == nullptr, "fyrClose left the pointer");
+        }
         checkStatus(status, "checking the header read back");
 
         // This thread's object-library status stops this thread only.
@@ -201,8 +329,47 @@ class Worker {
 
 class Threads : public hdrtest::HeaderTest {};
 
-TEST_F(Threads, EachThreadsChannelsFilesAndReportsStayItsOwn) {
+// Each listing of a file is whole: from its ">> Displaying headers" line to
+// the next, the primary header's OBJECT and the table's EXTNAME are the
+// same round's of the thread whose file it names. Returns the number of
+// whole listings; what is wrong goes to `wrong`.
+int wholeListings(const Texts &lines, Texts *wrong) {
+    const std::string start = ">> Displaying headers for FITS file ";
+    std::map<std::string, std::string> seen; // keyword: tag
+    std::string file;
+    int whole = 0;
+    auto finish = [&] {
+        if (file.empty()) return;
+        const std::string thread = file.substr(file.rfind("thread") + 6, 1);
+        const std::string object = seen["OBJECT"], extname = seen["EXTNAME"];
+        if (object.rfind("T" + thread + "R", 0) == 0 && object == extname)
+            ++whole;
+        else
+            wrong->push_back(file + " listed OBJECT '" + object + "', EXTNAME '" + extname + "'");
+        seen.clear();
+    };
+    for (const std::string &line : lines) {
+        if (line.rfind(start, 0) == 0) {
+            finish();
+            file = line.substr(start.size());
+        } else if (line.rfind("OBJECT  = '", 0) == 0 || line.rfind("EXTNAME = '", 0) == 0) {
+            std::string value = line.substr(11, line.find('\'', 11) - 11);
+            value.erase(value.find_last_not_of(' ') + 1);
+            std::string &tag = seen[line.substr(0, line.find(' '))];
+            tag += (tag.empty() ? "" : "+") + value;
+        }
+    }
+    finish();
+    return whole;
+}
+
+TEST_F(Threads, EachThreadsChannelsTablesFilesAndReportsStayItsOwn) {
+    // A hang fails the test instead of blocking the run; a thousand rounds
+    // take a few seconds, under ThreadSanitizer some more.
+    fyrtest::Deadline deadline{120};
     const int unitsBefore = fyrtest::unitsInUse();
+    const int descriptorsBefore = fyrtest::openDescriptors();
+    const fyrtest::Resources before;
     int *mainStatus = kelGetStatusPtr();
     fyrtest::Shown shown;
 
@@ -232,13 +399,14 @@ TEST_F(Threads, EachThreadsChannelsFilesAndReportsStayItsOwn) {
             EXPECT_NE(statusPointers[t], statusPointers[u]);
     }
     EXPECT_EQ(fyrtest::unitsInUse(), unitsBefore);
+    EXPECT_EQ(fyrtest::openDescriptors(), descriptorsBefore);
     kelAnnul(shared, &kstat);
     EXPECT_EQ(kstat, 0);
-    // Every listing came out whole: each header lists its OBJECT card.
-    int objects = 0;
-    for (const std::string &line : shown.messages)
-        if (line.rfind("OBJECT  = 'T", 0) == 0) ++objects;
-    EXPECT_EQ(objects, THREADS * ((ROUNDS + 4) / 5));
+    EXPECT_EQ(fyrtest::Resources{}, before) << "objects or memory blocks left behind";
+    // Every listing came out whole, one for each round.
+    Texts wrong;
+    EXPECT_EQ(wholeListings(shown.messages, &wrong), THREADS * ROUNDS);
+    EXPECT_EQ(wrong, Texts{});
 }
 
 // A context of one thread ends only its own objects, even when another
@@ -281,7 +449,7 @@ TEST_F(Threads, EachThreadsParametersAndTheirReports) {
             Texts &wrong = problems[t];
             std::string name = "OUT" + std::to_string(t);
             std::string file = "t" + std::to_string(t) + ".fits";
-            for (int round = 0; round < ROUNDS; ++round) {
+            for (int round = 0; round < PARAMETER_ROUNDS; ++round) {
                 int status = 0;
                 setParameter(name.c_str(), file.c_str(), &status);
                 fitsfile *fptr = nullptr;
