@@ -52,6 +52,10 @@
 //    so extensions DATA then WEIGHTS of a product 'reduced' get
 //    'reduced_data' and 'reduced_weights'. With nothing remembered, the
 //    extension gets no PRODUCT card and the call fails with FYR__ERROR.
+//    Each thread remembers its own product: C callers in several threads
+//    each write a primary HDU and then its extensions, and the global lock
+//    orders single calls, not a thread's pair of them, so one product for
+//    the process would give one thread's extensions another's product.
 // 4. The file name is read whole, whatever its length, and FILEID is its
 //    part after the last "/".
 // 5. Keywords are "PRV" or "OBS" and at most five digits: more than 99999
@@ -62,6 +66,7 @@
 
 #include "boundary.h"
 #include "fitsio_units.h"
+#include "thread_state.h"
 #include <fyrenv/errors.h>
 #include <fyrenv/kel.h>
 #include <fyrenv/memory_service.h>
@@ -80,13 +85,16 @@ constexpr int NORMAL_LEVEL = 2;
 constexpr const char *OBSCNT_COMMENT = "Number of root-ancestor headers";
 constexpr const char *CLOSING = "Error writing CADC provenance header cards.";
 
-// The product text and comment of the last primary-HDU call (note 3).
+// The product text and comment of the calling thread's last primary-HDU
+// call (note 3).
 struct RememberedProduct {
     bool known = false;
     FixedText<68> produc;
     FixedText<47> coment;
 };
-RememberedProduct remembered;
+RememberedProduct &remembered() {
+    return env::ThreadState<RememberedProduct>::get();
+}
 
 // An object identifier annulled at the end of its scope unless let go.
 class HeldObject {
@@ -297,13 +305,13 @@ void readPrimaryProduct(fitsfile *file, int &fstat, int *status) {
     char comment[FLEN_COMMENT] = "";
     fits_read_key_str(file, "PRODUCT", value, comment, &fstat);
     if (fstat == FYR__FITSOK) {
-        remembered.produc.assign(value);
-        remembered.coment.assign(comment);
-        remembered.known = true;
+        remembered().produc.assign(value);
+        remembered().coment.assign(comment);
+        remembered().known = true;
         return;
     }
     if (fstat != KEY_NO_EXIST) return;
-    remembered.known = false;
+    remembered().known = false;
     if (*status != 0) return;
     fstat = FYR__FITSOK;
     fits_clear_errmsg();
@@ -315,7 +323,7 @@ void writeExtensionProduct(fitsfile *file, int &fstat, int *status) {
     char extname[FLEN_VALUE] = "";
     char extcom[FLEN_COMMENT] = "";
     fits_read_key_str(file, "EXTNAME", extname, extcom, &fstat);
-    if (!remembered.known) {
+    if (!remembered().known) {
         if (*status == 0) {
             *status = FYR__ERROR;
             reportError(" ",
@@ -329,11 +337,11 @@ void writeExtensionProduct(fitsfile *file, int &fstat, int *status) {
     toLower(extnam.data(), FixedText<68>::size);
     FixedText<68> product;
     int cpos = 0;
-    product.append(remembered.produc.used(), cpos);
+    product.append(remembered().produc.used(), cpos);
     product.append("_", cpos);
     product.append(extnam.used(), cpos);
     std::string text(product.first(cpos));
-    std::string comment(remembered.coment.used());
+    std::string comment(remembered().coment.used());
     fits_update_key_str(file, "PRODUCT", text.c_str(), comment.c_str(), &fstat);
 }
 

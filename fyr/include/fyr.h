@@ -18,7 +18,8 @@
  * (fyrenv/kel.h) and the error service (fyrenv/errors.h) at any time.
  *   Per thread: the error service's pending reports, marks, contexts and
  *     message tokens (the reports of a call stay with the calling thread,
- *     to be flushed or annulled there); the object library's status
+ *     to be flushed or annulled there); the product that fyrPcadc
+ *     remembers from a primary HDU; the object library's status
  *     (*kelGetStatusPtr(), so one thread's failure does not stop another
  *     thread's calls) and its object contexts.
  *   Shared, and guarded: the objects themselves (any thread may use any
@@ -138,9 +139,10 @@ void fyrWhisr(int dataset, fitsfile *fptr, int *status);
  * at the end of the current header of `fptr`, which must be open for
  * update: PRVCNT and PRV1... (file names of the direct parents), OBSCNT and
  * OBS1... (the distinct OBSIDSS texts of the root ancestors), FILEID and a
- * blank card. In the primary HDU, PRODUCT must be there and is remembered;
- * an extension gets PRODUCT as that product, "_" and its EXTNAME in lower
- * case, and fails without a primary HDU's PRODUCT remembered. */
+ * blank card. In the primary HDU, PRODUCT must be there and is remembered
+ * (by the calling thread, for its own later calls); an extension gets
+ * PRODUCT as that product, "_" and its EXTNAME in lower case, and fails
+ * without a primary HDU's PRODUCT remembered. */
 void fyrPcadc(VoxProvenance *prov, fitsfile *fptr, int *status);
 
 /* fyrPcadc on the file that the parameter `param` names: its current value

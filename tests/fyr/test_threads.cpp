@@ -8,6 +8,7 @@
 // Worker threads make no GoogleTest assertion: each writes what went wrong
 // into its own list, which the main thread checks after the join.
 #include "header_test.h"
+#include "pcadc_test.h"
 #include "routine_test.h"
 
 #include <fyr.h>
@@ -76,6 +77,14 @@ class Worker {
 
     std::string tag(int round) const {
         return "T" + std::to_string(thread_) + "R" + std::to_string(round);
+    }
+    std::string lowerTag(int round) const {
+        return "t" + std::to_string(thread_) + "r" + std::to_string(round);
+    }
+    std::string product(int round) const { return "P" + tag(round); }
+    static std::string trimmed(std::string text) {
+        text.erase(text.find_last_not_of(' ') + 1);
+        return text;
     }
 
     // A report of this thread stays this thread's: other threads' reports
@@ -197,11 +206,12 @@ class Worker {
         kelPutFits(fc, card("CTYPE1  = 'RA---TAN'").c_str(), 0, &status);
         kelPutFits(fc, card("CRVAL1  = " + std::to_string(thread_ * 1000 + round)).c_str(), 0,
                    &status);
+        kelPutFits(fc, card("PRODUCT = '" + product(round) + "'").c_str(), 0, &status);
         for (int k = 0; k < KEYS; ++k)
             kelPutFits(fc, card("KEY" + std::to_string(k) + "    = " + std::to_string(k)).c_str(),
                        0, &status);
         checkStatus(status, "making the header");
-        check(kelNCard(fc, &status) == KEYS + 3, "the channel lost or gained cards");
+        check(kelNCard(fc, &status) == KEYS + 4, "the channel lost or gained cards");
 
         int map = kelKeyMap(" ", &status);
         made_.push_back(map);
@@ -217,10 +227,17 @@ class Worker {
 
         int table = makeTable(round, &status);
         checkStatus(status, "making the table");
+        int prov = pcadctest::provenanceOf({"/raw/" + tag(round) + ".sdf"},
+                                           {("obs-" + tag(round)).c_str()}, &status);
+        auto *provenance = static_cast<VoxProvenance *>(kelI2P(prov, kelGetStatusPtr()));
+        checkStatus(status, "making the provenance");
 
         // Written with the C binding, with a history of the thread's own
         // dataset (its HISTORY section goes through the common area that
-        // the routines share) and a table extension named after the round.
+        // the routines share), the CADC provenance headers and a table
+        // extension named after the round. The extension's PRODUCT is made
+        // from the primary header's, which the routine remembers between
+        // the two calls.
         int dataset = historyOpen(tag(round).c_str(), nullptr, "NORMAL", &status);
         int record =
             historyAddRecord(dataset, nullptr, "THREADS", "user", "host", 40, nullptr, &status);
@@ -231,12 +248,15 @@ class Worker {
         fyrNew(name.c_str(), 1, 1, &out, &status);
         fyrFc2hd(pointerOf(fc), 0, out, &status);
         fyrWhisr(dataset, out, &status);
+        fyrPcadc(provenance, out, &status);
         fyrFt2bt(static_cast<KelFitsTable *>(kelI2P(table, kelGetStatusPtr())), out,
-                 tag(round).c_str(), 1, 0, &status);
+                 tag(round).c_str(), 1, 1, &status);
+        fyrPcadc(provenance, out, &status);
         fyrClose(&out, &status);
         check(out == nullptr, "fyrClose left the pointer");
         historyClose(dataset, &status);
         kelAnnul(table, &status);
+        voxFreeProv(&prov, &status);
         checkStatus(status, "writing " + name);
 
         // Read back through fyrOpen, or every other round from a file that
@@ -254,12 +274,20 @@ class Worker {
             checkStatus(status, "opening " + name);
             check(in != nullptr && blockf == 1, "fyrOpen gave no file");
         }
+        char value[72] = "";
         KelFitsTable *read = nullptr;
         fyrBt2ft(in, tag(round).c_str(), 1, 0, &read, &status);
         checkStatus(status, "reading the table of " + name);
         if (read != nullptr) {
             int readId = kelP2I(read, kelGetStatusPtr());
             checkTable(readId, round);
+            int header = kelGetTableHeader(readId, &status);
+            kelClear(header, "Card", &status);
+            const std::string want = product(round) + "_" + lowerTag(round);
+            if (kelGetFitsS(header, "PRODUCT", value, sizeof value, &status) == 0) value[0] = 0;
+            check(trimmed(value) == want, "the extension's PRODUCT came back as '" +
+                                              trimmed(value) + "': another thread's product?");
+            kelAnnul(header, &status);
             kelAnnul(readId, &status);
         } else {
             check(false, "fyrBt2ft found no table " + tag(round));
@@ -267,13 +295,15 @@ class Worker {
         int back = newChannel(&status);
         fyrHd2fc(in, pointerOf(back), &status);
         checkStatus(status, "reading " + name);
-        char value[72];
         check(kelGetFitsS(back, "OBJECT", value, sizeof value, &status) == 1 &&
                   std::string(value).substr(0, tag(round).size()) == tag(round),
               "OBJECT came back wrong: another thread's header?");
         int crval = -1;
         check(kelGetFitsI(back, "CRVAL1", &crval, &status) == 1 && crval == thread_ * 1000 + round,
               "CRVAL1 came back wrong");
+        check(kelGetFitsS(back, "OBS1", value, sizeof value, &status) == 1 &&
+                  trimmed(value) == "obs-" + tag(round),
+              "OBS1 came back wrong");
 
         bool historyFound = false;
         kelClear(back, "Card", &status);
@@ -435,6 +465,63 @@ TEST_F(Threads, KelEndOfOneThreadLeavesAnothersObjects) {
     other.join();
     EXPECT_EQ(kelIsValid(otherChannel, &kstat), 0);
     EXPECT_EQ(kstat, 0);
+}
+
+// The product that fyrPcadc remembers from a primary HDU for the
+// extensions that follow is the calling thread's: another thread's primary
+// HDU in between does not change it, and a thread that has read none has
+// none.
+TEST_F(Threads, EachThreadRemembersItsOwnProduct) {
+    auto extensionProduct = [](const std::string &path, bool primaryFirst, int *status) {
+        fitsfile *file = nullptr;
+        int blockf = 0;
+        fyrOpen(path.c_str(), "UPDATE", &file, &blockf, status);
+        if (primaryFirst) fyrPcadc(nullptr, file, status);
+        int fstat = 0;
+        fits_movabs_hdu(file, 2, nullptr, &fstat);
+        fyrPcadc(nullptr, file, status);
+        char value[FLEN_VALUE] = "";
+        fits_read_key_str(file, "PRODUCT", value, nullptr, &fstat);
+        fyrClose(&file, status);
+        return fstat == 0 ? std::string(value) : "(none)";
+    };
+    pcadctest::makeFile(dir.file("mine.fits"), "mine", {"DATA"});
+    pcadctest::makeFile(dir.file("other.fits"), "other", {"DATA"});
+    pcadctest::makeFile(dir.file("none.fits"), "none", {"DATA"});
+    fitsfile *file = nullptr;
+    int blockf = 0;
+    fyrOpen(dir.file("mine.fits").c_str(), "UPDATE", &file, &blockf, &status);
+    fyrPcadc(nullptr, file, &status);
+    ASSERT_EQ(status, 0);
+
+    std::string other, none;
+    Texts noneReports;
+    std::thread([&] {
+        int otherStatus = 0;
+        other = extensionProduct(dir.file("other.fits"), true, &otherStatus);
+        EXPECT_EQ(otherStatus, 0);
+    }).join();
+    std::thread([&] {
+        int noneStatus = 0;
+        none = extensionProduct(dir.file("none.fits"), false, &noneStatus);
+        EXPECT_EQ(noneStatus, FYR__ERROR);
+        noneReports = fyrtest::pendingTexts();
+        fyrtest::discardReports();
+    }).join();
+    EXPECT_EQ(other, "other_data");
+    EXPECT_EQ(none, "(none)");
+    ASSERT_FALSE(noneReports.empty());
+    EXPECT_EQ(noneReports[0], "FYR_PCADC: No product from a primary HDU is known; the extension's "
+                              "PRODUCT is not written.");
+
+    int fstat = 0;
+    fits_movabs_hdu(file, 2, nullptr, &fstat);
+    fyrPcadc(nullptr, file, &status);
+    char value[FLEN_VALUE] = "";
+    fits_read_key_str(file, "PRODUCT", value, nullptr, &fstat);
+    fyrClose(&file, &status);
+    EXPECT_EQ(status, 0);
+    EXPECT_STREQ(value, "mine_data");
 }
 
 // Parameters are shared by the process: each thread names its own, creates
