@@ -28,6 +28,11 @@
  *   The functions' routines run one at a time under one global lock. A
  *     fitsfile handed to a function must not be used by another thread
  *     during that call.
+ *   Not guarded by fyr: CFITSIO's error-message stack, which is one for the
+ *     process. The CFITSIO messages in a failed call's reports are whole
+ *     only while no other thread uses CFITSIO at the same time, directly
+ *     or through the object library's tables (kelFitsTable and
+ *     kelGetTableHeader mark and clear that stack around CFITSIO calls).
  * A fitsfile that the caller opened with CFITSIO itself is given a unit in
  * CFITSIO's unit table for the call alone, and the unit goes back when the
  * call ends; one that already had a unit keeps it.
