@@ -8,6 +8,7 @@
 // Worker threads make no GoogleTest assertion: each writes what went wrong
 // into its own list, which the main thread checks after the join.
 #include "header_test.h"
+#include "live_objects.h"
 #include "pcadc_test.h"
 #include "routine_test.h"
 
@@ -17,11 +18,10 @@
 #include <fyrenv/kel.h>
 #include <fyrenv/params.h>
 
-#include "live_objects.h"
-
 #include <atomic>
+#include <cstdint>
 #include <cstdio>
-#include <cstring>
+#include <iterator>
 #include <map>
 #include <string>
 #include <thread>
@@ -495,19 +495,18 @@ TEST_F(Threads, EachThreadRemembersItsOwnProduct) {
     ASSERT_EQ(status, 0);
 
     std::string other, none;
+    int otherStatus = 0, noneStatus = 0;
     Texts noneReports;
     std::thread([&] {
-        int otherStatus = 0;
         other = extensionProduct(dir.file("other.fits"), true, &otherStatus);
-        EXPECT_EQ(otherStatus, 0);
     }).join();
     std::thread([&] {
-        int noneStatus = 0;
         none = extensionProduct(dir.file("none.fits"), false, &noneStatus);
-        EXPECT_EQ(noneStatus, FYR__ERROR);
         noneReports = fyrtest::pendingTexts();
         fyrtest::discardReports();
     }).join();
+    EXPECT_EQ(otherStatus, 0);
+    EXPECT_EQ(noneStatus, FYR__ERROR);
     EXPECT_EQ(other, "other_data");
     EXPECT_EQ(none, "(none)");
     ASSERT_FALSE(noneReports.empty());
