@@ -22,8 +22,9 @@
 //
 // Reports:
 //   no extension of that name and version: nothing; table 0, status 0.
-//   a CFITSIO failure: the fyr_fioer chain under "FYR_BT2FT_ERR" ("Failed
-//     to read a FITS binary table.") and nothing else.
+//   a CFITSIO failure (a search stopped short by an HDU that CFITSIO cannot
+//     read among them, note 7): the fyr_fioer chain under "FYR_BT2FT_ERR"
+//     ("Failed to read a FITS binary table.") and nothing else.
 //   "Keyword NAXIS2 not found in binary table header.", "Keyword ^K not
 //     found in binary table header.", "Cannot determine the length of
 //     fixed-length strings in column ^C.", "FYR_BT2FT: Unsupported data
@@ -59,6 +60,10 @@
 //    to the largest column read so far and is freed on return: at most one
 //    column block exists at any time, and fresh memory is asked for a few
 //    times rather than once per column.
+// 7. The search by name stops, as if at the end of the file, at the first
+//    HDU that CFITSIO cannot read. Only a search that reached the end of
+//    the file says that there is no such extension; one stopped short by a
+//    damaged HDU is a CFITSIO failure, reported as any other.
 #include "fyr_routines.h"
 
 #include "boundary.h"
@@ -365,8 +370,8 @@ void readTable(int funit, const fyr::CharArg &extnam, int extver, int *table, in
         std::string name = extnam.usedString();
         fyr::moveToNamedHdu(file, BINARY_TBL, name.data(), extver, &fstat);
         if (fstat == BAD_HDU_NUM) {
-            fstat = FYR__FITSOK;
             fits_clear_errmsg();
+            fstat = fyr::unreadableHdu(file);
         } else if (fstat == FYR__FITSOK) {
             *table = buildTable(file, funit, &fstat, status);
         }

@@ -31,6 +31,12 @@
 //    tokens, a caret and a name inside a card are shown as they stand.
 // 4. With `all`, the HDUs run to CFITSIO's count, or to the current HDU
 //    when that is one CFITSIO does not count yet (just made, no data).
+// 5. CFITSIO's count stops without a status at the first HDU it cannot
+//    read (a header cut short or without END, required keywords it
+//    refuses). With `all`, such an HDU after the last one shown is a
+//    failure to show it: the closing report goes through fyr_fioer with the
+//    messages about it, instead of a listing of a damaged file that looks
+//    complete and a success.
 #include "fyr_routines.h"
 
 #include "boundary.h"
@@ -110,6 +116,7 @@ void showHeaders(int funit, bool all, int *status) {
     }
     for (int ihdu = first; ihdu <= last; ++ihdu)
         if (!showHdu(file, ihdu, ihdu0, fstat, status)) break;
+    if (all && *status == 0 && fstat == FYR__FITSOK) fstat = fyr::unreadableHdu(file);
 
     int hdutype = 0;
     fits_movabs_hdu(file, ihdu0, &hdutype, status);

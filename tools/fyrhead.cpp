@@ -14,13 +14,11 @@
 // wrong command line (the usage goes to standard error). --help shows the
 // usage on standard output and exits 0. With --all, a file that holds more
 // than the HDUs listed (one that CFITSIO cannot read ends its count of
-// HDUs) is reported as damaged, with exit status 1.
+// HDUs) is reported as damaged by fyrShowHeader, with exit status 1.
 #include <fyr.h>
 #include <fyrenv/errors.h>
 #include <fyrenv/params.h>
 #include <fyrenv/string_helpers.h>
-
-#include "hdu_moves.h"
 
 #include <getopt.h>
 
@@ -44,29 +42,6 @@ const char HELP[] = "Lists the FITS header of the HDU that FILE names (FILE[2] c
                     "  -a, --all      list the headers of every HDU of the file\n"
                     "  -h, --help     show this help and exit\n"
                     "  -V, --version  show the version and exit\n";
-
-// CFITSIO counts the HDUs up to the first one that it cannot read, so a
-// listing of every HDU ends, without a word, before a damaged one: the HDU
-// after the last one listed must be the end of the file.
-void checkNothingBeyond(fitsfile *file, int *status) {
-    if (*status != 0) return;
-    int count = fyr::hduCount(file);
-    int fstat = 0;
-    int hdutype = 0;
-    fyr::moveToHdu(file, count + 1, &hdutype, &fstat);
-    if (fstat == END_OF_FILE) {
-        fits_clear_errmsg();
-        return;
-    }
-    *status = ERR__GENERAL;
-    setTokenInt("N", count);
-    setTokenInt("NEXT", count + 1);
-    reportError(" ", "fyrhead: the file holds more than the ^N HDUs listed: HDU ^NEXT is damaged.",
-                status);
-    char message[FLEN_ERRMSG];
-    while (fits_read_errmsg(message) != 0)
-        reportError("FITSIO_ERR", message, status);
-}
 
 int badUsage() {
     std::fputs(USAGE, stderr);
@@ -106,7 +81,6 @@ int listHeaders(int all) {
     fitsfile *file = nullptr;
     fyrAssoc(PARAMETER, "READ", &file, &blockf, &status);
     fyrShowHeader(file, all, &status);
-    if (all != 0) checkNothingBeyond(file, &status);
     fyrClose(&file, &status);
     if (status == 0) return LISTED;
     flushErrors(&status);

@@ -128,14 +128,26 @@ TEST_F(HduMoves, EveryRoutineThatMovesRefusesTheHduAndKeepsWhatCameBefore) {
     Holdings before;
     fyrtest::Shown shown;
 
-    // Opening the file itself, and listing its headers, reach the HDUs
-    // before the refused one.
+    const Texts refusal{
+        "Card 9 of HDU 3, a column name that is not a quoted string, is too long to read:",
+        overrun};
     int status = 0;
+    auto expectChain = [&](const std::string &first) {
+        Texts expected{first};
+        expected.insert(expected.end(), refusal.begin(), refusal.end());
+        EXPECT_EQ(fyrtest::pendingTexts(), expected);
+        fyrtest::discardReports();
+        EXPECT_EQ(status, FYR__ERROR);
+        status = 0;
+    };
+
+    // Opening the file itself, and listing its headers, reach the HDUs
+    // before the refused one; the listing then reports the refused HDU.
     int blockf = 0;
     fitsfile *file = nullptr;
     fyrOpen(path.c_str(), "UPDATE", &file, &blockf, &status);
     fyrShowHeader(file, 1, &status);
-    EXPECT_EQ(status, 0);
+    expectChain("Failed to display HDU headers.   Error was:");
     EXPECT_EQ(std::count(shown.messages.begin(), shown.messages.end(),
                          ">> Header for binary table HDU 2:"),
               1);
@@ -145,17 +157,6 @@ TEST_F(HduMoves, EveryRoutineThatMovesRefusesTheHduAndKeepsWhatCameBefore) {
         0);
 
     // A search by name, for a table or to add one, must pass every HDU.
-    const Texts refusal{
-        "Card 9 of HDU 3, a column name that is not a quoted string, is too long to read:",
-        overrun};
-    auto expectChain = [&](const std::string &first) {
-        Texts expected{first};
-        expected.insert(expected.end(), refusal.begin(), refusal.end());
-        EXPECT_EQ(fyrtest::pendingTexts(), expected);
-        fyrtest::discardReports();
-        EXPECT_EQ(status, FYR__ERROR);
-        status = 0;
-    };
     KelFitsTable *table = nullptr;
     fyrBt2ft(file, "T", 1, 1, &table, &status);
     expectChain("Failed to read a FITS binary table.   Error was:");

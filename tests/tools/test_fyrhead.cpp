@@ -171,10 +171,10 @@ void writeDamagedSecondHdu(const std::string &path, const std::vector<std::strin
 }
 
 // CFITSIO's count of HDUs stops before the damaged one; fyrhead lists what
-// it can, says the file is damaged and fails, each report on a line of its
-// own behind "! " although CFITSIO's messages quote the damaged bytes: a
-// bad value with a newline and a terminal escape, and a column name CFITSIO
-// could not hold (refused before CFITSIO reads it).
+// it can, fyrShowHeader reports the damaged HDU and fyrhead fails, each
+// report on a line of its own behind "! " although CFITSIO's messages quote
+// the damaged bytes: a bad value with a newline and a terminal escape, and
+// a column name CFITSIO could not hold (refused before CFITSIO reads it).
 TEST_F(FyrheadTest, DamageBeyondTheListedHdusExitsOne) {
     const std::string overrun = "TTYPE1  = " + std::string(70, 'N');
     struct Damage {
@@ -198,8 +198,7 @@ TEST_F(FyrheadTest, DamageBeyondTheListedHdusExitsOne) {
         EXPECT_EQ(outcome.exitCode, 1);
         EXPECT_TRUE(contains(outcome.out, PRIMARY_CARD));
         ASSERT_GE(outcome.err.size(), 2u);
-        EXPECT_EQ(outcome.err[0], "! fyrhead: the file holds more than the 1 HDUs listed: HDU 2 "
-                                  "is damaged.");
+        EXPECT_EQ(outcome.err[0], "! Failed to display HDU headers.   Error was:");
         EXPECT_TRUE(contains(outcome.err, damage.message)) << ::testing::PrintToString(outcome.err);
         for (const std::string &line : outcome.err)
             EXPECT_TRUE(line.starts_with("! ")) << line;
