@@ -234,15 +234,21 @@ void writePrimaryWithCards(const std::string &path, const std::vector<std::strin
     if (fstat != 0) throw std::runtime_error("cannot write fixture " + path);
 }
 
-void appendRawHdu(const std::string &path, const std::vector<std::string> &cards, long dataBytes) {
+std::string rawHduBytes(const std::vector<std::string> &cards, const std::string &data, bool end) {
     constexpr std::size_t BLOCK = 2880;
     std::string bytes;
     for (const std::string &card : cards)
         bytes += (card + std::string(80, ' ')).substr(0, 80);
-    bytes += "END" + std::string(77, ' ');
+    if (end) bytes += "END" + std::string(77, ' ');
     bytes.resize((bytes.size() + BLOCK - 1) / BLOCK * BLOCK, ' ');
-    bytes.resize(bytes.size() + (dataBytes + BLOCK - 1) / BLOCK * BLOCK, '\0');
-    std::ofstream(path, std::ios::binary | std::ios::app) << bytes;
+    std::string padded = data;
+    padded.resize((padded.size() + BLOCK - 1) / BLOCK * BLOCK, '\0');
+    return bytes + padded;
+}
+
+void appendRawHdu(const std::string &path, const std::vector<std::string> &cards, long dataBytes) {
+    std::ofstream(path, std::ios::binary | std::ios::app)
+        << rawHduBytes(cards, std::string(static_cast<std::size_t>(dataBytes), '\0'));
 }
 
 } // namespace fyrtest

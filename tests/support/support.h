@@ -134,10 +134,15 @@ bool haveAstropy();
 // (each an 80-column card after the structural keywords), used as fixtures.
 void writePrimaryWithCards(const std::string &path, const std::vector<std::string> &cards);
 
-// Appends to `path` (made when missing) an HDU written byte by byte, as
-// CFITSIO would never write it: the `cards` each blank padded to 80
-// characters, an END card, and `dataBytes` zero bytes, header and data each
-// in whole 2880-byte blocks.
+// The bytes of an HDU written byte by byte, as CFITSIO would never write
+// it: the `cards` each blank padded to 80 characters, an END card unless
+// `end` is false, and `data`, header and data each in whole 2880-byte
+// blocks (the data zero filled).
+std::string rawHduBytes(const std::vector<std::string> &cards, const std::string &data = "",
+                        bool end = true);
+
+// Appends to `path` (made when missing) the raw HDU of `cards` (with END)
+// and `dataBytes` zero bytes of data.
 void appendRawHdu(const std::string &path, const std::vector<std::string> &cards,
                   long dataBytes = 0);
 
