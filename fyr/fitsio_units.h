@@ -38,16 +38,6 @@ inline fitsfile *unitFile(int unit) {
 // never see a missing handle.
 fitsfile *fileOfUnit(int unit, const char *routine, int *status);
 
-// Whether the file holds an HDU past those it counts that cannot be read:
-// CFITSIO's count, and its search by name, stop without a status at the
-// first HDU they cannot read (a header cut short or without END, required
-// keywords that it refuses), so that a damaged file looks shorter than it
-// is. Returns the status of the move (hdu_moves.h) to the HDU after the
-// last one counted, its messages left queued for the caller's report; 0
-// when the file ends there (END_OF_FILE, as after any last HDU, or a block
-// of zeros). The current HDU is current again afterwards.
-int unreadableHdu(fitsfile *file);
-
 } // namespace fyr
 
 #endif

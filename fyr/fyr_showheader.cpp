@@ -23,9 +23,9 @@
 //     status failed, directly otherwise.
 //
 // Notes:
-// 1. The HDU count and the moves take `status` itself as CFITSIO status:
-//    when one fails the status is CFITSIO's code, its messages stay on
-//    CFITSIO's stack, and what follows does nothing (the move back too).
+// 1. The moves take `status` itself as CFITSIO status: when one fails the
+//    status is CFITSIO's code, its messages stay on CFITSIO's stack, and
+//    what follows does nothing (the move back too).
 // 2. A card that cannot be read is passed over without a message.
 // 3. Each card is the message text itself; since every message clears the
 //    tokens, a caret and a name inside a card are shown as they stand.

@@ -93,8 +93,9 @@ Refusal inspectHeader(fitsfile *file, LONGLONG start, int hdu) {
             text = text.substr(0, text.find('\0'));
             if (!ended && overrunsColumnName(text)) {
                 refusal.status = NO_QUOTE;
-                refusal.what = "Card " + std::to_string(number) + " of HDU " + std::to_string(hdu) +
-                               ", a column name that is not a quoted string, is too long to read:";
+                // Within CFITSIO's 80 characters a message for any card.
+                refusal.what = "Column name not quoted and too long to read, card " +
+                               std::to_string(number) + " of HDU " + std::to_string(hdu) + ":";
                 refusal.card.assign(text.substr(0, text.find_last_not_of(' ') + 1));
                 break;
             }
@@ -183,6 +184,23 @@ int hduCount(fitsfile *file) {
     fits_get_hdu_num(file, &last);
     moveBack(file, current);
     return last;
+}
+
+int unreadableHdu(fitsfile *file) {
+    int current = 0;
+    fits_get_hdu_num(file, &current);
+    int next = hduCount(file) + 1;
+    int moved = FYR__FITSOK;
+    int hdutype = 0;
+    fits_write_errmark();
+    moveToHdu(file, next, &hdutype, &moved);
+    if (moved == END_OF_FILE) {
+        fits_clear_errmark();
+        moved = FYR__FITSOK;
+    }
+    int back = FYR__FITSOK;
+    fits_movabs_hdu(file, current, &hdutype, &back);
+    return moved;
 }
 
 void checkHeadersBeforeOpen(const char *name, int *fstat) {

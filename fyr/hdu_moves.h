@@ -38,6 +38,16 @@ void moveToNamedHdu(fitsfile *file, int hdutype, const char *extname, int extver
 // HDU's number. The current HDU stays current; nothing is reported.
 int hduCount(fitsfile *file);
 
+// Whether the file holds an HDU past those it counts that cannot be read:
+// CFITSIO's count, and its search by name, stop without a status at the
+// first HDU they cannot read (a header cut short or without END, required
+// keywords that it refuses), so that a damaged file looks shorter than it
+// is. Returns the status of the move to the HDU after the
+// last one counted, its messages left queued for the caller's report; 0
+// when the file ends there (END_OF_FILE, as after any last HDU, or a block
+// of zeros). The current HDU is current again afterwards.
+int unreadableHdu(fitsfile *file);
+
 // Checks every header of the file that `name` (CFITSIO's extended syntax)
 // names, when opening it would make CFITSIO move beyond the primary HDU (an
 // extension, a filter or a binning is named) and the file can be read twice

@@ -104,10 +104,9 @@ TEST_F(HduMoves, HeadersCfitsioCouldNotReadSafelyAreRefusedAndNoOthers) {
         fyr::moveToHdu(file, 3, &hdutype, &fstat);
         EXPECT_EQ(fstat, c.status);
         if (c.status == NO_QUOTE) {
-            EXPECT_EQ(fyrtest::cfitsioMessages(),
-                      (Texts{"Card 9 of HDU 3, a column name that is not a quoted string, is too "
-                             "long to read:",
-                             c.card}));
+            EXPECT_EQ(
+                fyrtest::cfitsioMessages(),
+                (Texts{"Column name not quoted and too long to read, card 9 of HDU 3:", c.card}));
         } else if (c.status == NO_END) {
             EXPECT_EQ(fyrtest::cfitsioMessages(), cutShort);
         } else {
@@ -128,9 +127,7 @@ TEST_F(HduMoves, EveryRoutineThatMovesRefusesTheHduAndKeepsWhatCameBefore) {
     Holdings before;
     fyrtest::Shown shown;
 
-    const Texts refusal{
-        "Card 9 of HDU 3, a column name that is not a quoted string, is too long to read:",
-        overrun};
+    const Texts refusal{"Column name not quoted and too long to read, card 9 of HDU 3:", overrun};
     int status = 0;
     auto expectChain = [&](const std::string &first) {
         Texts expected{first};

@@ -190,8 +190,7 @@ TEST_F(FyrheadTest, DamageBeyondTheListedHdusExitsOne) {
                "NAXIS2  =                    0", "PCOUNT  =                    0",
                "GCOUNT  =                    1", "TFIELDS =                    1", overrun,
                "TFORM1  = 'J'"},
-              "! Card 9 of HDU 2, a column name that is not a quoted string, is too long to "
-              "read:"}}) {
+              "! Column name not quoted and too long to read, card 9 of HDU 2:"}}) {
         SCOPED_TRACE(damage.message);
         writeDamagedSecondHdu("damaged.fits", damage.cards);
         Outcome outcome = fyrhead("--all damaged.fits");
