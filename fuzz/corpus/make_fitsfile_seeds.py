@@ -2,7 +2,7 @@
 """Writes the seed files of fuzz_fitsfile into corpus/fitsfile/: small FITS
 files of the kinds the test suite makes -- a primary HDU with an image
 extension and a binary table of every column type fyr moves (vector cells,
-strings), and a table of zero rows. Run it again only to
+strings), a table of zero rows, and two damaged files. Run it again only to
 change the seeds; the files are committed."""
 import os
 import numpy as np
@@ -34,3 +34,18 @@ empty = fits.BinTableHDU.from_columns(
     [fits.Column(name="X", format="D", array=np.array([], dtype=np.float64))], name="EMPTY")
 fits.HDUList([fits.PrimaryHDU(), empty]).writeto(os.path.join(here, "zero_rows.fits"),
                                                  overwrite=True)
+
+# Two files the library refuses before CFITSIO reads them: a column name
+# that is unquoted text of 70 characters, and a table header that the end of
+# the file cuts inside a block.
+with open(os.path.join(here, "zero_rows.fits"), "rb") as made:
+    data = bytearray(made.read())
+at = data.index(b"TTYPE1  = ")
+data[at:at + 80] = b"TTYPE1  = " + b"N" * 70
+with open(os.path.join(here, "unquoted_name.fits"), "wb") as out:
+    out.write(data)
+with open(os.path.join(here, "three_hdus.fits"), "rb") as made:
+    data = made.read()
+at = data.index(b"XTENSION= 'BINTABLE'")
+with open(os.path.join(here, "cut_header.fits"), "wb") as out:
+    out.write(data[:at + 800])
