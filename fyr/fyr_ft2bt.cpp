@@ -28,8 +28,9 @@
 //     too large for one memory block, or a failure of the object library,
 //     the memory service or fyr_fc2hd; each followed by "Failed to create a
 //     binary table in FITS extension ^X.".
-//   a CFITSIO failure: the fyr_fioer chain under "FYR_FT2BT_ERR" ("Failed
-//     to create a FITS binary table.").
+//   a CFITSIO failure (a search stopped short by an HDU that CFITSIO cannot
+//     read among them, note 6): the fyr_fioer chain under "FYR_FT2BT_ERR"
+//     ("Failed to create a FITS binary table."); the file is unchanged.
 //   After a failure in the column loop the new extension stays, without
 //   checksum, and is current whatever mkchdu says.
 //
@@ -51,6 +52,10 @@
 // 5. A column of zero elements takes no memory and writes nothing. The
 //    columns share one memory block that grows to the largest column so far,
 //    as in fyr_bt2ft.
+// 6. CFITSIO's search by name stops, as at the end of the file, at the first
+//    HDU that it cannot read, and fits_create_hdu appends behind the last
+//    HDU it knows: the new extension would overwrite the damaged one. Only
+//    a search that reached the end of the file lets the extension be made.
 #include "fyr_routines.h"
 
 #include "boundary.h"
@@ -195,8 +200,8 @@ void writeTable(int table, int funit, const fyr::CharArg &extnam, int kelver, bo
         bool accepted = false;
         fyr::moveToNamedHdu(file, BINARY_TBL, name.data(), extver, &fstat);
         if (fstat == BAD_HDU_NUM) {
-            fstat = FYR__FITSOK;
             fits_clear_errmsg();
+            fstat = fyr::unreadableHdu(file);
         } else if (fstat == FYR__FITSOK && *status == 0) {
             if (extnam.used() == "WCS-TAB" && kelver == extver) {
                 kelAnnul(header, status);
@@ -214,14 +219,14 @@ void writeTable(int table, int funit, const fyr::CharArg &extnam, int kelver, bo
 
         bool columnsDone = accepted;
         if (!accepted) {
-            int hdunum = fyr::hduCount(file);
-            if (hdunum > 0) {
-                fyr::moveToHdu(file, hdunum, &hdutype, &fstat);
-                fits_movabs_hdu(file, ihdu0, &hdutype, &fstat);
-            }
             if (*status != 0 || fstat != FYR__FITSOK) {
                 kelAnnul(header, status);
+                // The search may have made the extension found current.
+                fits_movabs_hdu(file, ihdu0, &hdutype, &fstat);
             } else {
+                // The search walked every HDU to the end of the file, so
+                // CFITSIO knows where it ends: where fits_create_hdu
+                // appends (note 6).
                 bool hadExtname = keepOneExtname(header, status);
                 // Without the room nothing of the extension is made, and
                 // the HDU current now is left untouched.

@@ -189,17 +189,19 @@ int hduCount(fitsfile *file) {
 int unreadableHdu(fitsfile *file) {
     int current = 0;
     fits_get_hdu_num(file, &current);
-    int next = hduCount(file) + 1;
+    // One walk to the end: the move that ends it is the move to the HDU
+    // after the last one counted.
+    Refusal refusal;
     int moved = FYR__FITSOK;
-    int hdutype = 0;
     fits_write_errmark();
-    moveToHdu(file, next, &hdutype, &moved);
+    walkForwardTo(file, std::numeric_limits<int>::max(), refusal, &moved);
     if (moved == END_OF_FILE) {
         fits_clear_errmark();
         moved = FYR__FITSOK;
+    } else if (refusal.status != FYR__FITSOK) {
+        refusal.report();
     }
-    int back = FYR__FITSOK;
-    fits_movabs_hdu(file, current, &hdutype, &back);
+    moveBack(file, current);
     return moved;
 }
 

@@ -164,7 +164,8 @@ void fyrScadc(VoxProvenance *prov, const char *param, int *status);
  * header is the extension's less TSCALn and TZEROn; its columns hold the
  * scaled values, undefined floats and doubles as the most negative finite
  * value of their type. No such extension is no error: *table is null and
- * *status 0. The current HDU is the same on return. `extlevel` is not used.
+ * *status 0 -- unless the search was stopped short by an HDU that CFITSIO
+ * cannot read, which is a failure. The current HDU is the same on return. `extlevel` is not used.
  * When the object library's status is set, nothing is done and neither
  * *status nor *table is written. */
 void fyrBt2ft(fitsfile *fptr, const char *extnam, int extver, int extlevel, KelFitsTable **table,
@@ -176,7 +177,9 @@ void fyrBt2ft(fitsfile *fptr, const char *extnam, int extver, int extlevel, KelF
  * the version of the table's EXTVER (1 without one) must not exist, except
  * "WCS-TAB" with version `kelver`, which is taken as written and only gets
  * fresh checksums. With `mkchdu` non-zero the new (or accepted) extension
- * is current on return, otherwise the HDU current on entry. Undefined float
+ * is current on return, otherwise the HDU current on entry. Nothing is
+ * appended to a file holding an HDU that CFITSIO cannot read: that is a
+ * failure, and the file is left as it was. Undefined float
  * and double elements are written as -3.2326822e+38 and
  * -1.7078084781191998e+308. */
 void fyrFt2bt(KelFitsTable *table, fitsfile *fptr, const char *extnam, int kelver, int mkchdu,

@@ -295,4 +295,34 @@ TEST_F(Ft2btTest, FailuresBeforeTheNewExtensionLeaveTheFileAsItWas) {
     before.expectSame();
 }
 
+// CFITSIO's search by name stops, as at the end of the file, at an HDU
+// that it cannot read; appending there would write over that HDU. The
+// search is a failure instead, and the file is left as it was.
+TEST_F(Ft2btTest, NothingIsAppendedBehindAnHduThatCannotBeRead) {
+    Holdings before;
+    std::string path = dir.file("damaged.fits");
+    { UnitFile made = UnitFile::create(path); }
+    fyrtest::appendRawHdu(path, {"XTENSION= 'BINTABLE'", "BITPIX  =                    8",
+                                 "NAXIS   =                    2", "NAXIS1  =                    4",
+                                 "NAXIS2  =                   -3", "PCOUNT  =                    0",
+                                 "GCOUNT  =                    1", "TFIELDS =                    1",
+                                 "TTYPE1  = 'N'", "TFORM1  = 'J'", "EXTNAME = 'BAD'"});
+    const auto size = std::filesystem::file_size(path);
+    int table = smallTable(ONE_COLUMN);
+    {
+        UnitFile file = UnitFile::open(path, "UPDATE");
+        int failing = 0;
+        ft2bt(table, file.unit(), "T", 1, false, &failing);
+        EXPECT_EQ(failing, FYR__ERROR);
+        Texts reports = pendingTexts();
+        ASSERT_GE(reports.size(), 2u);
+        EXPECT_EQ(reports.front(), "Failed to create a FITS binary table.   Error was:");
+        fyrtest::discardReports();
+        EXPECT_EQ(fyrtest::currentHdu(file.unit()), 1);
+    }
+    EXPECT_EQ(std::filesystem::file_size(path), size);
+    kelAnnul(table, &status);
+    before.expectSame();
+}
+
 } // namespace
