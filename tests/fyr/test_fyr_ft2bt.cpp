@@ -296,7 +296,8 @@ TEST_F(Ft2btTest, FailuresBeforeTheNewExtensionLeaveTheFileAsItWas) {
 }
 
 // CFITSIO's search by name stops, as at the end of the file, at an HDU
-// that it cannot read; appending there would write over that HDU. The
+// that it cannot read (here a TFIELDS with no TFORM2 behind it); appending
+// there would write over that HDU. The
 // search is a failure instead, and the file is left as it was.
 TEST_F(Ft2btTest, NothingIsAppendedBehindAnHduThatCannotBeRead) {
     Holdings before;
@@ -304,8 +305,8 @@ TEST_F(Ft2btTest, NothingIsAppendedBehindAnHduThatCannotBeRead) {
     { UnitFile made = UnitFile::create(path); }
     fyrtest::appendRawHdu(path, {"XTENSION= 'BINTABLE'", "BITPIX  =                    8",
                                  "NAXIS   =                    2", "NAXIS1  =                    4",
-                                 "NAXIS2  =                   -3", "PCOUNT  =                    0",
-                                 "GCOUNT  =                    1", "TFIELDS =                    1",
+                                 "NAXIS2  =                    1", "PCOUNT  =                    0",
+                                 "GCOUNT  =                    1", "TFIELDS =                    2",
                                  "TTYPE1  = 'N'", "TFORM1  = 'J'", "EXTNAME = 'BAD'"});
     const auto size = std::filesystem::file_size(path);
     int table = smallTable(ONE_COLUMN);
