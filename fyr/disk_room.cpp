@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 namespace fyr {
 
@@ -27,13 +28,19 @@ LONGLONG newHduBytes(long cards, LONGLONG dataBytes) {
     return headerGrowth(cards + 1, 0) + dataBlocks * BLOCK_BYTES;
 }
 
-bool isWritableDiskFile(fitsfile *file) {
+std::string writableDiskFile(fitsfile *file) {
     int fstat = FYR__FITSOK;
     int mode = READONLY;
     char urlType[FLEN_FILENAME] = "";
+    char root[FLEN_FILENAME] = "";
     fits_file_mode(file, &mode, &fstat);
     fits_url_type(file, urlType, &fstat);
-    return fstat == FYR__FITSOK && mode == READWRITE && std::strcmp(urlType, "file://") == 0;
+    fits_parse_rootname(file->Fptr->filename, root, &fstat);
+    if (fstat != FYR__FITSOK || mode != READWRITE || std::strcmp(urlType, "file://") != 0)
+        return "";
+    std::string_view name(root);
+    if (name.starts_with(urlType)) name.remove_prefix(std::strlen(urlType));
+    return std::string(name);
 }
 
 LONGLONG headerGrowth(long cards, long room) {
@@ -42,9 +49,10 @@ LONGLONG headerGrowth(long cards, long room) {
 }
 
 bool reserveRoomToGrow(fitsfile *file, LONGLONG bytes, const char *routine, int *status) {
-    if (bytes <= 0 || !isWritableDiskFile(file)) return true;
-    const char *name = file->Fptr->filename;
-    int fd = open(name, O_WRONLY | O_CLOEXEC);
+    if (bytes <= 0) return true;
+    std::string name = writableDiskFile(file);
+    if (name.empty()) return true;
+    int fd = open(name.c_str(), O_WRONLY | O_CLOEXEC);
     if (fd < 0) return true;
     struct stat onDisk;
     int failure = 0;
@@ -57,12 +65,22 @@ bool reserveRoomToGrow(fitsfile *file, LONGLONG bytes, const char *routine, int 
     *status = FYR__ERROR;
     setToken("ROUTINE", routine);
     setToken("BYTES", std::to_string(bytes).c_str());
-    setToken("F", name);
+    setToken("F", name.c_str());
     reportError(" ",
                 "^ROUTINE: There is no room on the disk for the ^BYTES bytes that ^F must grow "
                 "by; it is left as it was.",
                 status);
     return false;
+}
+
+bool reserveHeaderRoom(fitsfile *file, long cards, long removed, const char *routine, int &fstat,
+                       int *status) {
+    int present = 0;
+    int room = 0;
+    if (fstat > FYR__FITSOK) return true;
+    fits_get_hdrspace(file, &present, &room, &fstat);
+    if (fstat != FYR__FITSOK) return true;
+    return reserveRoomToGrow(file, headerGrowth(cards, room + removed), routine, status);
 }
 
 } // namespace fyr

@@ -12,6 +12,8 @@
 
 #include <fitsio.h>
 
+#include <string>
+
 namespace fyr {
 
 // The bytes a header grows by when `cards` more cards are written into it
@@ -23,10 +25,11 @@ LONGLONG headerGrowth(long cards, long room);
 // and `dataBytes` of data, each in whole 2880-byte blocks.
 LONGLONG newHduBytes(long cards, LONGLONG dataBytes);
 
-// Whether `file` is a plain disk file open for writing (not standard
-// output, memory or a compressed stream): the files whose room on disk is
-// looked at.
-bool isWritableDiskFile(fitsfile *file);
+// The disk file behind `file` when it is a plain disk file open for
+// writing (not standard output, memory or a compressed stream), else
+// empty: the files whose room on disk is looked at. CFITSIO keeps the name
+// it was opened by ("out.fits[2]"); this is its root file ("out.fits").
+std::string writableDiskFile(fitsfile *file);
 
 // Reserves `bytes` of disk beyond the end of `file` without changing its
 // size, so that CFITSIO's writes that grow it find room. When the disk has
@@ -35,6 +38,16 @@ bool isWritableDiskFile(fitsfile *file);
 // returns false. Files that are not plain disk files open for writing, and
 // file systems that cannot reserve, are left to CFITSIO (true).
 bool reserveRoomToGrow(fitsfile *file, LONGLONG bytes, const char *routine, int *status);
+
+// The one way a routine makes room before it adds header cards: reserves
+// what the current header of `file` grows by when `cards` cards are added
+// after `removed` of its own were deleted, as reserveRoomToGrow does.
+// `fstat` is the routine's FITSIO status for its run of writes: nothing is
+// done while it is positive, and a header whose space CFITSIO cannot tell
+// (its HDU gone under the handle) leaves CFITSIO's failure in it, so that
+// the writes are skipped and the routine reports it as its own (true).
+bool reserveHeaderRoom(fitsfile *file, long cards, long removed, const char *routine, int &fstat,
+                       int *status);
 
 } // namespace fyr
 

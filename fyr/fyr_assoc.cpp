@@ -32,10 +32,19 @@
 // 2. A mode that fyr_open refuses fails every attempt: each time the
 //    illegal-mode report is shown and the user is asked again.
 // 3. After success the parameter keeps the value that named the file.
+// 4. For UPDATE, a name that opens a copy of the file in memory (a filter
+//    or a row or column selection: "out.fits[EVENTS][col A]") fails the
+//    attempt with "FYR_ASSOC: The FITS file name ^F selects a copy of the
+//    file in memory, so nothing written would reach the disk."
+//    (write_access.h): the writes would be lost at the close.
 #include "fyr_routines.h"
 
 #include "boundary.h"
+#include "fitsio_units.h"
 #include "parameter_file.h"
+#include "write_access.h"
+
+#include <string>
 
 extern "C" void fyr_assoc_(const char *param, const char *mode, int *funit, int *blockf,
                            int *status, fyr::FortranLength paramLength,
@@ -45,6 +54,10 @@ extern "C" void fyr_assoc_(const char *param, const char *mode, int *funit, int 
     fyr::atBoundary("FYR_ASSOC", status, [&] {
         auto open = [&](const fyr::PathText &name, int *unit, int *lstatus) {
             fyr_open_(name.data(), mode, unit, blockf, lstatus, name.size, modeLength);
+            fitsfile *file = fyr::unitFile(*unit);
+            if (file != nullptr &&
+                !fyr::notAMemoryCopy(file, std::string(name.used()).c_str(), "FYR_ASSOC", lstatus))
+                fyr_close_(unit, lstatus);
         };
         fyr::fileThroughParameter(
             fyr::CharArg(param, paramLength), open,

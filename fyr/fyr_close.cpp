@@ -23,17 +23,19 @@
 //    that a C caller's pointer received from CFITSIO are accepted too.
 // 4. The file's buffers are flushed, and the result tested, before it is
 //    closed: a write the system refuses (a full disk) is a failed close,
-//    reported as above, never a success.
+//    reported as above, never a success (checked_close.h).
+// 5. The close gives back the file's write lock and finishes an overwrite
+//    made by fyr_new: the old file, kept aside until now, is removed after
+//    a good close; after a failed one it is kept and "The file it replaces
+//    is kept as ^OLD." follows the close's reports.
 #include "fyr_routines.h"
 
 #include "boundary.h"
-#include "disk_room.h"
+#include "checked_close.h"
 #include "fitsio_units.h"
 #include "scoped.h"
 #include <fyrenv/errors.h>
 #include <fyrenv/units.h>
-
-#include <sys/stat.h>
 
 namespace {
 
@@ -48,17 +50,6 @@ void reportCloseFailure(int fstat, const PathText &name, int *status) {
     }
 }
 
-// Whether the disk holds fewer bytes of a file open for writing than
-// CFITSIO has written to it. CFITSIO's flush pushes its buffers to the
-// system but does not look at the system's answer, so a full disk shows
-// only as a file shorter than its logical size. Files that are not plain
-// disk files (standard output, memory) are not looked at.
-bool writesLost(fitsfile *file) {
-    if (!fyr::isWritableDiskFile(file)) return false;
-    struct stat onDisk;
-    return stat(file->Fptr->filename, &onDisk) == 0 && onDisk.st_size < file->Fptr->logfilesize;
-}
-
 void closeFile(int *funit, int *status) {
     fitsfile *file = fyr::unitFile(*funit);
     if (file == nullptr) return;
@@ -66,29 +57,8 @@ void closeFile(int *funit, int *status) {
     char nameBuffer[FLEN_FILENAME] = "";
     fits_file_name(file, nameBuffer, &fstat);
     PathText name(nameBuffer);
-    // The system refuses the last writes of a full disk only when they are
-    // pushed out, and CFITSIO's close does not look at that: flushing first
-    // and testing the result keeps a file that never reached the disk from
-    // passing as closed. The file is closed either way, under a status of
-    // its own, so that its handle and unit are not lost.
-    // A file open for reading has nothing to flush, and CFITSIO's flush
-    // reads the current header again: for a header of many cards that
-    // would be a second pass over it at every close.
-    int mode = READONLY;
-    fits_file_mode(file, &mode, &fstat);
-    if (mode == READWRITE) fits_flush_file(file, &fstat);
-    if (fstat == FYR__FITSOK && writesLost(file)) {
-        fstat = WRITE_ERROR;
-        ffpmsg("The system refused to write part of the file (is the disk full?).");
-    }
-    if (fstat > FYR__FITSOK) reportCloseFailure(fstat, name, status);
-    // After a failed flush the close fails on the same buffers: one chain
-    // tells it.
-    int closeStatus = FYR__FITSOK;
-    ftclos_(funit, &closeStatus);
-    if (closeStatus > FYR__FITSOK && fstat > FYR__FITSOK) fits_clear_errmsg();
-    if (closeStatus > FYR__FITSOK && fstat == FYR__FITSOK)
-        reportCloseFailure(closeStatus, name, status);
+    fyr::closeChecked(
+        *funit, [&](int failure) { reportCloseFailure(failure, name, status); }, status);
 }
 
 } // namespace

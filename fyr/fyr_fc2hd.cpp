@@ -17,7 +17,9 @@
 //     out." (name "FYR_FC2HD_WARN"), shown at once, for the cards that
 //     CFITSIO refused to write and those whose keyword is END; the call
 //     still succeeds.
-//   A disk without room for the header to grow (disk_room.h).
+//   A file open read-only (write_access.h) and a disk without room for
+//   the header to grow (disk_room.h), before anything is deleted or
+//   written.
 //   A failure of the object library ends the walk with its status and
 //   report.
 //
@@ -47,6 +49,7 @@
 #include "disk_room.h"
 #include "fitsio_units.h"
 #include "scoped.h"
+#include "write_access.h"
 #include <fyrenv/errors.h>
 #include <fyrenv/kel.h>
 
@@ -112,7 +115,7 @@ void warnLeftOut(int nbad, int *status) {
 
 void writeCards(int fc, bool clear, int funit, int *status) {
     fitsfile *file = fyr::fileOfUnit(funit, "FYR_FC2HD", status);
-    if (file == nullptr) return;
+    if (file == nullptr || !fyr::openForWriting(file, "FYR_FC2HD", status)) return;
     kelClear(fc, "Card", status);
     int written = kelNCard(fc, status);
     if (*status != 0) return;
@@ -121,9 +124,9 @@ void writeCards(int fc, bool clear, int funit, int *status) {
     HeaderSpace space;
     bool known = headerSpace(file, space);
     if (known) {
-        long room = space.room + (clear ? space.cards : 0);
-        LONGLONG growth = fyr::headerGrowth(written, room);
-        if (!fyr::reserveRoomToGrow(file, growth, "FYR_FC2HD", status)) return;
+        long removed = clear ? space.cards : 0;
+        int fstat = FYR__FITSOK;
+        if (!fyr::reserveHeaderRoom(file, written, removed, "FYR_FC2HD", fstat, status)) return;
         if (clear) deleteAllCards(file, space.cards);
     }
     int fstat = FYR__FITSOK;

@@ -26,8 +26,9 @@
 //   "FYR_FT2BT: NELEM (^N) and TOTNEL (^T) differ (programming error).",
 //   "FYR_FT2BT: Unsupported data type ^T (programming error).", a column
 //     too large for one memory block, or a failure of the object library,
-//     the memory service or fyr_fc2hd; each followed by "Failed to create a
-//     binary table in FITS extension ^X.".
+//     the memory service or fyr_fc2hd, or a file open read-only
+//     (write_access.h); each followed by "Failed to create a binary table
+//     in FITS extension ^X.".
 //   a CFITSIO failure (a search stopped short by an HDU that CFITSIO cannot
 //     read among them, note 6): the fyr_fioer chain under "FYR_FT2BT_ERR"
 //     ("Failed to create a FITS binary table."); the file is unchanged.
@@ -63,6 +64,7 @@
 #include "disk_room.h"
 #include "fitsio_units.h"
 #include "hdu_moves.h"
+#include "write_access.h"
 #include <fyrenv/errors.h>
 #include <fyrenv/kel.h>
 
@@ -188,6 +190,7 @@ void writeTable(int table, int funit, const fyr::CharArg &extnam, int kelver, bo
                 int *status) {
     int fstat = FYR__FITSOK;
     fitsfile *file = fyr::fileOfUnit(funit, "FYR_FT2BT", status);
+    if (file != nullptr && !fyr::openForWriting(file, "FYR_FT2BT", status)) file = nullptr;
     if (file != nullptr) {
         int ihdu0 = 0;
         int hdutype = 0;

@@ -26,6 +26,8 @@
 //     CFITSIO cannot use (note 2).
 //   "Error creating the FITS file ^F: ^DISK is ^KIND, not a regular file,
 //     so it is not replaced." (note 3).
+//   "Error creating the FITS file ^F: another process is writing ^DISK, so
+//     it is not replaced." (note 4).
 //
 // Notes:
 // 1. Before anything on disk is touched, the completed name is read as
@@ -46,21 +48,30 @@
 //    is ^KIND, not a regular file, so it is not replaced.") and left as it
 //    is. Names that no disk file stands behind (standard output "-",
 //    "mem://") replace nothing.
-// 4. The old file is not removed before the create but moved aside, to a
-//    hidden name in its folder, and removed once the new file is complete;
-//    when the create fails it is moved back, so a failed create never loses
-//    it. When it cannot be moved aside (no permission), the create goes
-//    ahead and reports the existing file, as a failed removal would.
+// 4. The old file is not removed before the create but moved aside, to
+//    "<name>.fyr-old-XXXXXX" in its folder (replaced_file.h), and removed
+//    only when fyr_close of the new file has flushed and checked it; the
+//    new file then gets the old one's permission bits. When the create
+//    fails it is moved back at once, so neither a failed create nor a crash
+//    before the close loses it. When it cannot be moved aside (no
+//    permission), the create goes ahead and reports the existing file, as
+//    a failed removal would. An old file that another process is writing
+//    (write_lock.h) is reported and not replaced.
 // 5. After any failure no file stays open and the unit is back with the
 //    allocator. A file that the create made before it failed (the primary
 //    header could not be written) is closed and removed, and the "FTINIT"
 //    chain reports it (the file did not exist before, so the
 //    already-exists text would be wrong).
+// 6. The new file is locked for writing until its close (write_lock.h);
+//    when another process took that lock first, the new file is removed,
+//    the old one put back, and the lock's report made.
 #include "fyr_routines.h"
 
 #include "boundary.h"
 #include "fitsio_units.h"
 #include "path_completion.h"
+#include "replaced_file.h"
+#include "write_lock.h"
 #include <fyrenv/errors.h>
 #include <fyrenv/files.h>
 #include <fyrenv/units.h>
@@ -147,66 +158,6 @@ bool refuseUnmakeable(const std::string &completed, const CreateTarget &target, 
     return false;
 }
 
-const char *kindOf(mode_t mode) {
-    if (S_ISDIR(mode)) return "a directory";
-    if (S_ISLNK(mode)) return "a symbolic link";
-    return "a special file";
-}
-
-// An old file moved aside for an overwrite, until the create has worked.
-class SetAside {
-  public:
-    SetAside() = default;
-    SetAside(const SetAside &) = delete;
-    SetAside &operator=(const SetAside &) = delete;
-
-    // Moves `disk` aside when it is a regular file; false, with a report,
-    // when something else of that name is in the way.
-    bool take(const std::string &completed, const std::string &disk, int *status) {
-        struct stat info;
-        if (lstat(disk.c_str(), &info) != 0) return true; // nothing there to replace
-        if (!S_ISREG(info.st_mode)) {
-            *status = FYR__ERROR;
-            setToken("F", completed.c_str());
-            setToken("DISK", disk.c_str());
-            setToken("KIND", kindOf(info.st_mode));
-            reportError(" ",
-                        "Error creating the FITS file ^F: ^DISK is ^KIND, not a regular file, "
-                        "so it is not replaced.",
-                        status);
-            return false;
-        }
-        std::string::size_type slash = disk.rfind('/');
-        std::string folder = slash == std::string::npos ? "" : disk.substr(0, slash + 1);
-        std::string aside = folder + ".fyr-replaced-XXXXXX";
-        int descriptor = mkstemp(aside.data());
-        if (descriptor < 0) return true; // the create reports the file that is still there
-        close(descriptor);
-        if (std::rename(disk.c_str(), aside.c_str()) != 0) {
-            std::remove(aside.c_str());
-            return true;
-        }
-        disk_ = disk;
-        aside_ = aside;
-        return true;
-    }
-    // The new file is in place: the old one goes.
-    void discard() {
-        if (!aside_.empty()) std::remove(aside_.c_str());
-        aside_.clear();
-    }
-    // The create failed: the old file comes back.
-    void restore() {
-        if (!aside_.empty()) std::rename(aside_.c_str(), disk_.c_str());
-        aside_.clear();
-    }
-    ~SetAside() { restore(); }
-
-  private:
-    std::string disk_;
-    std::string aside_;
-};
-
 bool isRegularFile(const std::string &name) {
     struct stat info;
     return lstat(name.c_str(), &info) == 0 && S_ISREG(info.st_mode);
@@ -246,7 +197,7 @@ bool createUnder(const std::string &completed, int blockf, bool ovrwrt, int *fun
         int fstat = tryInMemory(target);
         if (fstat > FYR__FITSOK) return refuseUnmakeable(completed, target, fstat, status);
     }
-    SetAside old;
+    fyr::SetAside old;
     if (onDisk && (ovrwrt || target.clobber) && !old.take(completed, target.disk, status))
         return false;
     bool wasThere = onDisk && fileExists(target.disk.c_str());
@@ -256,8 +207,14 @@ bool createUnder(const std::string &completed, int blockf, bool ovrwrt, int *fun
     bool created = fstat == FYR__FITSOK;
     if (created) writePrimaryHeader(*funit, fstat);
     if (fstat <= FYR__FITSOK) {
-        old.discard();
-        return true;
+        fitsfile *file = fyr::unitFile(*funit);
+        if (fyr::lockForWriting(*funit, file, "FYR_NEW", status)) {
+            old.keepUntilClose(*funit, file->Fptr);
+            return true;
+        }
+        // Another process took the new file between its create and the lock.
+        discardHalfMadeFile(funit);
+        return false;
     }
     // CFITSIO may hold a file that it made before it failed; a disk file
     // that was not there before is none of the caller's.

@@ -20,6 +20,8 @@
 //   "FYR_OPEN: Illegal mode '^M' supplied: must be 'READ' or 'UPDATE'."
 //   an over-long path (see path_completion.h), the allocator's own report,
 //   or the fyr_fioer chain for "Error opening FITS file ^F." with "FTOPEN".
+//   "FYR_OPEN: Another process is writing the FITS file ^F, so it is not
+//     opened for writing." for UPDATE (note 4).
 //
 // Notes:
 // 1. A blank path is reported before the mode is looked at, so a blank
@@ -30,12 +32,16 @@
 //    extension, a filter, a binning) has every header of its disk file
 //    checked first (hdu_moves.h): one that CFITSIO could not hold makes the
 //    open fail with NO_QUOTE, in the FTOPEN chain.
+// 4. A file opened for UPDATE is locked for writing until fyr_close
+//    (write_lock.h); a file that another process holds so is refused and
+//    closed again. READ takes no lock and is never held up.
 #include "fyr_routines.h"
 
 #include "boundary.h"
 #include "fitsio_units.h"
 #include "hdu_moves.h"
 #include "path_completion.h"
+#include "write_lock.h"
 #include <fyrenv/errors.h>
 #include <fyrenv/units.h>
 
@@ -95,6 +101,8 @@ void openFile(const CharArg &path, const CharArg &mode, int *funit, int *blockf,
         setToken("F", std::string(file.first(length)).c_str());
         fyr::fioer(fstat, " ", "FTOPEN", "Error opening FITS file ^F.", status);
     }
+    if (*status == 0 && rwmode == READ_WRITE)
+        fyr::lockForWriting(*funit, fyr::unitFile(*funit), "FYR_OPEN", status);
     if (*status != 0) fyr_close_(funit, status);
 }
 

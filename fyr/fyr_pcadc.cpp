@@ -29,6 +29,8 @@
 //   "FYR_PCADC: ^N ^WHAT do not fit the keywords; at most 99999 do." when
 //     parents or root ancestors would need keywords of more than eight
 //     characters (note 5).
+//   A file open read-only (write_access.h) and a disk without room for the
+//     grown header (disk_room.h), both before any card is written.
 //   each of them, and any failure of the provenance or object library,
 //     followed by "Error writing CADC provenance header cards."; a CFITSIO
 //     failure instead by the fyr_fioer chain under "FYR_PCADC_ERR"
@@ -62,11 +64,20 @@
 //    parents, or root ancestors, are refused before their cards are
 //    written. A root ancestor whose OBSIDSS is blank counts as one
 //    without OBSIDSS.
+// 6. The room on the disk is reserved, before the first card is written,
+//    for the most cards the call can add (every parent and root ancestor
+//    with a card of its own, PRODUCT added): the provenance's counts are
+//    read first, as the note of a root ancestor without OBSIDSS must be
+//    shown once, so the cards cannot be tried in a scratch header as
+//    fyr_whisr and fyr_wprov do.
 #include "fyr_routines.h"
 
 #include "boundary.h"
+#include "disk_room.h"
 #include "fitsio_units.h"
+#include "scoped.h"
 #include "thread_state.h"
+#include "write_access.h"
 #include <fyrenv/errors.h>
 #include <fyrenv/kel.h>
 #include <fyrenv/memory_service.h>
@@ -345,10 +356,40 @@ void writeExtensionProduct(fitsfile *file, int &fstat, int *status) {
     fits_update_key_str(file, "PRODUCT", text.c_str(), comment.c_str(), &fstat);
 }
 
+// The most cards the call adds (note 6): with a provenance a blank card,
+// the heading, PRVCNT, a PRVn per parent, OBSCNT, an OBSn per root
+// ancestor, FILEID and a blank card; then PRODUCT. Each is one card.
+long cardsAtMost(int iprov) {
+    constexpr long PRODUCT = 1;
+    constexpr long AROUND_THE_NAMES = 6;
+    if (iprov == VOX__NULL) return PRODUCT;
+    // What fails here fails again, and is reported, when the cards are made.
+    fyr::ErrorMark mark;
+    int status = 0;
+    long parents = 0;
+    long roots = 0;
+    {
+        HeldObject dataset(&status);
+        HeldObject rootAncestors(&status);
+        voxGetProv(iprov, 0, dataset.ptr(), &status);
+        if (kelMapHasKey(dataset.id(), "PARENTS", &status))
+            parents = kelMapLength(dataset.id(), "PARENTS", &status);
+        voxRootProv(iprov, rootAncestors.ptr(), &status);
+        roots = kelMapSize(rootAncestors.id(), &status);
+    }
+    annulErrors(&status);
+    return PRODUCT + AROUND_THE_NAMES + parents + roots;
+}
+
 void writeCadc(int iprov, int funit, int *status) {
     fitsfile *file = fyr::fileOfUnit(funit, "FYR_PCADC", status);
     if (file == nullptr) return;
     int fstat = FYR__FITSOK;
+    if (!fyr::openForWriting(file, "FYR_PCADC", status) ||
+        !fyr::reserveHeaderRoom(file, cardsAtMost(iprov), 0, "FYR_PCADC", fstat, status)) {
+        reportError(" ", CLOSING, status);
+        return;
+    }
     bool stopped = false;
     if (iprov != VOX__NULL) {
         stopped = !writeProvenance(iprov, file, fstat, status);

@@ -12,13 +12,18 @@
 // The file is opened for update under a unit of this call, fyr_pcadc writes
 // into the HDU that the open makes current ("out.fits[2]" makes HDU 3
 // current, an extension), and the file is closed and the unit given back
-// whatever fyr_pcadc did.
+// whatever fyr_pcadc did. The close is fyr_close's (checked_close.h): a
+// write that did not reach the disk is a failed close.
 //
 // Reports:
 //   the parameter service's own, with its status, for an unknown parameter
 //   or one without a value, and the allocator's when no unit is free
 //   (nothing is opened then);
 //   fyr_pcadc's reports when it fails;
+//   before fyr_pcadc runs, a name that opens a copy of the file in memory
+//   (a filter or a row or column selection, write_access.h) and a file
+//   that another process is writing (write_lock.h), each followed by the
+//   close;
 //   the fyr_fioer chain under "FYR_SCADC_ERR" with routine "FTOPEN" and the
 //   message "Error opening input FITS file <name>." or with "FTCLOS" and
 //   "Error closing the FITS file <name>.", after any of fyr_pcadc's.
@@ -34,12 +39,16 @@
 #include "fyr_routines.h"
 
 #include "boundary.h"
+#include "checked_close.h"
 #include "fitsio_units.h"
+#include "write_access.h"
+#include "write_lock.h"
 #include <fyrenv/errors.h>
 #include <fyrenv/params.h>
 #include <fyrenv/units.h>
 
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -49,6 +58,11 @@ using fyr::PathText;
 
 constexpr int READ_WRITE = 1;
 constexpr int MESSAGE_LENGTH = 200;
+
+void reportFailure(int fstat, std::string_view routine, const std::string &message, int *status) {
+    FixedText<MESSAGE_LENGTH> ebuff(message);
+    fyr::fioer(fstat, "FYR_SCADC_ERR", routine, ebuff.whole(), status);
+}
 
 void writeIntoParameterFile(const int *iprov, const CharArg &param, int *status) {
     int fstat = FYR__FITSOK;
@@ -64,22 +78,22 @@ void writeIntoParameterFile(const int *iprov, const CharArg &param, int *status)
     const std::string name(filnam.first(flen));
     int rwmode = READ_WRITE;
     ftnopn_(&funit, filnam.data(), &rwmode, &fstat, static_cast<std::size_t>(flen));
-    FixedText<6> ftsub;
-    FixedText<MESSAGE_LENGTH> ebuff;
     if (fstat == FYR__FITSOK) {
-        fyr_pcadc_(iprov, &funit, status);
-        ftclos_(&funit, &fstat);
-        if (fstat > FYR__FITSOK) {
-            ftsub.assign("FTCLOS");
-            ebuff.assign("Error closing the FITS file " + name + ".");
-        }
+        fitsfile *file = fyr::unitFile(funit);
+        if (fyr::notAMemoryCopy(file, name.c_str(), "FYR_SCADC", status) &&
+            fyr::lockForWriting(funit, file, "FYR_SCADC", status))
+            fyr_pcadc_(iprov, &funit, status);
+        fyr::closeChecked(
+            funit,
+            [&](int failure) {
+                reportFailure(failure, "FTCLOS", "Error closing the FITS file " + name + ".",
+                              status);
+            },
+            status);
     } else {
-        ftsub.assign("FTOPEN");
-        ebuff.assign("Error opening input FITS file " + name + ".");
+        reportFailure(fstat, "FTOPEN", "Error opening input FITS file " + name + ".", status);
     }
     releaseUnit(funit, status);
-    if (fstat > FYR__FITSOK)
-        fyr::fioer(fstat, "FYR_SCADC_ERR", ftsub.whole(), ebuff.whole(), status);
 }
 
 } // namespace

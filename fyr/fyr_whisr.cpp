@@ -16,7 +16,9 @@
 //
 // Reports: the fyr_fioer chain under "FYR_WHISR_ERR" ("FTPHIS", "Error
 // writing to HISTORY header card.") when any of its own writes failed;
-// failures of the history service as that service reports them.
+// failures of the history service as that service reports them; a file
+// open read-only (write_access.h) and a disk without room for the grown
+// header (disk_room.h), both before any card is written.
 //
 // Notes:
 // 1. The unit goes to fyr_hecho through ffunit of the common area fyr_com,
@@ -34,10 +36,16 @@
 // 5. The update mode is shown in a field of eight characters: the blanks
 //    that pad it are part of the message text, since a token loses its
 //    trailing blanks.
+// 6. The cards are first written into a scratch header in memory
+//    (card_count.h), which gives their number, so that the room for them
+//    is reserved on the disk before the first is written.
 #include "fyr_routines.h"
 
 #include "boundary.h"
+#include "card_count.h"
+#include "disk_room.h"
 #include "fitsio_units.h"
+#include "write_access.h"
 #include <fyrenv/errors.h>
 #include <fyrenv/history.h>
 
@@ -101,11 +109,9 @@ void writeRecord(int dataset, int irec, fitsfile *file, Card &histry, int &fstat
     fits_write_record(file, card.c_str(), &fstat);
 }
 
-void writeHistory(int dataset, int funit, int *status) {
-    fitsfile *file = fyr::fileOfUnit(funit, "FYR_WHISR", status);
-    if (file == nullptr) return;
+void writeCards(int dataset, int funit, int fstat, int *status) {
+    fitsfile *file = fyr::unitFile(funit);
     fyr_com_.ffunit = funit;
-    int fstat = FYR__FITSOK;
     const Card card;
     Card histry;
     FixedText<24> creatd;
@@ -140,6 +146,17 @@ void writeHistory(int dataset, int funit, int *status) {
     if (fstat > FYR__FITSOK)
         fyr::fioer(fstat, "FYR_WHISR_ERR", "FTPHIS", "Error writing to HISTORY header card.",
                    status);
+}
+
+void writeHistory(int dataset, int funit, int *status) {
+    fitsfile *file = fyr::fileOfUnit(funit, "FYR_WHISR", status);
+    if (file == nullptr || !fyr::openForWriting(file, "FYR_WHISR", status)) return;
+    long cards = fyr::cardsWrittenBy([&](int unit, int *scratchStatus) {
+        writeCards(dataset, unit, FYR__FITSOK, scratchStatus);
+    });
+    int fstat = FYR__FITSOK;
+    if (!fyr::reserveHeaderRoom(file, cards, 0, "FYR_WHISR", fstat, status)) return;
+    writeCards(dataset, funit, fstat, status);
 }
 
 } // namespace

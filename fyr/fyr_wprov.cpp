@@ -26,6 +26,8 @@
 //   A formatted form that lacks a numbered entry gives FYR__ERROR without
 //   a report; failures of the provenance and object libraries keep their
 //   own reports.
+//   A file open read-only (write_access.h) and a disk without room for the
+//   grown header (disk_room.h), both before any card is written.
 //
 // Notes:
 // 1. Every object made on the way, the formatted provenance and its entry
@@ -38,11 +40,17 @@
 //    more than four characters before any of its cards, so that keywords
 //    are never cut into one another. Both leave FYR__ERROR.
 // 4. The long-string warning is left out after a loop that ended early.
+// 5. The cards are first written into a scratch header in memory
+//    (card_count.h), which gives their number, so that the room for them
+//    is reserved on the disk before the first is written.
 #include "fyr_routines.h"
 
 #include "boundary.h"
+#include "card_count.h"
+#include "disk_room.h"
 #include "fitsio_units.h"
 #include "scoped.h"
+#include "write_access.h"
 #include <fyrenv/errors.h>
 #include <fyrenv/kel.h>
 #include <fyrenv/vox.h>
@@ -191,7 +199,12 @@ void writeProvenance(int iprov, int funit, int *status) {
         fyr::ObjectContext context(status);
         if (iprov == VOX__NULL) return;
         fitsfile *file = fyr::fileOfUnit(funit, "FYR_WPROV", status);
-        if (file == nullptr) return;
+        if (file == nullptr || !fyr::openForWriting(file, "FYR_WPROV", status)) return;
+        long cards = fyr::cardsWrittenBy([&](int unit, int *scratchStatus) {
+            int scratchFstat = FYR__FITSOK;
+            writeCards(iprov, fyr::unitFile(unit), scratchFstat, scratchStatus);
+        });
+        if (!fyr::reserveHeaderRoom(file, cards, 0, "FYR_WPROV", fstat, status)) return;
         writeCards(iprov, file, fstat, status);
     }
     if (fstat > FYR__FITSOK)

@@ -260,20 +260,19 @@ TEST_F(Ft2btTest, FailuresBeforeTheNewExtensionLeaveTheFileAsItWas) {
     Holdings before;
     std::string path = dir.file("readonly.fits");
     { UnitFile made = UnitFile::create(path); }
-    UnitFile file = UnitFile::open(path, "READ");
     int table = smallTable(ONE_COLUMN);
-
-    // A CFITSIO failure: the file cannot be written. Its reports alone.
     int failing = 0;
-    ft2bt(table, file.unit(), "T", 1, false, &failing);
-    EXPECT_EQ(failing, FYR__ERROR);
-    Texts reports = pendingTexts();
-    ASSERT_GE(reports.size(), 2u);
-    EXPECT_EQ(reports.front(), "Failed to create a FITS binary table.   Error was:");
-    EXPECT_EQ(std::count(reports.begin(), reports.end(),
-                         "Failed to create a binary table in FITS extension T."),
-              0);
-    fyrtest::discardReports();
+    {
+        // The file is open read-only: refused before anything is tried.
+        UnitFile file = UnitFile::open(path, "READ");
+        ft2bt(table, file.unit(), "T", 1, false, &failing);
+        EXPECT_EQ(failing, FYR__ERROR);
+        EXPECT_EQ(pendingTexts(), (Texts{"FYR_FT2BT: The FITS file " + path +
+                                             " is open read-only, so nothing is written to it.",
+                                         "Failed to create a binary table in FITS extension T."}));
+        fyrtest::discardReports();
+    }
+    UnitFile file = UnitFile::open(path, "UPDATE");
 
     // The object library's failure: no table.
     failing = 0;

@@ -1,0 +1,26 @@
+// The close that fyr_close and fyr_scadc share: nothing passes as closed
+// that did not reach the disk, and what the open or create began for
+// writing ends with it.
+#ifndef FYR_CHECKED_CLOSE_H
+#define FYR_CHECKED_CLOSE_H
+
+#include <functional>
+
+namespace fyr {
+
+// Closes the file CFITSIO holds under `unit` (the unit stays reserved, as
+// after CFITSIO's own close). A file open for writing is flushed first and
+// checked against what the disk holds: the system refuses the last writes
+// of a full disk only when they are pushed out, and CFITSIO's close does
+// not look at that. Then the file's write lock is given back
+// (write_lock.h) and an overwrite it made is finished (replaced_file.h):
+// the old file removed after a good close, kept after a failed one.
+//
+// `reportFailure` is called once, with the FITSIO status of the first
+// failure (its CFITSIO messages on the stack), before any report of the
+// overwrite. A unit under which CFITSIO holds no file is left alone.
+void closeChecked(int unit, const std::function<void(int fstat)> &reportFailure, int *status);
+
+} // namespace fyr
+
+#endif
