@@ -2,15 +2,23 @@
 // file names that do not parse, a file that vanishes between calls, and a
 // disk that fills while a header is written. Each gives the FTOPEN or
 // FTCLOS chain (or succeeds where the system lets it), leaks no unit or
-// descriptor, and leaves what was already on disk readable.
+// descriptor, and leaves what was already on disk readable. Every writer
+// refuses a file open read-only and a header that cannot grow on a full
+// disk, with the file as it was.
 #include "routine_test.h"
 
+#include <fyrenv/history.h>
 #include <fyrenv/kel.h>
+#include <fyrenv/params.h>
+#include <fyrenv/vox.h>
 
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <fstream>
+#include <functional>
+#include <iterator>
 
 namespace {
 
@@ -203,6 +211,223 @@ TEST_F(Faults, TableWithoutRoomOnTheDiskIsRefusedAndTheFileKept) {
     kelAnnul(table, &status);
     if (haveFitsverify()) {
         EXPECT_EQ(fitsverifyErrors(path), "");
+    }
+}
+
+} // namespace
+
+namespace {
+
+std::string bytesOf(const std::string &path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// A primary header that fills its block to the last card (with PRODUCT, for
+// fyr_pcadc), then 5760 bytes of data that a growing header must move, then
+// a table EVENTS of one J column: a header card more needs a new block.
+const std::string PRIMARY_DATA = [] {
+    std::string data(5760, '\0');
+    for (std::size_t i = 0; i < data.size(); ++i)
+        data[i] = static_cast<char>(i % 251 + 1);
+    return data;
+}();
+
+void writeFullHeaderFile(const std::string &path) {
+    std::vector<std::string> cards{
+        "SIMPLE  =                    T", "BITPIX  =                    8",
+        "NAXIS   =                    1", "NAXIS1  =                 5760",
+        "EXTEND  =                    T", "PRODUCT = 'reduced'"};
+    while (cards.size() < 35) {
+        std::string key = "KEY" + std::to_string(cards.size());
+        key.resize(8, ' ');
+        cards.push_back(key + "=                    1");
+    }
+    std::ofstream(path, std::ios::binary) << rawHduBytes(cards, PRIMARY_DATA);
+    std::string row("\0\0\0\1\0\0\0\2\0\0\0\3", 12);
+    std::ofstream(path, std::ios::binary | std::ios::app) << rawHduBytes(
+        {"XTENSION= 'BINTABLE'", "BITPIX  =                    8", "NAXIS   =                    2",
+         "NAXIS1  =                    4", "NAXIS2  =                    3",
+         "PCOUNT  =                    0", "GCOUNT  =                    1",
+         "TFIELDS =                    1", "TTYPE1  = 'A'", "TFORM1  = 'J'", "EXTNAME = 'EVENTS'"},
+        row);
+}
+
+// A routine that writes into the current HDU of `unit` (or, by name, into
+// the file at `path`), and the reports it makes after the refusal.
+struct Writer {
+    const char *routine;
+    std::function<void(const std::string &path, int unit, int *status)> write;
+    Texts after;
+    bool byName = false;
+};
+
+const char *const CADC_CLOSING = "Error writing CADC provenance header cards.";
+
+class WriterFaults : public Faults {
+  protected:
+    void SetUp() override {
+        Faults::SetUp();
+        clearParameters();
+        writeFullHeaderFile("events.fits");
+        int status = 0;
+        dataset = historyOpen("m31", "2009-JAN-05 13:22:41.000", nullptr, &status);
+        int record =
+            historyAddRecord(dataset, nullptr, "MYAPP", "me", "host", 72, nullptr, &status);
+        historyAddText(dataset, record, "Flat fielded", &status);
+        prov = voxNewProv("/data/red/m31.sdf", nullptr, "MYAPP", &status);
+        int raw = voxAddAncestor(prov, "/data/raw/scan_0001.sdf", nullptr, "ACSIS", &status);
+        int more = kelKeyMap(" ", &status);
+        kelMapPut0C(more, "OBSIDSS", "acsis_00017", " ", &status);
+        voxSetMore(prov, raw, more, &status);
+        kelAnnul(more, &status);
+        voxSetParents(prov, 0, 1, &raw, &status);
+        fc = kelFitsChan(nullptr, nullptr, " ", &status);
+        kelPutFits(fc, "ADDED   = 'one card'", 0, &status);
+        noColumns = kelFitsTable(0, " ", &status);
+        int unit = openUnit("events.fits", "READ", &status);
+        std::string extnam = "EVENTS";
+        int extver = 1;
+        int extlevel = 1;
+        fyr_bt2ft_(&unit, extnam.data(), &extver, &extlevel, &events, &status, 6);
+        fyr_close_(&unit, &status);
+        ASSERT_EQ(status, 0) << ::testing::PrintToString(pendingTexts());
+        usedBefore = unitsInUse();
+        descriptorsBefore = openDescriptors();
+    }
+    void TearDown() override {
+        int status = 0;
+        historyClose(dataset, &status);
+        voxFreeProv(&prov, &status);
+        kelAnnul(fc, &status);
+        kelAnnul(noColumns, &status);
+        kelAnnul(events, &status);
+        clearParameters();
+        Faults::TearDown();
+    }
+    static void ft2bt(int table, int unit, int *status) {
+        std::string extnam = "COPY";
+        int kelver = 1;
+        int mkchdu = 0;
+        fyr_ft2bt_(&table, &unit, extnam.data(), &kelver, &mkchdu, status, 4);
+    }
+    // Every routine that adds to a file opened for it.
+    std::vector<Writer> unitWriters() {
+        const Texts tableClosing{"Failed to create a binary table in FITS extension COPY."};
+        return {
+            {"FYR_FC2HD",
+             [this](const std::string &, int unit, int *status) {
+                 int clear = 0;
+                 fyr_fc2hd_(&fc, &clear, &unit, status);
+             },
+             {}},
+            {"FYR_WHISR",
+             [this](const std::string &, int unit, int *status) {
+                 fyr_whisr_(&dataset, &unit, status);
+             },
+             {}},
+            {"FYR_WPROV",
+             [this](const std::string &, int unit, int *status) {
+                 fyr_wprov_(&prov, &unit, status);
+             },
+             {}},
+            {"FYR_PCADC",
+             [this](const std::string &, int unit, int *status) {
+                 fyr_pcadc_(&prov, &unit, status);
+             },
+             {CADC_CLOSING}},
+            {"FYR_FT2BT",
+             [this](const std::string &, int unit, int *status) { ft2bt(events, unit, status); },
+             tableClosing},
+            {"FYR_FT2BT",
+             [this](const std::string &, int unit, int *status) { ft2bt(noColumns, unit, status); },
+             tableClosing},
+        };
+    }
+    int dataset = 0;
+    int prov = VOX__NULL;
+    int fc = 0;
+    int noColumns = 0;
+    int events = 0;
+};
+
+// CFITSIO lets the writes into a file open read-only pass until the close
+// (and its column writer crashes once a new HDU is made): each writer
+// refuses the file before its first write instead, and it is unchanged.
+TEST_F(WriterFaults, EveryWriterRefusesAFileOpenReadOnly) {
+    const std::string before = bytesOf("events.fits");
+    for (const Writer &writer : unitWriters()) {
+        SCOPED_TRACE(writer.routine);
+        int status = 0;
+        int unit = openUnit("events.fits", "READ", &status);
+        writer.write("events.fits", unit, &status);
+        EXPECT_EQ(status, FYR__ERROR);
+        Texts want{std::string(writer.routine) +
+                   ": The FITS file events.fits is open read-only, so nothing is written to it."};
+        want.insert(want.end(), writer.after.begin(), writer.after.end());
+        EXPECT_EQ(pendingTexts(), want);
+        discardReports();
+        status = 0;
+        fyr_close_(&unit, &status);
+        EXPECT_EQ(status, 0) << ::testing::PrintToString(pendingTexts());
+        expectNothingKept(unit);
+        EXPECT_TRUE(bytesOf("events.fits") == before) << "the file was changed";
+    }
+}
+
+// A header that must grow by a block on a full disk: refused before the
+// first card, the file byte for byte as it was; with room made, the same
+// call writes its cards and the data behind the header move whole.
+TEST_F(WriterFaults, EveryWriterOnAFullDiskRefusesAHeaderThatCannotGrow) {
+    std::vector<Writer> writers = unitWriters();
+    writers.erase(writers.begin() + 4, writers.end()); // the tables have a test of their own
+    writers.push_back({"FYR_PCADC",
+                       [this](const std::string &path, int, int *status) {
+                           int setting = 0;
+                           setParameter("OUT", path.c_str(), &setting);
+                           std::string param = "OUT";
+                           fyr_scadc_(&prov, param.data(), status, 3);
+                       },
+                       {CADC_CLOSING},
+                       true});
+    for (const Writer &writer : writers) {
+        SCOPED_TRACE(std::string(writer.routine) + (writer.byName ? " by name" : ""));
+        ScratchDisk disk;
+        if (!disk.mounted()) GTEST_SKIP() << disk.why();
+        std::string path = disk.file("full.fits");
+        writeFullHeaderFile(path);
+        const std::string before = bytesOf(path);
+        disk.fill();
+        auto writeAndClose = [&](int *status) {
+            int unit = writer.byName ? FYR__NOLUN : openUnit(path, "UPDATE", status);
+            writer.write(path, unit, status);
+            fyr_close_(&unit, status);
+        };
+        int status = 0;
+        writeAndClose(&status);
+        EXPECT_EQ(status, FYR__ERROR);
+        Texts want{std::string(writer.routine) + ": There is no room on the disk for the 2880 " +
+                   "bytes that " + path + " must grow by; it is left as it was."};
+        want.insert(want.end(), writer.after.begin(), writer.after.end());
+        EXPECT_EQ(pendingTexts(), want);
+        discardReports();
+        EXPECT_TRUE(bytesOf(path) == before) << "the file was changed";
+        if (haveFitsverify()) {
+            EXPECT_EQ(fitsverifyErrors(path), "");
+        }
+
+        disk.makeRoom(16384);
+        status = 0;
+        writeAndClose(&status);
+        EXPECT_EQ(status, 0) << ::testing::PrintToString(pendingTexts());
+        discardReports();
+        std::string after = bytesOf(path);
+        EXPECT_EQ(after.size(), before.size() + 2880);
+        EXPECT_TRUE(after.substr(5760, 5760) == PRIMARY_DATA) << "the data did not move whole";
+        if (haveFitsverify()) {
+            EXPECT_EQ(fitsverifyErrors(path), "");
+        }
+        EXPECT_EQ(unitsInUse(), usedBefore);
     }
 }
 
