@@ -41,6 +41,7 @@
 
 #include "boundary.h"
 #include "fitsio_units.h"
+#include "open_mode.h"
 #include "parameter_file.h"
 #include "write_access.h"
 
@@ -52,11 +53,14 @@ extern "C" void fyr_assoc_(const char *param, const char *mode, int *funit, int 
     *funit = FYR__NOLUN;
     if (*status != 0) return;
     fyr::atBoundary("FYR_ASSOC", status, [&] {
+        const fyr::CharArg modeText(mode, modeLength);
         auto open = [&](const fyr::PathText &name, int *unit, int *lstatus) {
             fyr_open_(name.data(), mode, unit, blockf, lstatus, name.size, modeLength);
-            fitsfile *file = fyr::unitFile(*unit);
-            if (file != nullptr &&
-                !fyr::notAMemoryCopy(file, std::string(name.used()).c_str(), "FYR_ASSOC", lstatus))
+            int rwmode = READONLY;
+            if (*lstatus == 0 && fyr::accessMode(modeText, rwmode, lstatus) &&
+                rwmode == READWRITE &&
+                !fyr::notAMemoryCopy(fyr::unitFile(*unit), std::string(name.used()).c_str(),
+                                     "FYR_ASSOC", lstatus))
                 fyr_close_(unit, lstatus);
         };
         fyr::fileThroughParameter(

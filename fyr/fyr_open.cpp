@@ -40,6 +40,7 @@
 #include "boundary.h"
 #include "fitsio_units.h"
 #include "hdu_moves.h"
+#include "open_mode.h"
 #include "path_completion.h"
 #include "write_lock.h"
 #include <fyrenv/errors.h>
@@ -49,31 +50,8 @@ namespace {
 
 using fyr::CharArg;
 
-constexpr int READ_ONLY = 0;
-constexpr int READ_WRITE = 1;
-constexpr int MODE_CHARACTERS = 20;
 // CFITSIO no longer blocks records: its open always reports a factor of 1.
 constexpr int BLOCKING_FACTOR = 1;
-
-// The CFITSIO access mode that `mode` asks for; false (reported) when it
-// asks for neither.
-bool accessMode(const CharArg &mode, int &rwmode, int *status) {
-    fyr::FixedText<MODE_CHARACTERS> buffer(mode.whole());
-    toUpper(buffer.data(), buffer.size);
-    removeBlanks(buffer.data(), buffer.size);
-    if (buffer.whole().starts_with("READ")) {
-        rwmode = READ_ONLY;
-        return true;
-    }
-    if (buffer.whole().starts_with("UPDATE")) {
-        rwmode = READ_WRITE;
-        return true;
-    }
-    *status = FYR__ERROR;
-    setToken("M", std::string(mode.whole()).c_str());
-    reportError(" ", "FYR_OPEN: Illegal mode '^M' supplied: must be 'READ' or 'UPDATE'.", status);
-    return false;
-}
 
 void openFile(const CharArg &path, const CharArg &mode, int *funit, int *blockf, int *status) {
     if (path.isBlank()) {
@@ -85,8 +63,8 @@ void openFile(const CharArg &path, const CharArg &mode, int *funit, int *blockf,
     fyr::PathText file;
     int length = 0;
     if (!fyr::completePath(path, "FYR_OPEN", file, length, fstat, status)) return;
-    int rwmode = READ_ONLY;
-    if (!accessMode(mode, rwmode, status)) return;
+    int rwmode = READONLY;
+    if (!fyr::accessMode(mode, rwmode, status)) return;
 
     getUnit(funit, status);
     if (*status != 0) {
@@ -101,7 +79,7 @@ void openFile(const CharArg &path, const CharArg &mode, int *funit, int *blockf,
         setToken("F", std::string(file.first(length)).c_str());
         fyr::fioer(fstat, " ", "FTOPEN", "Error opening FITS file ^F.", status);
     }
-    if (*status == 0 && rwmode == READ_WRITE)
+    if (*status == 0 && rwmode == READWRITE)
         fyr::lockForWriting(*funit, fyr::unitFile(*funit), "FYR_OPEN", status);
     if (*status != 0) fyr_close_(funit, status);
 }

@@ -33,14 +33,11 @@ bool openForWriting(fitsfile *file, const char *routine, int *status) {
 
 bool notAMemoryCopy(fitsfile *file, const char *name, const char *routine, int *status) {
     int fstat = FYR__FITSOK;
-    int mode = READONLY;
     char driver[FLEN_FILENAME] = "";
-    fits_file_mode(file, &mode, &fstat);
     fits_url_type(file, driver, &fstat);
     std::string_view given(name);
     given.remove_prefix(std::min(given.find_first_not_of(' '), given.size()));
-    if (fstat != FYR__FITSOK || mode != READWRITE || driver != MEMORY_DRIVER ||
-        given.starts_with(MEMORY_DRIVER))
+    if (fstat != FYR__FITSOK || driver != MEMORY_DRIVER || given.starts_with(MEMORY_DRIVER))
         return true;
     *status = FYR__ERROR;
     setToken("ROUTINE", routine);

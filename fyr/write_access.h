@@ -23,8 +23,9 @@ bool openForWriting(fitsfile *file, const char *routine, int *status);
 // that CFITSIO made in memory: that is reported "<routine>: The FITS file
 // name <name> selects a copy of the file in memory, so nothing written
 // would reach the disk." with FYR__ERROR, and false returned. A name that
-// asks for a memory file itself ("mem://...") is no copy, and a file open
-// read-only is passed.
+// asks for a memory file itself ("mem://...") is no copy. CFITSIO opens
+// such a copy for writing whatever mode was asked for: only the caller
+// knows whether it is to be written.
 bool notAMemoryCopy(fitsfile *file, const char *name, const char *routine, int *status);
 
 } // namespace fyr

@@ -244,13 +244,7 @@ void writeFullHeaderFile(const std::string &path) {
         cards.push_back(key + "=                    1");
     }
     std::ofstream(path, std::ios::binary) << rawHduBytes(cards, PRIMARY_DATA);
-    std::string row("\0\0\0\1\0\0\0\2\0\0\0\3", 12);
-    std::ofstream(path, std::ios::binary | std::ios::app) << rawHduBytes(
-        {"XTENSION= 'BINTABLE'", "BITPIX  =                    8", "NAXIS   =                    2",
-         "NAXIS1  =                    4", "NAXIS2  =                    3",
-         "PCOUNT  =                    0", "GCOUNT  =                    1",
-         "TFIELDS =                    1", "TTYPE1  = 'A'", "TFORM1  = 'J'", "EXTNAME = 'EVENTS'"},
-        row);
+    appendEventsTable(path);
 }
 
 // A routine that writes into the current HDU of `unit` (or, by name, into

@@ -75,6 +75,32 @@ TEST_F(FyrAssoc, MissingFileIsShownOnceThenTheNextAnswerIsOpened) {
     EXPECT_EQ(unitsInUse(), usedBefore);
 }
 
+// For UPDATE, a name that opens a copy in memory would lose every write at
+// the close: shown and asked again. For READ the same name is opened.
+TEST_F(FyrAssoc, UpdateOfACopyInMemoryIsShownAndAskedAgain) {
+    appendEventsTable("good.fits");
+    const std::string copy = "good.fits[EVENTS][col A]";
+    {
+        StandardInput input(copy + "\ngood.fits\n");
+        Shown shown;
+        int status = 0;
+        int unit = assoc("OUT", "UPDATE", &status);
+        ASSERT_EQ(status, 0) << ::testing::PrintToString(pendingTexts());
+        EXPECT_EQ(fileNameOf(unit), "good.fits");
+        EXPECT_EQ(shown.errors, Texts{"! FYR_ASSOC: The FITS file name " + copy +
+                                      " selects a copy of the file in memory, so nothing "
+                                      "written would reach the disk."});
+        fyr_close_(&unit, &status);
+    }
+    clearParameters();
+    StandardInput input(copy + "\n");
+    int status = 0;
+    int unit = assoc("IN", "READ", &status);
+    EXPECT_EQ(status, 0) << ::testing::PrintToString(pendingTexts());
+    fyr_close_(&unit, &status);
+    EXPECT_EQ(unitsInUse(), usedBefore);
+}
+
 TEST_F(FyrAssoc, NullAndAbortLeaveExactlyOneReportAndNoUnit) {
     struct Case {
         const char *answer;

@@ -211,6 +211,29 @@ TEST_F(Scadc, ParameterWithoutAFileOpensNothing) {
     EXPECT_TRUE(fyrtest::pendingTexts().empty());
 }
 
+// A filter or a column selection makes CFITSIO open a copy of the file in
+// memory, whose writes never reach the disk: refused, the file unchanged.
+TEST_F(Scadc, ANameThatOpensACopyInMemoryIsRefused) {
+    makeFile("out.fits", "reduced");
+    fyrtest::appendEventsTable("out.fits");
+    const auto size = std::filesystem::file_size("out.fits");
+    const Cards before = cardsOf("out.fits", 1);
+    for (const std::string name : {"out.fits[EVENTS][col A]", "out.fits[EVENTS][A > 0]"}) {
+        SCOPED_TRACE(name);
+        status = 0;
+        scadc(VOX__NULL, name);
+        EXPECT_EQ(status, FYR__ERROR);
+        EXPECT_EQ(fyrtest::pendingTexts(),
+                  Texts{"FYR_SCADC: The FITS file name " + name +
+                        " selects a copy of the file in memory, so nothing written would reach "
+                        "the disk."});
+        fyrtest::discardReports();
+        EXPECT_EQ(fyrtest::unitsInUse(), usedBefore);
+    }
+    EXPECT_EQ(std::filesystem::file_size("out.fits"), size);
+    EXPECT_EQ(cardsOf("out.fits", 1), before);
+}
+
 TEST_F(Scadc, CFunctionPassesTheProvenanceAndTheName) {
     makeFile("c.fits", "reduced");
     int prov = provenanceOf({"/data/p/scan_9"}, {"obs_9"}, &status);

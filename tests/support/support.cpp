@@ -251,4 +251,14 @@ void appendRawHdu(const std::string &path, const std::vector<std::string> &cards
         << rawHduBytes(cards, std::string(static_cast<std::size_t>(dataBytes), '\0'));
 }
 
+void appendEventsTable(const std::string &path) {
+    appendRawHdu(path,
+                 {"XTENSION= 'BINTABLE'", "BITPIX  =                    8",
+                  "NAXIS   =                    2", "NAXIS1  =                    4",
+                  "NAXIS2  =                    3", "PCOUNT  =                    0",
+                  "GCOUNT  =                    1", "TFIELDS =                    1",
+                  "TTYPE1  = 'A'", "TFORM1  = 'J'", "EXTNAME = 'EVENTS'"},
+                 12);
+}
+
 } // namespace fyrtest

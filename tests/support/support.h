@@ -146,6 +146,10 @@ std::string rawHduBytes(const std::vector<std::string> &cards, const std::string
 void appendRawHdu(const std::string &path, const std::vector<std::string> &cards,
                   long dataBytes = 0);
 
+// Appends to `path` a binary table EVENTS of one J column A and three rows
+// (zero), written byte by byte: a table for names that filter or select.
+void appendEventsTable(const std::string &path);
+
 } // namespace fyrtest
 
 #endif
