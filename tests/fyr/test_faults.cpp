@@ -426,3 +426,38 @@ TEST_F(WriterFaults, EveryWriterOnAFullDiskRefusesAHeaderThatCannotGrow) {
 }
 
 } // namespace
+
+namespace {
+
+// An overwrite whose new file cannot be written whole (the disk fills
+// before the close): the close fails, and the old file is kept beside it,
+// named in a report.
+TEST_F(Faults, OverwriteThatFailsAtTheCloseKeepsTheOldFile) {
+    ScratchDisk disk;
+    if (!disk.mounted()) GTEST_SKIP() << disk.why();
+    std::string path = disk.file("over.fit");
+    makeFitsFile(path, "old", 0);
+    int status = 0;
+    int unit = newUnit(path, true, &status);
+    ASSERT_EQ(status, 0) << ::testing::PrintToString(pendingTexts());
+    int fstat = 0;
+    long naxes[1] = {200000};
+    fits_create_img(fileOf(unit), BYTE_IMG, 1, naxes, &fstat);
+    fyr_close_(&unit, &status);
+    EXPECT_EQ(status, FYR__ERROR);
+    Texts texts = pendingTexts();
+    ASSERT_GE(texts.size(), 2u);
+    EXPECT_EQ(texts[0], "FTCLOS: Error closing FITS file " + path + ".   Error was:");
+    ASSERT_TRUE(texts.back().starts_with("The file it replaces is kept as " + path + ".fyr-old-"))
+        << texts.back();
+    std::string aside = texts.back().substr(32, path.size() + 15);
+    discardReports();
+    status = 0;
+    unit = openUnit(aside, "READ", &status);
+    ASSERT_EQ(status, 0) << ::testing::PrintToString(pendingTexts());
+    EXPECT_EQ(labelOf(unit), "old");
+    fyr_close_(&unit, &status);
+    EXPECT_EQ(status, 0);
+}
+
+} // namespace

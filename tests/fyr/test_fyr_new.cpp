@@ -3,10 +3,14 @@
 #include "routine_test.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <unistd.h>
 
 namespace {
 
@@ -502,11 +506,13 @@ TEST_F(FyrNew, NonZeroStatusOnEntryDoesNothing) {
     EXPECT_TRUE(std::filesystem::exists("old.fit")) << "the old file was removed";
 }
 
+// A unit or descriptor kept by a round shows at the second: the unit
+// numbers grow, the count of descriptors differs. Three rounds catch it.
 TEST_F(FyrNew, UnitsAndFilesAreGivenBack) {
     int descriptors = openDescriptors();
     int first = FYR__NOLUN;
     makeFitsFile("taken.fit", "taken");
-    for (int i = 0; i < 2000; ++i) {
+    for (int i = 0; i < 3; ++i) {
         int status = 0;
         int unit = newUnit("loop", true, &status);
         ASSERT_EQ(status, 0) << "round " << i;
@@ -520,8 +526,72 @@ TEST_F(FyrNew, UnitsAndFilesAreGivenBack) {
     }
     EXPECT_EQ(unitsInUse(), usedBefore);
     EXPECT_EQ(openDescriptors(), descriptors);
+    EXPECT_EQ(folderContents(),
+              (Contents{{"loop.fit", "FITS (none)"}, {"taken.fit", "FITS taken   "}}))
+        << "an old file was left aside";
     if (!haveFitsverify()) GTEST_SKIP() << "fitsverify is not installed";
     EXPECT_EQ(fitsverifyErrors("loop.fit"), "");
+}
+
+// The name beside `name` that an overwrite moved the old file to, if any.
+std::string asideOf(const Contents &contents, const std::string &name) {
+    for (const auto &[entry, what] : contents)
+        if (entry.starts_with(name + ".fyr-old-") && entry.size() == name.size() + 15) return entry;
+    return "";
+}
+
+// Until the new file is closed, the old one waits beside it; the close
+// removes it and gives the new file the old one's permission bits. (The
+// labels CFITSIO wrote are padded to eight characters.)
+TEST_F(FyrNew, OverwriteKeepsTheOldFileUntilTheNewOneIsClosed) {
+    makeFitsFile("new.fit", "old");
+    ASSERT_EQ(chmod("new.fit", 0600), 0);
+    int status = 0;
+    int unit = newUnit("new", true, &status);
+    ASSERT_EQ(status, 0) << ::testing::PrintToString(pendingTexts());
+    Contents open = folderContents();
+    std::string aside = asideOf(open, "new.fit");
+    EXPECT_EQ(open, (Contents{{"new.fit", "not FITS"}, {aside, "FITS old     "}}));
+    fyr_close_(&unit, &status);
+    ASSERT_EQ(status, 0) << ::testing::PrintToString(pendingTexts());
+    EXPECT_EQ(folderContents(), (Contents{{"new.fit", "FITS (none)"}}));
+    struct stat info;
+    ASSERT_EQ(stat("new.fit", &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0600u);
+}
+
+// A process killed before it closes its new file (kill -9) leaves the old
+// file beside the partial new one.
+TEST_F(FyrNew, CrashBeforeTheCloseLeavesTheOldFileBesideTheNewOne) {
+    makeFitsFile("new.fit", "old");
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        int status = 0;
+        int unit = newUnit("new", true, &status);
+        int fstat = 0;
+        long naxes[1] = {100000};
+        fits_create_img(fileOf(unit), BYTE_IMG, 1, naxes, &fstat);
+        char done = status == 0 && fstat == 0 ? 'y' : 'n';
+        if (write(ready[1], &done, 1) != 1) _exit(1);
+        pause();
+        _exit(0);
+    }
+    char done = 0;
+    ASSERT_EQ(read(ready[0], &done, 1), 1);
+    close(ready[0]);
+    close(ready[1]);
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    EXPECT_EQ(done, 'y') << "the child did not create its file";
+    Contents after = folderContents();
+    EXPECT_EQ(after.size(), 2u) << ::testing::PrintToString(after);
+    EXPECT_EQ(after.count("new.fit"), 1u);
+    std::string aside = asideOf(after, "new.fit");
+    ASSERT_FALSE(aside.empty()) << ::testing::PrintToString(after);
+    EXPECT_EQ(after[aside], "FITS old     ") << "CFITSIO pads a string to eight characters";
 }
 
 } // namespace
