@@ -33,8 +33,10 @@
 //    checked first (hdu_moves.h): one that CFITSIO could not hold makes the
 //    open fail with NO_QUOTE, in the FTOPEN chain.
 // 4. A file opened for UPDATE is locked for writing until fyr_close
-//    (write_lock.h); a file that another process holds so is refused and
-//    closed again. READ takes no lock and is never held up.
+//    (write_lock.h); a file that another process holds so is refused,
+//    before the open (it may be a file the other process has only begun to
+//    create) or, when the other process took it meanwhile, after it. READ
+//    takes no lock and is never held up.
 #include "fyr_routines.h"
 
 #include "boundary.h"
@@ -73,7 +75,10 @@ void openFile(const CharArg &path, const CharArg &mode, int *funit, int *blockf,
     }
     if (fstat == FYR__FITSOK)
         fyr::checkHeadersBeforeOpen(std::string(file.first(length)).c_str(), &fstat);
-    if (fstat == FYR__FITSOK) ftnopn_(funit, file.data(), &rwmode, &fstat, length);
+    bool unlocked =
+        rwmode == READONLY ||
+        fyr::notWrittenElsewhere(std::string(file.first(length)).c_str(), "FYR_OPEN", status);
+    if (unlocked && fstat == FYR__FITSOK) ftnopn_(funit, file.data(), &rwmode, &fstat, length);
     if (fstat == FYR__FITSOK) *blockf = BLOCKING_FACTOR;
     if (fstat > FYR__FITSOK) {
         setToken("F", std::string(file.first(length)).c_str());

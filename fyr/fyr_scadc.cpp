@@ -76,6 +76,10 @@ void writeIntoParameterFile(const int *iprov, const CharArg &param, int *status)
     if (*status != 0) return;
 
     const std::string name(filnam.first(flen));
+    if (!fyr::notWrittenElsewhere(name.c_str(), "FYR_SCADC", status)) {
+        releaseUnit(funit, status);
+        return;
+    }
     int rwmode = READ_WRITE;
     ftnopn_(&funit, filnam.data(), &rwmode, &fstat, static_cast<std::size_t>(flen));
     if (fstat == FYR__FITSOK) {

@@ -12,10 +12,13 @@
 #include <cerrno>
 #include <map>
 #include <mutex>
+#include <string_view>
 
 namespace fyr {
 
 namespace {
+
+constexpr std::string_view FILE_DRIVER = "file://";
 
 // One lock per CFITSIO handle, shared by the units that the handle serves.
 // The process id tells a lock of this process from one that a child
@@ -64,10 +67,14 @@ void forget(Locks &table, int unit) {
     table.byHandle.erase(held);
 }
 
-void reportWriter(fitsfile *file, const char *routine, int *status) {
-    char name[FLEN_FILENAME] = "";
-    int fstat = FYR__FITSOK;
-    fits_file_name(file, name, &fstat);
+// Whether this process holds a lock on the file of `identity`.
+bool heldHere(Locks &table, const struct stat &identity) {
+    for (const auto &[handle, held] : table.byHandle)
+        if (held.isFor(identity)) return true;
+    return false;
+}
+
+void reportWriter(const char *name, const char *routine, int *status) {
     *status = FYR__ERROR;
     setToken("ROUTINE", routine);
     setToken("F", name);
@@ -104,7 +111,10 @@ bool lockForWriting(int unit, fitsfile *file, const char *routine, int *status) 
         int failure = errno;
         close(descriptor);
         if (failure != EAGAIN && failure != EACCES) return true;
-        reportWriter(file, routine, status);
+        char name[FLEN_FILENAME] = "";
+        int fstat = FYR__FITSOK;
+        fits_file_name(file, name, &fstat);
+        reportWriter(name, routine, status);
         return false;
     }
     table.byHandle[file->Fptr] =
@@ -114,12 +124,36 @@ bool lockForWriting(int unit, fitsfile *file, const char *routine, int *status) 
 }
 
 bool writeLockedElsewhere(const std::string &path) {
+    struct stat identity;
+    if (stat(path.c_str(), &identity) != 0) return false;
+    {
+        Locks &table = locks();
+        std::lock_guard guard(table.mutex);
+        if (heldHere(table, identity)) return false;
+    }
     int descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (descriptor < 0) return false;
     struct flock lock = wholeFile(F_WRLCK);
     bool locked = fcntl(descriptor, F_OFD_GETLK, &lock) == 0 && lock.l_type != F_UNLCK;
     close(descriptor);
     return locked;
+}
+
+bool notWrittenElsewhere(const char *name, const char *routine, int *status) {
+    // The parts of the name as CFITSIO's open reads them; only the driver
+    // and the disk file are wanted. A name it cannot read is its open's to
+    // report.
+    char parts[8][FLEN_FILENAME] = {};
+    char *driver = parts[0];
+    char *disk = parts[1];
+    int fstat = FYR__FITSOK;
+    fits_write_errmark();
+    fits_parse_input_url(const_cast<char *>(name), driver, disk, parts[2], parts[3], parts[4],
+                         parts[5], parts[6], &fstat);
+    fits_clear_errmark();
+    if (fstat != FYR__FITSOK || driver != FILE_DRIVER || !writeLockedElsewhere(disk)) return true;
+    reportWriter(name, routine, status);
+    return false;
 }
 
 void releaseWriteLock(int unit) {

@@ -31,9 +31,17 @@ namespace fyr {
 // locks, take none (true).
 bool lockForWriting(int unit, fitsfile *file, const char *routine, int *status);
 
-// Whether another process holds the write lock of the disk file `path`:
-// one that a create is about to replace. False when it cannot tell.
+// Whether another process holds the write lock of the disk file `path`
+// (a lock of this process's own does not count): asked before an open for
+// writing, whose file may be one that the other process has only begun
+// to create, and before a create replaces a file. False when it cannot
+// tell.
 bool writeLockedElsewhere(const std::string &path);
+
+// True unless another process holds the write lock of the disk file that
+// `name` (CFITSIO's extended syntax allowed) opens: then it reports as
+// lockForWriting does and returns false.
+bool notWrittenElsewhere(const char *name, const char *routine, int *status);
 
 // Gives back what lockForWriting took for `unit`; the lock goes when the
 // last unit of its handle gives it back. A unit without one is no error.
