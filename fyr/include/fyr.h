@@ -40,6 +40,34 @@
  * No function throws or aborts: running out of memory is a report and
  * FYR__ERROR like any other failure.
  *
+ * Writing: every function that writes (fyrFc2hd, fyrWhisr, fyrPcadc,
+ * fyrScadc, fyrFt2bt, and fyr_wprov of the Fortran binding) leaves the file
+ * as it was, with FYR__ERROR and one report, when it cannot write:
+ *   a file open read-only ("... The FITS file F is open read-only, so
+ *     nothing is written to it.");
+ *   a header that must grow, or a table to append, on a disk without the
+ *     room for it: the room is reserved before the first write ("... There
+ *     is no room on the disk for the N bytes that F must grow by; it is
+ *     left as it was."). fyrClose flushes a file and checks that it
+ *     reached the disk before it reports success.
+ * fyrAssoc for UPDATE and fyrScadc refuse a name that makes CFITSIO open a
+ * copy of the file in memory (a filter or a row or column selection, as
+ * "out.fits[EVENTS][col A]"), whose writes would never reach the disk.
+ *
+ * Two writers: fyrOpen for UPDATE, fyrAssoc for UPDATE, fyrNew, fyrCreat
+ * and fyrScadc take an advisory write lock on the disk file (an
+ * open-file-description lock, fcntl F_OFD_SETLK, never waited for), held
+ * until fyrClose (fyrScadc: until it returns). While another process holds
+ * it, they fail with FYR__ERROR and "... Another process is writing the
+ * FITS file F, so it is not opened for writing." (fyrNew's overwrite:
+ * "Error creating the FITS file F: another process is writing D, so it is
+ * not replaced."). Readers take no lock and are never held up. Opening a
+ * file again in the process that writes it works, through CFITSIO's
+ * shared handle; closing some other descriptor of the file does not drop
+ * the lock. A second handle on the same file under another name is refused
+ * as another process would be. A file closed with CFITSIO's own close
+ * keeps its lock until the process ends.
+ *
  * Damaged files: before CFITSIO reads the header of an HDU that a function
  * moves to (fyrShowHeader of all HDUs, the search by name of fyrBt2ft and
  * fyrFt2bt, and fyrOpen of a name that chooses an extension or a filter),
@@ -78,18 +106,29 @@ const char *fyrVersion(void);
  * blanks do not matter; only the start counts). A file name without an
  * extension gets ".fit", placed before any CFITSIO extended-syntax suffix:
  * "m31[2]" opens "m31.fit[2]". Returns the file in *fptr (null on failure)
- * and CFITSIO's blocking factor in *blockf. */
+ * and CFITSIO's blocking factor in *blockf. UPDATE takes the write lock
+ * (see Two writers above). */
 void fyrOpen(const char *path, const char *mode, fitsfile **fptr, int *blockf, int *status);
 
 /* Creates the file `path` (completed as for fyrOpen) with an empty primary
- * HDU (SIMPLE, BITPIX 8, NAXIS 0, EXTEND), first removing an existing file
- * of that name when `ovrwrt` is non-zero. `blockf` goes to CFITSIO
- * unchanged. Returns the file, open for writing, in *fptr. */
+ * HDU (SIMPLE, BITPIX 8, NAXIS 0, EXTEND), replacing an existing regular
+ * file of that name when `ovrwrt` is non-zero. The old file is not removed
+ * at once: it is moved aside to NAME.fyr-old-XXXXXX (six random
+ * characters) in its folder, put back when the create fails, and removed by
+ * fyrClose of the new file once that has been flushed and checked; the new
+ * file then gets its permission bits. After a crash before that close it
+ * is found beside the new file; after a failed close it is kept and named
+ * in a report. `blockf` goes to CFITSIO unchanged. Returns the file, open
+ * for writing and locked (see Two writers above), in *fptr. */
 void fyrNew(const char *path, int blockf, int ovrwrt, fitsfile **fptr, int *status);
 
 /* Closes *fptr and sets it to null; a null *fptr does nothing. Runs
  * whatever *status holds: a non-zero entry status and the reports already
- * pending survive, and close failures are reported behind them. */
+ * pending survive, and close failures are reported behind them. A file
+ * open for writing is flushed and checked against the disk first (a full
+ * disk is a failed close); then its write lock ends and the old file of an
+ * overwrite by fyrNew is removed (kept after a failed close, with "The
+ * file it replaces is kept as OLD."). */
 void fyrClose(fitsfile **fptr, int *status);
 
 /* Opens, for `mode` as fyrOpen does, an existing file named by the
@@ -100,8 +139,9 @@ void fyrClose(fitsfile **fptr, int *status);
  * leaves exactly one report. When the service cannot obtain a value at all
  * (no terminal and no further line of input) the call ends with its status
  * and reports. Returns the file in *fptr (null on failure) and the blocking
- * factor in *blockf. Like every call, it holds the global lock throughout,
- * also while the user is asked. */
+ * factor in *blockf. For UPDATE, a name that opens a copy in memory is
+ * refused as a failed attempt. Like every call, it holds the global lock
+ * throughout, also while the user is asked. */
 void fyrAssoc(const char *param, const char *mode, fitsfile **fptr, int *blockf, int *status);
 
 /* Creates, as fyrNew does, a new file named by the parameter `param`,
@@ -154,8 +194,10 @@ void fyrPcadc(VoxProvenance *prov, fitsfile *fptr, int *status);
  * (<fyrenv/params.h>), used as it is, without ".fit" added. The file is
  * opened for update, the HDU that the name chooses ("out.fits[2]") or else
  * the primary HDU receives the cards, and the file is closed again whatever
- * happened. A parameter without a value fails with the parameter service's
- * status and report; nothing is asked. */
+ * happened, through fyrClose's checked close. A name that opens a copy in
+ * memory, and a file another process is writing, are refused. A parameter
+ * without a value fails with the parameter service's status and report;
+ * nothing is asked. */
 void fyrScadc(VoxProvenance *prov, const char *param, int *status);
 
 /* Reads the binary-table extension of `fptr` whose EXTNAME is `extnam` and
