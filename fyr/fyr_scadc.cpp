@@ -20,10 +20,10 @@
 //   or one without a value, and the allocator's when no unit is free
 //   (nothing is opened then);
 //   fyr_pcadc's reports when it fails;
-//   before fyr_pcadc runs, a name that opens a copy of the file in memory
-//   (a filter or a row or column selection, write_access.h) and a file
-//   that another process is writing (write_lock.h), each followed by the
-//   close;
+//   a file that another process is writing (write_lock.h), before the
+//   open; a name that opens a copy of the file in memory (a filter or a
+//   row or column selection, write_access.h), after it: fyr_pcadc does not
+//   run;
 //   the fyr_fioer chain under "FYR_SCADC_ERR" with routine "FTOPEN" and the
 //   message "Error opening input FITS file <name>." or with "FTCLOS" and
 //   "Error closing the FITS file <name>.", after any of fyr_pcadc's.
