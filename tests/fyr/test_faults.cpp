@@ -375,15 +375,19 @@ TEST_F(WriterFaults, EveryWriterRefusesAFileOpenReadOnly) {
 TEST_F(WriterFaults, EveryWriterOnAFullDiskRefusesAHeaderThatCannotGrow) {
     std::vector<Writer> writers = unitWriters();
     writers.erase(writers.begin() + 4, writers.end()); // the tables have a test of their own
-    writers.push_back({"FYR_PCADC",
-                       [this](const std::string &path, int, int *status) {
-                           int setting = 0;
-                           setParameter("OUT", path.c_str(), &setting);
-                           std::string param = "OUT";
-                           fyr_scadc_(&prov, param.data(), status, 3);
-                       },
-                       {CADC_CLOSING},
-                       true});
+    // fyr_scadc by the plain name and by one that chooses the HDU: the room
+    // is reserved on the disk file behind CFITSIO's extended syntax.
+    for (const char *suffix : {"", "[0]"}) {
+        writers.push_back({"FYR_PCADC",
+                           [this, suffix](const std::string &path, int, int *status) {
+                               int setting = 0;
+                               setParameter("OUT", (path + suffix).c_str(), &setting);
+                               std::string param = "OUT";
+                               fyr_scadc_(&prov, param.data(), status, 3);
+                           },
+                           {CADC_CLOSING},
+                           true});
+    }
     for (const Writer &writer : writers) {
         SCOPED_TRACE(std::string(writer.routine) + (writer.byName ? " by name" : ""));
         ScratchDisk disk;
