@@ -1,15 +1,16 @@
 // fyr_clean: removes from a FitsChan the cards that objects can be read
-// from, and the structural keywords SIMPLE, BITPIX, EXTEND, NAXIS, NAXISn.
+// from, and the structural keywords SIMPLE, BITPIX, EXTEND, NAXIS, NAXISn,
+// CHECKSUM, DATASUM and those of random groups: GROUPS, PCOUNT, GCOUNT,
+// PTYPEn, PSCALn, PZEROn.
 //
 // Given:
 //   fc      int   identifier of the FitsChan, changed in place
 // Given and returned:
 //   status  int   inherited status
 //
-// What is left are the header's other cards, in their order (XTENSION,
-// PCOUNT, GCOUNT and NAXIS followed by a non-digit among them, the
-// observation metadata, and any card of a description whose value the
-// object library cannot read).
+// What is left are the header's other cards, in their order (XTENSION and
+// NAXIS followed by a non-digit among them, the observation metadata, and
+// any card of a description whose value the object library cannot read).
 //
 // Reports: none of its own; a failure of the object library ends both
 // passes with its status and report.
@@ -23,6 +24,9 @@
 // 2. Each template is one pass: a search goes on from the card after the
 //    one just deleted.
 // 3. The current card is left wherever the last search left it.
+// 4. The checksums and the structure describe the HDU the cards came from:
+//    written into another header they would make it lie (a checksum that
+//    fails, a random-groups layout its data does not have).
 #include "fyr_routines.h"
 
 #include "boundary.h"
@@ -33,8 +37,9 @@
 
 namespace {
 
-constexpr std::array<const char *, 5> STRUCTURAL_TEMPLATES = {"SIMPLE", "BITPIX", "EXTEND", "NAXIS",
-                                                              "NAXIS%d"};
+constexpr std::array<const char *, 13> STRUCTURAL_TEMPLATES = {
+    "SIMPLE", "BITPIX", "EXTEND", "NAXIS",   "NAXIS%d", "CHECKSUM", "DATASUM",
+    "GROUPS", "PCOUNT", "GCOUNT", "PTYPE%d", "PSCAL%d", "PZERO%d"};
 
 void removeObjectCards(int fc, int *status) {
     int object = 0;

@@ -162,8 +162,9 @@ void fyrHd2fc(fitsfile *fptr, KelFitsChan *fc, int *status);
 void fyrFc2hd(KelFitsChan *fc, int clear, fitsfile *fptr, int *status);
 
 /* Removes from `fc` the cards that objects can be read from (world
- * coordinate descriptions with their distortions) and SIMPLE, BITPIX,
- * EXTEND, NAXIS and NAXISn. Observation metadata (DATE-OBS, MJD-OBS,
+ * coordinate descriptions with their distortions), SIMPLE, BITPIX, EXTEND,
+ * NAXIS and NAXISn, CHECKSUM and DATASUM, and the random-groups GROUPS,
+ * PCOUNT, GCOUNT, PTYPEn, PSCALn and PZEROn. Observation metadata (DATE-OBS, MJD-OBS,
  * TIMESYS, OBSGEO-X, ...) and any card of a description whose value cannot
  * be read stay; README.md lists what goes. */
 void fyrClean(KelFitsChan *fc, int *status);

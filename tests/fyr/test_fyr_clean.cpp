@@ -77,8 +77,17 @@ const CleanCase CLEAN_CASES[] = {
       card("TELESCOP= 'INT     '")},
      {card("OBJECT  = 'M31     '"), card("NAXISX  = 'a letter, no digits'"),
       card("XTENSION= 'IMAGE   '"), card("COMMENT between the descriptions"),
-      card("PCOUNT  =                    0"), card("GCOUNT  =                    1"),
       card("HISTORY a history card"), card("TELESCOP= 'INT     '")}},
+    {"checksums and the random-groups structure go",
+     {card("SIMPLE  =                    T"), card("GROUPS  =                    T"),
+      card("PCOUNT  =                    2"), card("GCOUNT  =                   10"),
+      card("PTYPE1  = 'UU      '"), card("PSCAL1  =                  1.0"),
+      card("PZERO1  =                  0.0"), card("PTYPE12 = 'DATE    '"),
+      card("PTYPEX  = 'a letter, no digits'"), card("CHECKSUM= 'hcHjjc9ghcEghc9g'"),
+      card("DATASUM = '1017546190'"), card("OBJECT  = 'M31     '"),
+      card("CHECKSUM= 'a second one'"), card("CHECKVER= 'COMPLEMENT'")},
+     {card("PTYPEX  = 'a letter, no digits'"), card("OBJECT  = 'M31     '"),
+      card("CHECKVER= 'COMPLEMENT'")}},
     {"no WCS: only the structural keywords go",
      {card("NAXIS1  =                    3"), card("OBJECT  = 'M31     '"),
       card("SIMPLE  =                    T"), card("NAXIS   =                    3"),
@@ -400,6 +409,89 @@ TEST_F(CleanTest, RealHeadersLeaveExactlyTheirOtherCards) {
         // Every card left, and the two COMMENT cards on the FITS definition
         // that CFITSIO writes into a new primary header.
         EXPECT_EQ(after.size() - 2, keptAround(FRAGMENTS[n].kept).size() + 2);
+    }
+}
+
+// Source files with checksums: an image, and random groups of two
+// parameters and a 3-element array each.
+void writeImage(fitsfile *file, int *fstat) {
+    long naxes[2] = {4, 3};
+    float pixels[12] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+    fits_create_img(file, FLOAT_IMG, 2, naxes, fstat);
+    fits_write_key_str(file, "OBJECT", "M31", "target", fstat);
+    fits_write_img_flt(file, 1, 1, 12, pixels, fstat);
+}
+
+void writeRandomGroups(fitsfile *file, int *fstat) {
+    long naxes[2] = {0, 3};
+    fits_write_grphdr(file, 1, FLOAT_IMG, 2, naxes, 2, 4, 1, fstat);
+    for (int p = 1; p <= 2; ++p) {
+        std::string n = std::to_string(p);
+        fits_write_key_str(file, ("PTYPE" + n).c_str(), p == 1 ? "UU" : "VV", "", fstat);
+        fits_write_key_dbl(file, ("PSCAL" + n).c_str(), 1.0, -15, "", fstat);
+        fits_write_key_dbl(file, ("PZERO" + n).c_str(), 0.0, -15, "", fstat);
+    }
+    fits_write_key_str(file, "OBJECT", "3C273", "target", fstat);
+    fits_set_hdustruc(file, fstat);
+    for (long group = 1; group <= 4; ++group) {
+        float parameters[2] = {float(group), -float(group)};
+        float array[3] = {0.5f, 1.5f, 2.5f};
+        fits_write_grppar_flt(file, group, 1, 2, parameters, fstat);
+        fits_write_img_flt(file, group, 1, 3, array, fstat);
+    }
+}
+
+// A header copied into a new file through fyr_hd2fc, fyr_clean and
+// fyr_fc2hd: fitsverify finds nothing wrong and astropy's checksum check
+// passes, the ordinary cards having come along.
+TEST_F(CleanTest, AHeaderCopiedIntoANewFileMakesItLieInNothing) {
+    struct Source {
+        const char *name;
+        void (*write)(fitsfile *, int *);
+    };
+    for (const Source &source :
+         {Source{"image", writeImage}, Source{"groups", writeRandomGroups}}) {
+        SCOPED_TRACE(source.name);
+        std::string from = dir.file(std::string(source.name) + ".fits");
+        std::string to = dir.file(std::string(source.name) + "_copy.fits");
+        fitsfile *made = nullptr;
+        int fstat = 0;
+        fits_create_file(&made, from.c_str(), &fstat);
+        source.write(made, &fstat);
+        fits_write_chksum(made, &fstat);
+        fits_close_file(made, &fstat);
+        ASSERT_EQ(fstat, 0);
+
+        int fc = kelFitsChan(nullptr, nullptr, " ", &status);
+        {
+            hdrtest::UnitFile in = hdrtest::UnitFile::open(from);
+            fyr_hd2fc_(in.unitPtr(), &fc, &status);
+        }
+        fyr_clean_(&fc, &status);
+        {
+            hdrtest::UnitFile out = hdrtest::UnitFile::create(to);
+            int clear = 0;
+            fyr_fc2hd_(&fc, &clear, out.unitPtr(), &status);
+            ASSERT_TRUE(out.close());
+        }
+        ASSERT_EQ(status, 0);
+        EXPECT_TRUE(fyrtest::pendingTexts().empty());
+        if (fyrtest::haveFitsverify()) {
+            EXPECT_EQ(fyrtest::fitsverifyErrors(to), "");
+        }
+        if (!fyrtest::haveAstropy()) {
+            std::cout << "astropy (/usr/bin/python3) is missing: checksums not checked\n";
+            continue;
+        }
+        int rc = 0;
+        std::string said = fyrtest::run(
+            "/usr/bin/python3 -W error -c \"import sys; from astropy.io import fits; "
+            "h = fits.open(sys.argv[1], checksum=True); print(h[0].header['OBJECT'])\" '" +
+                to + "' 2>&1",
+            &rc);
+        EXPECT_EQ(rc, 0) << said;
+        EXPECT_NE(said.find(source.write == writeImage ? "M31" : "3C273"), std::string::npos)
+            << said;
     }
 }
 
