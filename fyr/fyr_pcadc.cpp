@@ -12,7 +12,7 @@
 // PRVCNT and PRV1, PRV2, ... (each parent's file name after its last "/",
 // at most 68 characters); then OBSCNT, OBS1, OBS2, ... (each distinct
 // OBSIDSS of the root ancestors once; OBSCNT lowered to their number),
-// FILEID (the file's name after its last "/") and a blank card.
+// FILEID (the file's root name after its last "/") and a blank card.
 //
 // Then PRODUCT: in the primary HDU it is read and remembered, and must be
 // there; in an extension it is written, or replaced, as the remembered
@@ -58,8 +58,9 @@
 //    each write a primary HDU and then its extensions, and the global lock
 //    orders single calls, not a thread's pair of them, so one product for
 //    the process would give one thread's extensions another's product.
-// 4. The file name is read whole, whatever its length, and FILEID is its
-//    part after the last "/".
+// 4. The file name is read whole, whatever its length, and FILEID is the
+//    part of its root name after the last "/": the extension or filter
+//    CFITSIO's extended syntax added ("fid.fits[EVENTS]") names no file.
 // 5. Keywords are "PRV" or "OBS" and at most five digits: more than 99999
 //    parents, or root ancestors, are refused before their cards are
 //    written. A root ancestor whose OBSIDSS is blank counts as one
@@ -302,8 +303,10 @@ bool writeProvenance(int iprov, fitsfile *file, int &fstat, int *status) {
 
 void writeFileId(fitsfile *file, int &fstat, int *status) {
     char fname[FLEN_FILENAME] = "";
+    char root[FLEN_FILENAME] = "";
     fits_file_name(file, fname, status);
-    std::string_view name(fname);
+    fits_parse_rootname(fname, root, status);
+    std::string_view name(root);
     std::size_t slash = name.rfind('/');
     std::string fileid(slash == std::string_view::npos ? name : name.substr(slash + 1));
     fits_write_key_str(file, "FILEID", fileid.c_str(), "Filename", &fstat);

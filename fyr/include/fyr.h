@@ -184,8 +184,9 @@ void fyrWhisr(int dataset, fitsfile *fptr, int *status);
 /* Writes the provenance headers of the CADC archive for `prov` (null: none)
  * at the end of the current header of `fptr`, which must be open for
  * update: PRVCNT and PRV1... (file names of the direct parents), OBSCNT and
- * OBS1... (the distinct OBSIDSS texts of the root ancestors), FILEID and a
- * blank card. In the primary HDU, PRODUCT must be there and is remembered
+ * OBS1... (the distinct OBSIDSS texts of the root ancestors), FILEID (the
+ * file's name after its last "/", without CFITSIO's extended syntax: "a.fits"
+ * for a.fits[EVENTS]) and a blank card. In the primary HDU, PRODUCT must be there and is remembered
  * (by the calling thread, for its own later calls); an extension gets
  * PRODUCT as that product, "_" and its EXTNAME in lower case, and fails
  * without a primary HDU's PRODUCT remembered. */

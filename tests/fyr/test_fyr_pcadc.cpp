@@ -70,6 +70,30 @@ TEST_F(Pcadc, WithoutParentsTheBlockStartsWithObscnt) {
                      card("FILEID  = 'out.fits'           / Filename"), card("")}));
 }
 
+// Names in CFITSIO's extended syntax open an HDU of a file: FILEID is the
+// file's own name, without the part that chose the HDU.
+TEST_F(Pcadc, FileidIsTheRootFileNameWithoutTheExtendedSyntax) {
+    struct Case {
+        const char *opened;
+        int hdu;
+    };
+    makeFile("run7/fid.fits", "reduced", {"EVENTS"});
+    for (Case one : {Case{"run7/fid.fits", 1}, Case{"run7/fid.fits[EVENTS]", 2},
+                     Case{"run7/fid.fits[1]", 2}, Case{"run7/fid.fits+1", 2}}) {
+        SCOPED_TRACE(one.opened);
+        UnitFile file = open(one.opened);
+        int hdu = 0;
+        EXPECT_EQ(fits_get_hdu_num(file.fits(), &hdu), one.hdu);
+        pcadc(voxNewProv("/data/self", nullptr, nullptr, &status), file);
+        EXPECT_EQ(status, 0);
+        Cards cards = written(file);
+        EXPECT_NE(std::find(cards.begin(), cards.end(),
+                            card("FILEID  = 'fid.fits'           / Filename")),
+                  cards.end())
+            << ::testing::PrintToString(cards);
+    }
+}
+
 // Three root ancestors a, b, a: OBSCNT first holds 3 and ends at 2 in its
 // place.
 TEST_F(Pcadc, EachDistinctObsidssIsWrittenOnceAndObscntLowered) {

@@ -102,6 +102,19 @@ TEST_F(Scadc, ExtendedSyntaxChoosesTheExtensionThatGetsTheProduct) {
     EXPECT_EQ(fyrtest::unitsInUse(), usedBefore);
 }
 
+TEST_F(Scadc, FileidLeavesOutTheExtendedSyntaxOfTheName) {
+    makeFile("sc_out.fits", "reduced", {"DATA"});
+    scadc(VOX__NULL, "sc_out.fits");
+    int prov = provenanceOf({"/data/night1/scan_0001"}, {"acsis_00001"}, &status);
+    scadc(prov, "sc_out.fits[1]");
+    EXPECT_EQ(status, 0) << ::testing::PrintToString(fyrtest::pendingTexts());
+    Cards cards = cardsOf("sc_out.fits", 2);
+    EXPECT_NE(
+        std::find(cards.begin(), cards.end(), card("FILEID  = 'sc_out.fits'        / Filename")),
+        cards.end())
+        << ::testing::PrintToString(cards);
+}
+
 TEST_F(Scadc, OpenFailureReportsTheBuiltMessageCutTo80) {
     struct Case {
         const char *label;
