@@ -7,7 +7,8 @@
 //
 // Each line becomes a HISTORY card (CFITSIO continues a line longer than a
 // card on further HISTORY cards) at the end of the current header of the
-// file whose unit fyr_whisr left in ffunit of the common area fyr_com.
+// file whose unit fyr_whisr left in ffunit of the common area fyr_com; a
+// byte that a header cannot hold is shown as \xNN (history_text.h).
 //
 // Reports: none. A CFITSIO failure skips the rest of this call's lines and
 // is forgotten; the next call starts afresh. CFITSIO's messages about it
@@ -23,9 +24,10 @@
 
 #include "boundary.h"
 #include "fitsio_units.h"
+#include "history_text.h"
 #include <fyrenv/string_helpers.h>
 
-#include <string>
+#include <string_view>
 
 extern "C" void fyr_hecho_(const int *nlines, const char *text, int *status,
                            fyr::FortranLength length) {
@@ -37,11 +39,11 @@ extern "C" void fyr_hecho_(const int *nlines, const char *text, int *status,
         if (file == nullptr) return;
         int fstat = FYR__FITSOK;
         std::size_t width = static_cast<std::size_t>(length > 0 ? length : 0);
-        std::string line;
         for (int i = 0; i < *nlines; ++i) {
             const char *start = text + static_cast<std::size_t>(i) * width;
-            line.assign(start, static_cast<std::size_t>(usedLength(start, length)));
-            fits_write_history(file, line.c_str(), &fstat);
+            fyr::writeHistoryText(
+                file, std::string_view(start, static_cast<std::size_t>(usedLength(start, length))),
+                fstat);
         }
     });
 }

@@ -31,20 +31,25 @@
 //    text was never made), and the record loop does not start. The blank
 //    cards, whose text is fixed, are written all the same.
 // 4. Texts reach CFITSIO without their trailing blanks, as through
-//    CFITSIO's Fortran interface: the padding of an 80-character text is no
-//    text for a continuation card.
+//    CFITSIO's Fortran interface: the padding of a text is no text for a
+//    continuation card.
 // 5. The update mode is shown in a field of eight characters: the blanks
 //    that pad it are part of the message text, since a token loses its
 //    trailing blanks.
 // 6. The cards are first written into a scratch header in memory
 //    (card_count.h), which gives their number, so that the room for them
 //    is reserved on the disk before the first is written.
+// 7. Every line is written whole: one longer than a card (a long user or
+//    host name, a reference of up to 512 characters) goes on further
+//    HISTORY cards, and a byte that a header cannot hold is shown as \xNN
+//    (history_text.h), never dropped.
 #include "fyr_routines.h"
 
 #include "boundary.h"
 #include "card_count.h"
 #include "disk_room.h"
 #include "fitsio_units.h"
+#include "history_text.h"
 #include "write_access.h"
 #include <fyrenv/errors.h>
 #include <fyrenv/history.h>
@@ -57,16 +62,20 @@ using fyr::Card;
 using fyr::FixedText;
 
 constexpr int MODE_WIDTH = 8;
+constexpr int REFERENCE_WIDTH = 512;
+// Room for the longest line of facts: "Dataset: " and a whole reference.
+constexpr int FACT_LINE_WIDTH = 9 + REFERENCE_WIDTH;
 
 // The card with no text after HISTORY.
 const Card EMPTY_HISTORY("HISTORY");
 
-// Fills `histry` from `text` and writes it as a HISTORY card, while the
-// status allows (note 3).
-void writeMessage(fitsfile *file, const char *text, Card &histry, int &fstat, int *status) {
+// Expands `text` and writes it as HISTORY cards, while the status allows
+// (notes 3 and 7).
+void writeMessage(fitsfile *file, const char *text, int &fstat, int *status) {
+    FixedText<FACT_LINE_WIDTH> line;
     int length = 0;
-    loadMessage(" ", text, histry.data(), Card::size, &length, status);
-    if (*status == 0) fits_write_history(file, std::string(histry.used()).c_str(), &fstat);
+    loadMessage(" ", text, line.data(), line.size, &length, status);
+    if (*status == 0) fyr::writeHistoryText(file, line.used(), fstat);
 }
 
 template <int N>
@@ -74,13 +83,13 @@ void info(int dataset, const char *item, int record, FixedText<N> &value, int *s
     historyInfo(dataset, item, record, value.data(), N, status);
 }
 
-void writeRecord(int dataset, int irec, fitsfile *file, Card &histry, int &fstat, int *status) {
+void writeRecord(int dataset, int irec, fitsfile *file, int &fstat, int *status) {
     FixedText<24> date;
     FixedText<80> appn;
     FixedText<80> user;
     FixedText<80> host;
     FixedText<11> width;
-    FixedText<512> refer;
+    FixedText<REFERENCE_WIDTH> refer;
     const Card card;
 
     info(dataset, "DATE", irec, date, status);
@@ -89,7 +98,7 @@ void writeRecord(int dataset, int irec, fitsfile *file, Card &histry, int &fstat
     setTokenInt("IREC", irec);
     setToken("DATE", date.c_str());
     setToken("APPN", appn.c_str());
-    writeMessage(file, "^IREC: ^DATE - ^APPN", histry, fstat, status);
+    writeMessage(file, "^IREC: ^DATE - ^APPN", fstat, status);
 
     info(dataset, "USER", irec, user, status);
     info(dataset, "HOST", irec, host, status);
@@ -97,14 +106,13 @@ void writeRecord(int dataset, int irec, fitsfile *file, Card &histry, int &fstat
     setToken("USER", user.c_str());
     setToken("HOST", host.c_str());
     setToken("WIDTH", width.c_str());
-    writeMessage(file, "User: ^USER   Host: ^HOST  Width: ^WIDTH", histry, fstat, status);
+    writeMessage(file, "User: ^USER   Host: ^HOST  Width: ^WIDTH", fstat, status);
 
     info(dataset, "REFERENCE", irec, refer, status);
     setToken("REFER", refer.c_str());
-    writeMessage(file, "Dataset: ^REFER", histry, fstat, status);
+    writeMessage(file, "Dataset: ^REFER", fstat, status);
 
-    histry = EMPTY_HISTORY;
-    fits_write_record(file, histry.c_str(), &fstat);
+    fits_write_record(file, EMPTY_HISTORY.c_str(), &fstat);
     historyOutput(dataset, irec, fyr_hecho_, status);
     fits_write_record(file, card.c_str(), &fstat);
 }
@@ -113,7 +121,6 @@ void writeCards(int dataset, int funit, int fstat, int *status) {
     fitsfile *file = fyr::unitFile(funit);
     fyr_com_.ffunit = funit;
     const Card card;
-    Card histry;
     FixedText<24> creatd;
     FixedText<MODE_WIDTH> mode;
 
@@ -122,7 +129,7 @@ void writeCards(int dataset, int funit, int fstat, int *status) {
     info(dataset, "CREATED", 0, creatd, status);
     fyr_hdate_(creatd.data(), status, FixedText<24>::size);
     setToken("CREATD", creatd.c_str());
-    writeMessage(file, "History structure created ^CREATD", histry, fstat, status);
+    writeMessage(file, "History structure created ^CREATD", fstat, status);
 
     int currec = 0;
     info(dataset, "MODE", 0, mode, status);
@@ -131,7 +138,7 @@ void writeCards(int dataset, int funit, int fstat, int *status) {
     setTokenInt("CR", currec);
     std::string text = "Update mode: ^MODE" + std::string(MODE_WIDTH - mode.usedLength(), ' ') +
                        "   Current record: ^CR ";
-    writeMessage(file, text.c_str(), histry, fstat, status);
+    writeMessage(file, text.c_str(), fstat, status);
 
     fits_write_record(file, card.c_str(), &fstat);
 
@@ -140,7 +147,7 @@ void writeCards(int dataset, int funit, int fstat, int *status) {
     if (*status == 0) {
         fyr_com_.ffunit = funit;
         for (int irec = 1; irec <= nrec; ++irec)
-            writeRecord(dataset, irec, file, histry, fstat, status);
+            writeRecord(dataset, irec, file, fstat, status);
     }
 
     if (fstat > FYR__FITSOK)

@@ -19,6 +19,7 @@
 #include "strings/string_views.h"
 #include "support/boundary.h"
 #include "support/thread_state.h"
+#include "support/visible_text.h"
 #include <fyrenv/errors.h>
 
 #include <algorithm>
@@ -71,12 +72,6 @@ void putToken(const char *name, std::string_view value) {
     tokens().emplace(std::string(key), std::string(value));
 }
 
-// Control characters, shown escaped: codes 0-31 and 127.
-bool isControl(char c) {
-    auto code = static_cast<unsigned char>(c);
-    return code < 0x20 || code == 0x7F;
-}
-
 } // namespace
 
 namespace env {
@@ -109,24 +104,11 @@ std::string expandAndClearTokens(std::string_view text) {
     return result;
 }
 
-std::string visibleLine(std::string_view line) {
-    std::string shown;
-    shown.reserve(line.size() + 8);
-    for (char c : line) {
-        if (!isControl(c)) {
-            shown += c;
-            continue;
-        }
-        char escaped[5];
-        std::snprintf(escaped, sizeof escaped, "\\x%02X", static_cast<unsigned char>(c));
-        shown += escaped;
-    }
-    return shown;
-}
-
 void writeLine(int stream, std::string_view line) {
-    std::string text =
-        std::any_of(line.begin(), line.end(), isControl) ? visibleLine(line) : std::string(line);
+    bool plain = std::none_of(line.begin(), line.end(), env::isControlByte);
+    std::string text = plain
+                           ? std::string(line)
+                           : env::visibleText(line, [](char c) { return !env::isControlByte(c); });
     std::lock_guard<std::mutex> hold(outputLock);
     if (sink != nullptr) {
         sink(stream, text.c_str(), sinkContext);

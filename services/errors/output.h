@@ -13,12 +13,10 @@ namespace env {
 // lives for exactly one call that uses a text. Trailing blanks are dropped.
 std::string expandAndClearTokens(std::string_view text);
 
-// `line` with each control character (codes 0-31 and 127) shown as \xNN,
-// so that one line written stays one line on the screen and in a log.
-std::string visibleLine(std::string_view line);
-
-// Writes one line, in its visible form, to OUTPUT_MESSAGES or
-// OUTPUT_ERRORS through the sink, one thread at a time.
+// Writes one line to OUTPUT_MESSAGES or OUTPUT_ERRORS through the sink,
+// one thread at a time, with each control character (codes 0-31 and 127)
+// shown as \xNN (visible_text.h), so that one line written stays one line
+// on the screen and in a log.
 void writeLine(int stream, std::string_view line);
 
 // Turns the calling thread's unreported failures into pending reports:

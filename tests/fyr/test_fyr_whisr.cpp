@@ -119,6 +119,70 @@ TEST_F(WhisrTest, ARecordOfManyLinesArrivesWholeAcrossSeveralCallbacks) {
     EXPECT_EQ(Cards(cards.begin() + 8, cards.begin() + 27), lines);
 }
 
+// One record's facts and lines that do not fit a card as they stand, with
+// the cards the record gets after its date line.
+struct WholeCase {
+    const char *name;
+    std::string user;
+    std::string reference;
+    Texts lines;
+    Cards cards;
+};
+
+const std::string LONG_USER(60, 'u');
+const std::string LONG_REFERENCE = std::string(140, 'r') + "/m31.sdf.1";
+
+const WholeCase WHOLE_CASES[] = {
+    {"a 60-character user keeps the host and the width",
+     LONG_USER,
+     "m31",
+     {},
+     {card("HISTORY User: " + LONG_USER + "   Hos"), card("HISTORY t: node7  Width: 72"),
+      card("HISTORY Dataset: m31"), card("HISTORY"), card("")}},
+    {"a 150-character reference goes on two further cards",
+     "ann",
+     LONG_REFERENCE,
+     {},
+     {card("HISTORY User: ann   Host: node7  Width: 72"),
+      card("HISTORY Dataset: " + LONG_REFERENCE.substr(0, 63)),
+      card("HISTORY " + LONG_REFERENCE.substr(63, 72)),
+      card("HISTORY " + LONG_REFERENCE.substr(135)), card("HISTORY"), card("")}},
+    {"bytes a header cannot hold are shown as \\xNN",
+     "jos\xC3\xA9",
+     "m31",
+     {"caf\xC3\xA9 au lait", "a\tb", "bell\a", "\x7F\x01 and \xFF"},
+     {card("HISTORY User: jos\\xC3\\xA9   Host: node7  Width: 72"), card("HISTORY Dataset: m31"),
+      card("HISTORY"), card("HISTORY caf\\xC3\\xA9 au lait"), card("HISTORY a\\x09b"),
+      card("HISTORY bell\\x07"), card("HISTORY \\x7F\\x01 and \\xFF"), card("")}},
+};
+
+TEST_F(WhisrTest, EveryFactAndLineIsWrittenWhole) {
+    for (const WholeCase &test : WHOLE_CASES) {
+        SCOPED_TRACE(test.name);
+        int record =
+            historyAddRecord(dataset, "2010-FEB-28 01:02:03.456", "KAPPA:ADD", test.user.c_str(),
+                             "node7", 72, test.reference.c_str(), &status);
+        for (const std::string &line : test.lines)
+            historyAddText(dataset, record, line.c_str(), &status);
+        ASSERT_EQ(status, 0);
+        UnitFile file = create("whole.fit");
+        whisr(file);
+        EXPECT_EQ(status, 0);
+        Cards cards = written(file);
+        ASSERT_GE(cards.size(), HEAD.size() + 1);
+        EXPECT_EQ(cards[HEAD.size()], card("HISTORY " + std::to_string(record) +
+                                           ": 2010 Feb 28 01:02:03.456 - KAPPA:ADD"));
+        EXPECT_EQ(Cards(cards.begin() + static_cast<long>(HEAD.size()) + 1, cards.end()),
+                  test.cards);
+        ASSERT_TRUE(file.close());
+        if (fyrtest::haveFitsverify()) {
+            EXPECT_EQ(fyrtest::fitsverifyErrors("whole.fit"), "");
+        }
+        historyClose(dataset, &status);
+        dataset = historyOpen("m31_flat", "2009-JAN-05 13:22:41.000", "NORMAL", &status);
+    }
+}
+
 // The dataset names nothing: the history service reports, no HISTORY card
 // is written with text that was never made, and the record loop is left
 // out; only the two blank cards, whose text is fixed, are written.
