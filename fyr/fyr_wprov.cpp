@@ -11,9 +11,10 @@
 // of the provenance's formatted form receives PRVPn (path), PRVIn (its
 // direct parents), PRVDn (creation date), PRVCn (creator software), PRVMn
 // (the contents of MORE, only when there is one) and a blank card, n being
-// its ID. PATH, PARENTS and MORE are written as long strings; a missing
-// PATH, PARENTS, DATE or CREATOR reads "<unknown>". When a long-string
-// value passed 68 characters, CFITSIO's long-string warning follows once.
+// its ID. Every value is written whole, as a long string continued on
+// CONTINUE cards when it does not fit one card; a missing PATH, PARENTS,
+// DATE or CREATOR reads "<unknown>". When a value passed 68 characters,
+// CFITSIO's long-string warning follows once.
 //
 // Reports:
 //   "No "ID" entry found in KeyMap returned by VOX_FMPRV (programming
@@ -21,6 +22,10 @@
 //   "FYR_WPROV: The provenance describes ^NROW datasets; at most 10000
 //     fit the keywords." and "FYR_WPROV: The ID ^ID of dataset ^KEY has
 //     more than four characters and does not fit the keywords." (note 3).
+//   "FYR_WPROV: ^KEYWORD, the ^ENTRY of dataset ^ID, would hold characters
+//     that a FITS header cannot hold: '^VALUE'." and "FYR_WPROV: ^KEYWORD,
+//     the ^ENTRY of dataset ^ID, holds too many quotes to be continued on
+//     CONTINUE cards: '^VALUE'." (note 6).
 //   the fyr_fioer chain under "FYR_WPROV_ERR" ("FTPKYS", "Error writing
 //     provenance header card.") when a CFITSIO write failed.
 //   A formatted form that lacks a numbered entry gives FYR__ERROR without
@@ -33,7 +38,7 @@
 // 1. Every object made on the way, the formatted provenance and its entry
 //    maps included, goes at the end of the routine's object context.
 // 2. Comments are cut at 47 characters ("Identifiers of direct parents for
-//    123rd ancesto"), values at 512.
+//    123rd ancesto"); values are never cut.
 // 3. Keys and IDs must fit the keyword width (the prefix and at most four
 //    characters): a provenance of more than 10000 datasets is refused
 //    before any dataset's cards are written, and a dataset whose ID has
@@ -43,13 +48,21 @@
 // 5. The cards are first written into a scratch header in memory
 //    (card_count.h), which gives their number, so that the room for them
 //    is reserved on the disk before the first is written.
+// 6. A value is refused, before any card of its dataset is written, when a
+//    header cannot hold it as it stands: a byte outside printable ASCII
+//    (codes 32-126; CFITSIO would blank it), or more quotes than CFITSIO's
+//    long-string writer can continue (long_string.h). The report shows the
+//    value with such bytes as \xNN. The cards of the datasets before it
+//    stay, as after the other failures of a dataset; FYR__ERROR.
 #include "fyr_routines.h"
 
 #include "boundary.h"
 #include "card_count.h"
 #include "disk_room.h"
 #include "fitsio_units.h"
+#include "long_string.h"
 #include "scoped.h"
+#include "visible_text.h"
 #include "write_access.h"
 #include <fyrenv/errors.h>
 #include <fyrenv/kel.h>
@@ -58,6 +71,7 @@
 #include <algorithm>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace {
 
@@ -69,20 +83,31 @@ constexpr int MAX_ID_LENGTH = 4;
 constexpr int LONGEST_ONE_CARD_VALUE = 68;
 constexpr std::string_view UNKNOWN = "<unknown>";
 
+// The room kelMapGet0C is first given for a value; a value that fills it
+// is read again with twice the room.
+constexpr int FIRST_VALUE_ROOM = 513;
+
 struct EntryCard {
     const char *entry;
     const char *prefix;
     std::string_view comment;
     const char *tail;
-    bool longString;
 };
 
 const EntryCard ENTRY_CARDS[] = {
-    {"PATH", "PRVP", "Path of the ", " parent", true},
-    {"PARENTS", "PRVI", "Identifiers of direct parents for ", " ancestor", true},
-    {"DATE", "PRVD", "Creation date of ", " parent", false},
-    {"CREATOR", "PRVC", "Creator software of ", " parent", false},
-    {"MORE", "PRVM", "Contents of MORE of ", " parent", true},
+    {"PATH", "PRVP", "Path of the ", " parent"},
+    {"PARENTS", "PRVI", "Identifiers of direct parents for ", " ancestor"},
+    {"DATE", "PRVD", "Creation date of ", " parent"},
+    {"CREATOR", "PRVC", "Creator software of ", " parent"},
+    {"MORE", "PRVM", "Contents of MORE of ", " parent"},
+};
+
+// One card's keyword, value and comment, as they go to CFITSIO.
+struct ValueCard {
+    const EntryCard *entry;
+    std::string keyword;
+    std::string value;
+    std::string comment;
 };
 
 // The heading card: columns 1 to 31 blank, then "/ Provenance:".
@@ -91,6 +116,37 @@ Card heading() {
     int cpos = 31;
     card.append("/ Provenance:", cpos);
     return card;
+}
+
+// Reads the text of `entry` whole, whatever its length; false when there
+// is none.
+bool readValue(int map, const char *entry, std::string &value, int *status) {
+    for (int room = FIRST_VALUE_ROOM;; room *= 2) {
+        value.assign(static_cast<std::size_t>(room), ' ');
+        if (!kelMapGet0C(map, entry, value.data(), room, status)) return false;
+        value.resize(static_cast<std::size_t>(usedLength(value.data(), room - 1)));
+        if (static_cast<int>(value.size()) < room - 1) return true;
+    }
+}
+
+// Refuses, with its report, a value that a header cannot hold (note 6).
+bool refused(const ValueCard &card, const FixedText<10> &id, int *status) {
+    const char *problem = nullptr;
+    if (!std::all_of(card.value.begin(), card.value.end(), env::isFitsByte)) {
+        problem = "would hold characters that a FITS header cannot hold";
+    } else if (!fyr::longStringWritable(card.value)) {
+        problem = "holds too many quotes to be continued on CONTINUE cards";
+    } else {
+        return false;
+    }
+    *status = FYR__ERROR;
+    setToken("KEYWORD", card.keyword.c_str());
+    setToken("ENTRY", card.entry->entry);
+    setToken("ID", id.c_str());
+    setToken("PROBLEM", problem);
+    setToken("VALUE", env::visibleText(card.value, env::isFitsByte).c_str());
+    reportError(" ", "FYR_WPROV: ^KEYWORD, the ^ENTRY of dataset ^ID, ^PROBLEM: '^VALUE'.", status);
+    return true;
 }
 
 // Writes the cards of one dataset; false when the loop must end.
@@ -132,16 +188,12 @@ bool writeDataset(int kymap1, int irec, fitsfile *file, int &ncmax, int &fstat, 
 
     char suffix[2];
     ordinalSuffix(ident, suffix);
+    std::vector<ValueCard> cards;
     for (const EntryCard &entry : ENTRY_CARDS) {
-        FixedText<512> value;
-        bool found =
-            kelMapGet0C(kymap2, entry.entry, value.data(), FixedText<512>::size + 1, status) != 0;
-        value.padFromTerminator();
-        nc = value.usedLength();
-        if (!found) {
+        std::string value;
+        if (!readValue(kymap2, entry.entry, value, status)) {
             if (std::string_view(entry.entry) == "MORE") continue;
-            value.assign(UNKNOWN);
-            nc = static_cast<int>(UNKNOWN.size());
+            value = UNKNOWN;
         }
         FixedText<8> keywrd(entry.prefix);
         int cpos = 4;
@@ -151,16 +203,15 @@ bool writeDataset(int kymap1, int irec, fitsfile *file, int &ncmax, int &fstat, 
         anccom.append(id.whole(), ccom);
         anccom.append(std::string_view(suffix, 2), ccom);
         anccom.append(entry.tail, ccom);
-
-        std::string keyword(keywrd.used());
-        std::string text(value.first(nc));
-        std::string comment(anccom.first(ccom));
-        if (entry.longString) {
-            fits_write_key_longstr(file, keyword.c_str(), text.c_str(), comment.c_str(), &fstat);
-            ncmax = std::max(ncmax, nc);
-        } else {
-            fits_write_key_str(file, keyword.c_str(), text.c_str(), comment.c_str(), &fstat);
-        }
+        cards.push_back({&entry, std::string(keywrd.used()), std::move(value),
+                         std::string(anccom.first(ccom))});
+    }
+    for (const ValueCard &card : cards)
+        if (refused(card, id, status)) return false;
+    for (const ValueCard &card : cards) {
+        fits_write_key_longstr(file, card.keyword.c_str(), card.value.c_str(), card.comment.c_str(),
+                               &fstat);
+        ncmax = std::max(ncmax, static_cast<int>(card.value.size()));
     }
     const Card card;
     fits_write_record(file, card.c_str(), &fstat);

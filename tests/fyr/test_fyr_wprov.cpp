@@ -1,9 +1,9 @@
 // fyr_wprov: the provenance cards of the formatted provenance, card by
 // card; ordinal comments cut at 47 characters; "<unknown>" and MORE; long
-// values that astropy reads back exactly, with the long-string warning
-// only past 68 characters, in files that fitsverify accepts; the refusal
-// of a provenance too large for the keywords; failures; nothing left
-// behind.
+// values of every entry that astropy reads back whole, with the
+// long-string warning only past 68 characters, in files that fitsverify
+// accepts; the refusal of a provenance too large for the keywords and of
+// values a header cannot hold; failures; nothing left behind.
 #include "header_test.h"
 #include "live_objects.h"
 #include <fyrenv/vox.h>
@@ -123,23 +123,28 @@ TEST_F(WprovTest, MoreGivesAFifthCardAndOrdinalsAreRightAndCutAt47) {
     EXPECT_EQ(cards.size(), 1U + 124U * 5U + 1U);
 }
 
-// Values of PATH around the one-card limit, and far past it; a DATE and a
-// CREATOR of 100 characters count for no warning.
-TEST_F(WprovTest, LongValuesReadBackExactlyAndOnlyPast68CharactersWarn) {
-    const std::string hundred(100, 'c');
+// Values around the one-card limit and far past it, the 512 characters a
+// value was once cut at among them: every value reads back whole, DATE and
+// CREATOR too, and any value past 68 characters brings the warning.
+TEST_F(WprovTest, LongValuesReadBackWholeAndPast68CharactersWarn) {
     struct Case {
         std::size_t pathLength;
+        std::size_t dateLength;
         bool warned;
     };
-    for (Case one : {Case{68, false}, Case{69, true}, Case{400, true}}) {
-        SCOPED_TRACE(one.pathLength);
+    for (Case one : {Case{68, 24, false}, Case{69, 24, true}, Case{400, 100, true},
+                     Case{68, 100, true}, Case{700, 24, true}}) {
+        SCOPED_TRACE(std::to_string(one.pathLength) + " " + std::to_string(one.dateLength));
         std::string path = "/";
         while (path.size() < one.pathLength)
             path += "dir" + std::to_string(path.size()) + "/";
         path.resize(one.pathLength, 'p');
         path.back() = 'z';
-        int prov = voxNewProv(path.c_str(), hundred.c_str(), hundred.c_str(), &status);
-        std::string name = "long" + std::to_string(one.pathLength) + ".fit";
+        const std::string date(one.dateLength, 'd');
+        const std::string creator(one.dateLength, 'c');
+        int prov = voxNewProv(path.c_str(), date.c_str(), creator.c_str(), &status);
+        std::string name =
+            "long" + std::to_string(one.pathLength) + "_" + std::to_string(one.dateLength) + ".fit";
         {
             UnitFile file = create(name);
             wprov(prov, file);
@@ -148,6 +153,14 @@ TEST_F(WprovTest, LongValuesReadBackExactlyAndOnlyPast68CharactersWarn) {
             char value[FLEN_VALUE];
             fits_read_key_str(file.fits(), "LONGSTRN", value, nullptr, &fstat);
             EXPECT_EQ(fstat == 0, one.warned);
+            // The comment is kept: CFITSIO puts it on the last card of a
+            // value.
+            Cards cards = written(file);
+            for (const char *comment :
+                 {"/ Creator software of 0th parent", "/ Creation date of 0th parent"})
+                EXPECT_TRUE(std::any_of(cards.begin(), cards.end(), [&](const std::string &c) {
+                    return c.find(comment) != std::string::npos;
+                })) << comment;
             ASSERT_TRUE(file.close());
         }
         if (fyrtest::haveFitsverify()) {
@@ -160,6 +173,53 @@ TEST_F(WprovTest, LongValuesReadBackExactlyAndOnlyPast68CharactersWarn) {
         std::map<std::string, std::string> values = astropyValues(name);
         EXPECT_EQ(values["PRVP0"], path);
         EXPECT_EQ(values["PRVI0"], "<unknown>");
+        EXPECT_EQ(values["PRVD0"], date);
+        EXPECT_EQ(values["PRVC0"], creator);
+    }
+}
+
+// A value that a header cannot hold as it stands, in dataset 1: refused
+// with a report naming the keyword, the entry and the dataset, before any
+// card of that dataset; dataset 0's cards stay.
+TEST_F(WprovTest, AValueAHeaderCannotHoldIsRefusedWithAReport) {
+    struct Case {
+        const char *name;
+        const char *path;
+        const char *creator;
+        std::string more;
+        std::string report;
+    };
+    const Case cases[] = {
+        {"a byte above 127 in a path", "/d/caf\xC3\xA9.sdf", "KAPPA", "",
+         "FYR_WPROV: PRVP1, the PATH of dataset 1, would hold characters that a FITS header "
+         "cannot hold: '/d/caf\\xC3\\xA9.sdf'."},
+        {"a tab in the creator", "/d/raw.sdf", "KAPPA\tv2", "",
+         "FYR_WPROV: PRVC1, the CREATOR of dataset 1, would hold characters that a FITS "
+         "header cannot hold: 'KAPPA\\x09v2'."},
+        {"quotes crowding a MORE", "/d/raw.sdf", "KAPPA", std::string(20, '\''),
+         "FYR_WPROV: PRVM1, the MORE of dataset 1, holds too many quotes to be continued on "
+         "CONTINUE cards: 'NOTE=" +
+             std::string(20, '\'') + "'."},
+    };
+    for (const Case &test : cases) {
+        SCOPED_TRACE(test.name);
+        fyrtest::discardReports();
+        status = 0;
+        int prov = voxNewProv("/d/self.sdf", nullptr, "KAPPA", &status);
+        voxAddAncestor(prov, test.path, nullptr, test.creator, &status);
+        if (!test.more.empty()) {
+            int more = kelKeyMap(" ", &status);
+            kelMapPut0C(more, "NOTE", test.more.c_str(), " ", &status);
+            voxSetMore(prov, 1, more, &status);
+        }
+        UnitFile file = create();
+        wprov(prov, file);
+        EXPECT_EQ(status, FYR__ERROR);
+        EXPECT_EQ(fyrtest::pendingTexts(), (Texts{test.report}));
+        Cards cards = written(file);
+        ASSERT_EQ(cards.size(), 6U) << ::testing::PrintToString(cards);
+        EXPECT_EQ(cards[1], card("PRVP0   = '/d/self.sdf'        / Path of the 0th parent"));
+        EXPECT_EQ(cards[5], card(""));
     }
 }
 
