@@ -23,9 +23,7 @@
 //     fit the keywords." and "FYR_WPROV: The ID ^ID of dataset ^KEY has
 //     more than four characters and does not fit the keywords." (note 3).
 //   "FYR_WPROV: ^KEYWORD, the ^ENTRY of dataset ^ID, would hold characters
-//     that a FITS header cannot hold: '^VALUE'." and "FYR_WPROV: ^KEYWORD,
-//     the ^ENTRY of dataset ^ID, holds too many quotes to be continued on
-//     CONTINUE cards: '^VALUE'." (note 6).
+//     that a FITS header cannot hold: '^VALUE'." (note 6).
 //   the fyr_fioer chain under "FYR_WPROV_ERR" ("FTPKYS", "Error writing
 //     provenance header card.") when a CFITSIO write failed.
 //   A formatted form that lacks a numbered entry gives FYR__ERROR without
@@ -48,12 +46,14 @@
 // 5. The cards are first written into a scratch header in memory
 //    (card_count.h), which gives their number, so that the room for them
 //    is reserved on the disk before the first is written.
-// 6. A value is refused, before any card of its dataset is written, when a
-//    header cannot hold it as it stands: a byte outside printable ASCII
-//    (codes 32-126; CFITSIO would blank it), or more quotes than CFITSIO's
-//    long-string writer can continue (long_string.h). The report shows the
-//    value with such bytes as \xNN. The cards of the datasets before it
-//    stay, as after the other failures of a dataset; FYR__ERROR.
+// 6. A value holding a byte outside printable ASCII (codes 32-126), which
+//    CFITSIO would blank, is refused before any card of its dataset is
+//    written; the report shows it with such bytes as \xNN. The cards of the
+//    datasets before it stay, as after the other failures of a dataset;
+//    FYR__ERROR.
+// 7. The long strings are made by long_string.h: the cards of
+//    fits_write_key_longstr for a value without quotes, and a sound split
+//    of a value with quotes, where CFITSIO's writer goes wrong.
 #include "fyr_routines.h"
 
 #include "boundary.h"
@@ -131,21 +131,16 @@ bool readValue(int map, const char *entry, std::string &value, int *status) {
 
 // Refuses, with its report, a value that a header cannot hold (note 6).
 bool refused(const ValueCard &card, const FixedText<10> &id, int *status) {
-    const char *problem = nullptr;
-    if (!std::all_of(card.value.begin(), card.value.end(), env::isFitsByte)) {
-        problem = "would hold characters that a FITS header cannot hold";
-    } else if (!fyr::longStringWritable(card.value)) {
-        problem = "holds too many quotes to be continued on CONTINUE cards";
-    } else {
-        return false;
-    }
+    if (std::all_of(card.value.begin(), card.value.end(), env::isFitsByte)) return false;
     *status = FYR__ERROR;
     setToken("KEYWORD", card.keyword.c_str());
     setToken("ENTRY", card.entry->entry);
     setToken("ID", id.c_str());
-    setToken("PROBLEM", problem);
     setToken("VALUE", env::visibleText(card.value, env::isFitsByte).c_str());
-    reportError(" ", "FYR_WPROV: ^KEYWORD, the ^ENTRY of dataset ^ID, ^PROBLEM: '^VALUE'.", status);
+    reportError(" ",
+                "FYR_WPROV: ^KEYWORD, the ^ENTRY of dataset ^ID, would hold characters that a "
+                "FITS header cannot hold: '^VALUE'.",
+                status);
     return true;
 }
 
@@ -209,8 +204,7 @@ bool writeDataset(int kymap1, int irec, fitsfile *file, int &ncmax, int &fstat, 
     for (const ValueCard &card : cards)
         if (refused(card, id, status)) return false;
     for (const ValueCard &card : cards) {
-        fits_write_key_longstr(file, card.keyword.c_str(), card.value.c_str(), card.comment.c_str(),
-                               &fstat);
+        fyr::writeLongString(file, card.keyword, card.value, card.comment, fstat);
         ncmax = std::max(ncmax, static_cast<int>(card.value.size()));
     }
     const Card card;

@@ -1,31 +1,39 @@
-// String keywords whose value may take more than one card, as CFITSIO's
-// fits_write_key_longstr writes them: the long-string convention that
-// CFITSIO and astropy read (the value continued on CONTINUE cards, each
-// part but the last ending in '&').
+// String keywords whose value may take more than one card: the long-string
+// convention that CFITSIO and astropy read (the value continued on CONTINUE
+// cards, each part but the last ending in '&', the comment behind the
+// last part).
+//
+// The cards are made here, not by fits_write_key_longstr. Its parts shrink
+// by one character for each quote among the next 68 and its rule for
+// keeping the comment whole miscounts quotes: on values with quotes it
+// writes CONTINUE cards without end (68 quotes; or a handful of quotes and
+// a comment of 47 characters) or parts that read back as another value.
+// The cards here are the ones it writes for a value without quotes; a value
+// with quotes is split where its parts fill their cards, a quote (written
+// twice) never split.
 #ifndef FYR_LONG_STRING_H
 #define FYR_LONG_STRING_H
 
+#include "text.h"
+
+#include <fitsio.h>
+
 #include <string_view>
+#include <vector>
 
 namespace fyr {
 
-// Whether fits_write_key_longstr writes `value` soundly. Each quote takes
-// two columns of a card, and CFITSIO gives each card's part 68 columns less
-// one for every quote among the next 68 characters: where quotes crowd a
-// stretch of the value (16 in 68 characters, with a comment of 47, already
-// do), CFITSIO writes CONTINUE cards without end, or a part that reads back
-// as something else. A value whose every 68 characters hold at most
-// MOST_QUOTES quotes (paths and notes with apostrophes) is written and read
-// back whole.
-constexpr int MOST_QUOTES = 8;
-bool longStringWritable(std::string_view value);
+// The cards of `keyword` = `value` / `comment`: the keyword's card, then
+// CONTINUE cards. `keyword` has at most eight characters, `comment` at
+// most 47. Makes nothing while `fstat` is set, and sets it when CFITSIO
+// refuses to make a card.
+std::vector<Card> longStringCards(std::string_view keyword, std::string_view value,
+                                  std::string_view comment, int &fstat);
 
-// The cards that fits_write_key_longstr adds for `keyword` = `value` /
-// `comment` (it shortens the last part so that the comment fits whole
-// behind it), counted by writing them into a header in memory, so that the
-// room for a header's growth is reckoned from CFITSIO's own rule. 0 when
-// CFITSIO cannot make them; `value` must be writable.
-int longStringCards(std::string_view keyword, std::string_view value, std::string_view comment);
+// Appends those cards at the end of the current header. Does nothing while
+// `fstat` is set.
+void writeLongString(fitsfile *file, std::string_view keyword, std::string_view value,
+                     std::string_view comment, int &fstat);
 
 } // namespace fyr
 

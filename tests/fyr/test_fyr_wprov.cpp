@@ -196,10 +196,9 @@ TEST_F(WprovTest, AValueAHeaderCannotHoldIsRefusedWithAReport) {
         {"a tab in the creator", "/d/raw.sdf", "KAPPA\tv2", "",
          "FYR_WPROV: PRVC1, the CREATOR of dataset 1, would hold characters that a FITS "
          "header cannot hold: 'KAPPA\\x09v2'."},
-        {"quotes crowding a MORE", "/d/raw.sdf", "KAPPA", std::string(20, '\''),
-         "FYR_WPROV: PRVM1, the MORE of dataset 1, holds too many quotes to be continued on "
-         "CONTINUE cards: 'NOTE=" +
-             std::string(20, '\'') + "'."},
+        {"a BEL in a MORE", "/d/raw.sdf", "KAPPA", "ring\a",
+         "FYR_WPROV: PRVM1, the MORE of dataset 1, would hold characters that a FITS header "
+         "cannot hold: 'NOTE=ring\\x07'."},
     };
     for (const Case &test : cases) {
         SCOPED_TRACE(test.name);
@@ -224,7 +223,7 @@ TEST_F(WprovTest, AValueAHeaderCannotHoldIsRefusedWithAReport) {
 }
 
 // A MORE and a PARENTS text past 68 characters both go on CONTINUE cards
-// and read back whole.
+// and read back whole, quotes and all.
 TEST_F(WprovTest, LongMoreAndParentsReadBackExactly) {
     int prov = voxNewProv("/d/self", nullptr, nullptr, &status);
     std::vector<int> parents;
@@ -237,10 +236,21 @@ TEST_F(WprovTest, LongMoreAndParentsReadBackExactly) {
     kelMapPut0C(more, "NOTE", std::string(150, 'n').c_str(), " ", &status);
     kelMapPut0C(more, "QUOTE", "O'Neill's", " ", &status);
     voxSetMore(prov, 0, more, &status);
+    // Quotes this dense make CFITSIO's own long-string writer loop; astropy
+    // reads doubled quotes joined from CONTINUE cards wrongly, whoever wrote
+    // them, so CFITSIO's reader checks this one.
+    const std::string quotes = std::string(70, '\'') + "/x";
+    int dense = voxAddAncestor(prov, quotes.c_str(), nullptr, nullptr, &status);
     {
         UnitFile file = create();
         wprov(prov, file);
         ASSERT_EQ(status, 0);
+        char *path = nullptr;
+        int fstat = 0;
+        std::string keyword = "PRVP" + std::to_string(dense);
+        fits_read_key_longstr(file.fits(), keyword.c_str(), &path, nullptr, &fstat);
+        EXPECT_EQ(std::string(path != nullptr ? path : "(none)"), quotes);
+        fits_free_memory(path, &fstat);
     }
     if (fyrtest::haveFitsverify()) {
         EXPECT_EQ(fyrtest::fitsverifyErrors("p.fit"), "");
