@@ -178,7 +178,9 @@ void fyrShowHeader(fitsfile *fptr, int all, int *status);
  * HISTORY cards: a blank card, when the history was created, its update
  * mode and number of records, a blank card, and for each record its date,
  * application, user, host, width and dataset reference, a HISTORY card
- * without text, the record's own lines and a blank card. */
+ * without text, the record's own lines and a blank card. Every line is
+ * written whole, on further HISTORY cards when it is longer than one, with
+ * each byte outside printable ASCII shown as \xNN. */
 void fyrWhisr(int dataset, fitsfile *fptr, int *status);
 
 /* Writes the provenance headers of the CADC archive for `prov` (null: none)
