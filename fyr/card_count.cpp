@@ -31,9 +31,7 @@ long cardsWrittenBy(const std::function<void(int unit, int *status)> &write) {
     long added = 0;
     if (status == 0) {
         int fstat = FYR__FITSOK;
-        char name[] = "mem://";
-        int blocksize = 1;
-        ftinit_(&unit, name, &blocksize, &fstat, sizeof name - 1);
+        createUnderUnit(unit, "mem://", &fstat);
         long naxes[1] = {0};
         if (fstat == FYR__FITSOK)
             fits_write_grphdr(unitFile(unit), TRUE, 8, 0, naxes, 0, 1, TRUE, &fstat);
@@ -42,7 +40,7 @@ long cardsWrittenBy(const std::function<void(int unit, int *status)> &write) {
             write(unit, &status);
             added = cardsIn(unit) - before;
         }
-        if (unitFile(unit) != nullptr) ftclos_(&unit, &fstat);
+        closeUnit(unit, &fstat);
         status = 0;
         releaseUnit(unit, &status);
     }

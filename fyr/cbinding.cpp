@@ -7,23 +7,61 @@
 #include <fyrenv/kel.h>
 #include <fyrenv/units.h>
 
+#include <mutex>
 #include <new>
+#include <unordered_map>
+
+namespace {
+
+// A file's lock and the number of calls that hold or wait for it; it goes
+// when the last of them does.
+struct FileMutex {
+    std::mutex mutex;
+    int users = 0;
+};
+
+std::mutex fileTableLock;
+// Keyed by CFITSIO's file structure. The address of a file closed and
+// freed may come back for another file while a call still holds the first
+// one's lock: the second file then waits for that call, which is safe.
+std::unordered_map<const void *, FileMutex> fileMutexes;
+
+std::mutex &enterFile(const void *file) {
+    std::lock_guard<std::mutex> hold(fileTableLock);
+    FileMutex &entry = fileMutexes[file];
+    ++entry.users;
+    return entry.mutex;
+}
+
+void leaveFile(const void *file) {
+    std::lock_guard<std::mutex> hold(fileTableLock);
+    auto found = fileMutexes.find(file);
+    if (--found->second.users == 0) fileMutexes.erase(found);
+}
+
+} // namespace
 
 namespace fyr::cbinding {
 
+FileLock::FileLock(fitsfile *fptr)
+    : file_(fptr != nullptr ? fptr->Fptr : nullptr),
+      mutex_(file_ != nullptr ? &enterFile(file_) : nullptr) {
+    if (mutex_ != nullptr) mutex_->lock();
+}
+
+FileLock::~FileLock() {
+    if (mutex_ == nullptr) return;
+    mutex_->unlock();
+    leaveFile(file_);
+}
+
 CallUnit unitOf(fitsfile *fptr, int *status) {
     if (fptr == nullptr) return CallUnit(FYR__NOLUN, nullptr);
+    // A close takes its file off the table before it frees it (closeUnit),
+    // so a search never meets the address of a freed file, which another
+    // thread's new file may have got.
     int entered = 0;
-    int unit = 0;
-    {
-        // While a routine closes a file under the global lock, CFITSIO's
-        // unit table still holds the file's pointer for a moment after the
-        // file has been freed, and a file that another thread opens in that
-        // moment may get the same address. The table is therefore searched
-        // only while no routine runs.
-        GlobalLock lock;
-        unit = unitOfFile(fptr, &entered);
-    }
+    int unit = unitOfFile(fptr, &entered);
     if (unit == 0 && *status == 0) {
         *status = FYR__ERROR;
         reportError(" ", "Failed to export a fitsfile pointer", status);

@@ -13,9 +13,27 @@
 //   objectId             an object pointer to its identifier
 //   objectLibraryFailed  stop, writing nothing more, when the object
 //                        library's own status is set
-//   locked               the routine called under the global lock
+//   lock step            the routine called under the lock its function
+//                        needs, one of three:
+//                          withFileLock(fptr, ...)  the lock of the file
+//                                                   the call works on
+//                          withGlobalLock(...)      the global lock, whole
+//                          withoutLock(...)         none (the routine
+//                                                   guards what it shares)
 //   write-back           `*status = lstatus;`, then writeBackFile: the
 //                        returned unit to the caller's fitsfile pointer
+//
+// The locks (which function takes which is fyr.h's to tell): a call on an
+// open file holds that file's lock, so calls on different files run at once
+// and calls on one file (through any of the handles that CFITSIO shares for
+// it) one after another. What is shared by the whole process is guarded
+// where it is touched, for as short as it takes: CFITSIO's unit table by
+// the unit allocator's lock (units.h), the common area that fyr_whisr hands
+// to fyr_hecho by the global lock, each service and each object by its own
+// (kel's rules are in services/kel/objects.h). A routine that cannot be
+// split so holds the global lock for its whole call. The locks are taken in
+// one order, never the reverse: a file's lock, then the global lock, then a
+// service's own.
 #ifndef FYR_CBINDING_H
 #define FYR_CBINDING_H
 
@@ -23,6 +41,8 @@
 #include "text.h"
 
 #include <fitsio.h>
+
+#include <mutex>
 
 namespace fyr::cbinding {
 
@@ -35,8 +55,7 @@ namespace fyr::cbinding {
 // given back when the CallUnit goes; a unit under which fyr opened the file,
 // or that the caller already had, stays. Without that, every such call
 // would keep a unit for ever, and the table runs full after some ten
-// thousand files. The table is searched under the global lock, the one
-// part of the step that is (see cbinding.cpp).
+// thousand files. The table is searched under the unit allocator's lock.
 class CallUnit {
   public:
     CallUnit(int unit, fitsfile *entered) : number(unit), entered_(entered), enteredUnit_(unit) {}
@@ -84,9 +103,39 @@ int objectId(const void *pointer);
 // True when the object library's own status is set.
 bool objectLibraryFailed();
 
-// `call` under the global lock; the lock is released on every way out.
-template <class Call> void locked(Call &&call) {
+// The lock of the file behind `fptr` for as long as it lives; none for a
+// null pointer. CFITSIO shares one file structure (the fitsfile's Fptr)
+// between all the handles of a file opened more than once in the process,
+// and that structure, not the handle, is what must not be used by two
+// threads at once: so the lock is the Fptr's. A file's lock exists while a
+// call holds or waits for it.
+class FileLock {
+  public:
+    explicit FileLock(fitsfile *fptr);
+    ~FileLock();
+    FileLock(const FileLock &) = delete;
+    FileLock &operator=(const FileLock &) = delete;
+
+  private:
+    const void *file_;
+    // The file's entry, which stays while this lock counts as its user.
+    std::mutex *mutex_;
+};
+
+// The lock steps: `call` under the lock of the file behind `fptr`, under
+// the global lock, or under no lock of the binding's; each lock is released
+// on every way out.
+template <class Call> void withFileLock(fitsfile *fptr, Call &&call) {
+    FileLock lock(fptr);
+    call();
+}
+
+template <class Call> void withGlobalLock(Call &&call) {
     GlobalLock lock;
+    call();
+}
+
+template <class Call> void withoutLock(Call &&call) {
     call();
 }
 

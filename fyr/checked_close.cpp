@@ -55,7 +55,7 @@ void closeChecked(int unit, const std::function<void(int fstat)> &reportFailure,
     // handle and unit are not lost. After a failed flush the close fails on
     // the same buffers: one chain tells it.
     int closeStatus = FYR__FITSOK;
-    ftclos_(&unit, &closeStatus);
+    closeUnit(unit, &closeStatus);
     if (closeStatus > FYR__FITSOK && fstat > FYR__FITSOK) fits_clear_errmsg();
     if (closeStatus > FYR__FITSOK && fstat == FYR__FITSOK) reportFailure(closeStatus);
     releaseWriteLock(unit);

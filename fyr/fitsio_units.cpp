@@ -3,8 +3,54 @@
 
 #include <fyr.h>
 #include <fyrenv/errors.h>
+#include <fyrenv/units.h>
+
+#include <string>
+
+namespace {
+
+std::string withoutTrailingBlanks(std::string_view name) {
+    std::size_t used = name.find_last_not_of(' ');
+    return std::string(name.substr(0, used == std::string_view::npos ? 0 : used + 1));
+}
+
+// Puts a file just opened or created under `unit`. A unit that is not
+// reserved and free (never the case for one from getUnit) gets no file:
+// the file is closed again and the open fails, as CFITSIO's Fortran open
+// fails on a unit in use.
+void placeOpened(int unit, fitsfile *file, int *fstat) {
+    if (*fstat > 0 || placeFileUnit(unit, file) != 0) return;
+    int ignored = 0;
+    fits_close_file(file, &ignored);
+    *fstat = FILE_NOT_OPENED;
+    ffpmsg("The unit for the file is not a reserved free unit.");
+}
+
+} // namespace
 
 namespace fyr {
+
+void openUnderUnit(int unit, std::string_view name, int rwmode, int *fstat) {
+    fitsfile *file = nullptr;
+    fits_open_file(&file, withoutTrailingBlanks(name).c_str(), rwmode, fstat);
+    placeOpened(unit, file, fstat);
+}
+
+void createUnderUnit(int unit, std::string_view name, int *fstat) {
+    fitsfile *file = nullptr;
+    fits_create_file(&file, withoutTrailingBlanks(name).c_str(), fstat);
+    placeOpened(unit, file, fstat);
+}
+
+void closeUnit(int unit, int *fstat) {
+    fitsfile *file = unitFile(unit);
+    if (file != nullptr && placeFileUnit(unit, nullptr) != 0) fits_close_file(file, fstat);
+}
+
+void deleteUnit(int unit, int *fstat) {
+    fitsfile *file = unitFile(unit);
+    if (file != nullptr && placeFileUnit(unit, nullptr) != 0) fits_delete_file(file, fstat);
+}
 
 fitsfile *fileOfUnit(int unit, const char *routine, int *status) {
     fitsfile *file = unitFile(unit);

@@ -18,7 +18,7 @@ void fyrOpen(const char *path, const char *mode, fitsfile **fptr, int *blockf, i
         int lstatus = *status;
         int unit = FYR__NOLUN;
         int lblockf = 0;
-        locked([&] {
+        withoutLock([&] {
             fyr_open_(cpath.data(), cmode.data(), &unit, &lblockf, &lstatus, cpath.length(),
                       cmode.length());
         });
@@ -34,7 +34,8 @@ void fyrNew(const char *path, int blockf, int ovrwrt, fitsfile **fptr, int *stat
         int lovrwrt = logical(ovrwrt);
         int lstatus = *status;
         int unit = FYR__NOLUN;
-        locked([&] { fyr_new_(cpath.data(), &blockf, &lovrwrt, &unit, &lstatus, cpath.length()); });
+        withoutLock(
+            [&] { fyr_new_(cpath.data(), &blockf, &lovrwrt, &unit, &lstatus, cpath.length()); });
         *status = lstatus;
         writeBackFile(unit, fptr, status);
     });
@@ -47,7 +48,7 @@ void fyrClose(fitsfile **fptr, int *status) {
         CallUnit unit = unitOf(*fptr, status);
         if (unit.number == 0) return;
         int lstatus = *status;
-        locked([&] { fyr_close_(&unit.number, &lstatus); });
+        withFileLock(*fptr, [&] { fyr_close_(&unit.number, &lstatus); });
         *status = lstatus;
         writeBackFile(unit.number, fptr, status);
     });
@@ -59,7 +60,7 @@ void fyrHd2fc(fitsfile *fptr, KelFitsChan *fc, int *status) {
         int lstatus = *status;
         int ifc = objectId(fc);
         if (objectLibraryFailed()) return;
-        locked([&] { fyr_hd2fc_(&unit.number, &ifc, &lstatus); });
+        withFileLock(fptr, [&] { fyr_hd2fc_(&unit.number, &ifc, &lstatus); });
         *status = lstatus;
     });
 }
@@ -71,7 +72,7 @@ void fyrFc2hd(KelFitsChan *fc, int clear, fitsfile *fptr, int *status) {
         int lstatus = *status;
         int ifc = objectId(fc);
         if (objectLibraryFailed()) return;
-        locked([&] { fyr_fc2hd_(&ifc, &lclear, &unit.number, &lstatus); });
+        withFileLock(fptr, [&] { fyr_fc2hd_(&ifc, &lclear, &unit.number, &lstatus); });
         *status = lstatus;
     });
 }
@@ -81,7 +82,7 @@ void fyrClean(KelFitsChan *fc, int *status) {
         int lstatus = *status;
         int ifc = objectId(fc);
         if (objectLibraryFailed()) return;
-        locked([&] { fyr_clean_(&ifc, &lstatus); });
+        withoutLock([&] { fyr_clean_(&ifc, &lstatus); });
         *status = lstatus;
     });
 }
@@ -91,7 +92,7 @@ void fyrShowHeader(fitsfile *fptr, int all, int *status) {
         CallUnit unit = unitOf(fptr, status);
         int lall = logical(all);
         int lstatus = *status;
-        locked([&] { fyr_showheader_(&unit.number, &lall, &lstatus); });
+        withFileLock(fptr, [&] { fyr_showheader_(&unit.number, &lall, &lstatus); });
         *status = lstatus;
     });
 }
@@ -100,7 +101,7 @@ void fyrWhisr(int dataset, fitsfile *fptr, int *status) {
     fyr::atBoundary("fyrWhisr", status, [&] {
         CallUnit unit = unitOf(fptr, status);
         int lstatus = *status;
-        locked([&] { fyr_whisr_(&dataset, &unit.number, &lstatus); });
+        withFileLock(fptr, [&] { fyr_whisr_(&dataset, &unit.number, &lstatus); });
         *status = lstatus;
     });
 }
@@ -111,7 +112,7 @@ void fyrPcadc(VoxProvenance *prov, fitsfile *fptr, int *status) {
         int lstatus = *status;
         int iprov = objectId(prov);
         if (objectLibraryFailed()) return;
-        locked([&] { fyr_pcadc_(&iprov, &unit.number, &lstatus); });
+        withFileLock(fptr, [&] { fyr_pcadc_(&iprov, &unit.number, &lstatus); });
         *status = lstatus;
     });
 }
@@ -124,7 +125,7 @@ void fyrBt2ft(fitsfile *fptr, const char *extnam, int extver, int extlevel, KelF
         CharArgument cextnam(extnam);
         int lstatus = *status;
         int itable = 0;
-        locked([&] {
+        withFileLock(fptr, [&] {
             fyr_bt2ft_(&unit.number, cextnam.data(), &extver, &extlevel, &itable, &lstatus,
                        cextnam.length());
         });
@@ -142,7 +143,7 @@ void fyrFt2bt(KelFitsTable *table, fitsfile *fptr, const char *extnam, int kelve
         CharArgument cextnam(extnam);
         int lmkchdu = logical(mkchdu);
         int lstatus = *status;
-        locked([&] {
+        withFileLock(fptr, [&] {
             fyr_ft2bt_(&itable, &unit.number, cextnam.data(), &kelver, &lmkchdu, &lstatus,
                        cextnam.length());
         });

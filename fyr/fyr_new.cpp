@@ -2,7 +2,8 @@
 //
 // Given:
 //   path    character  the file, completed as by fyr_open
-//   blockf  int        blocking factor, passed to CFITSIO unchanged
+//   blockf  int        blocking factor; unused, since CFITSIO no longer
+//                      blocks records (its own create ignores it too)
 //   ovrwrt  logical    remove an existing file of that name first
 // Returned:
 //   funit   int        the new file's unit, open for writing, its primary
@@ -173,7 +174,7 @@ void writePrimaryHeader(int funit, int &fstat) {
 // extended syntax ("new.fit(template)") and is then no file to remove.
 void discardHalfMadeFile(int *funit) {
     int fstat = FYR__FITSOK;
-    ftdelt_(funit, &fstat);
+    fyr::deleteUnit(*funit, &fstat);
     fits_clear_errmsg();
 }
 
@@ -190,7 +191,7 @@ void reportFailedCreate(bool cannotBeThere, const std::string &name, const std::
 }
 
 // Creates the file named `completed` under *funit; false after a report.
-bool createUnder(const std::string &completed, int blockf, bool ovrwrt, int *funit, int *status) {
+bool createUnder(const std::string &completed, bool ovrwrt, int *funit, int *status) {
     CreateTarget target = targetOf(completed);
     bool onDisk = target.parsed && target.onDisk();
     if (target.parsed && (!target.templ.empty() || !target.compression.empty())) {
@@ -203,7 +204,7 @@ bool createUnder(const std::string &completed, int blockf, bool ovrwrt, int *fun
     bool wasThere = onDisk && fileExists(target.disk.c_str());
 
     int fstat = FYR__FITSOK;
-    ftinit_(funit, target.name.data(), &blockf, &fstat, target.name.size());
+    fyr::createUnderUnit(*funit, target.name, &fstat);
     bool created = fstat == FYR__FITSOK;
     if (created) writePrimaryHeader(*funit, fstat);
     if (fstat <= FYR__FITSOK) {
@@ -227,7 +228,7 @@ bool createUnder(const std::string &completed, int blockf, bool ovrwrt, int *fun
     return false;
 }
 
-void createFile(const CharArg &path, int blockf, bool ovrwrt, int *funit, int *status) {
+void createFile(const CharArg &path, bool ovrwrt, int *funit, int *status) {
     if (path.isBlank()) {
         *status = FYR__ERROR;
         reportError(" ", "FYR_NEW: Zero-length path supplied for new FITS file.", status);
@@ -242,8 +243,7 @@ void createFile(const CharArg &path, int blockf, bool ovrwrt, int *funit, int *s
         *funit = FYR__NOLUN;
         return;
     }
-    if (!createUnder(std::string(file.first(length)), blockf, ovrwrt, funit, status) &&
-        *status == 0)
+    if (!createUnder(std::string(file.first(length)), ovrwrt, funit, status) && *status == 0)
         *status = FYR__ERROR;
     if (*status != 0) {
         releaseUnit(*funit, status);
@@ -253,11 +253,10 @@ void createFile(const CharArg &path, int blockf, bool ovrwrt, int *funit, int *s
 
 } // namespace
 
-extern "C" void fyr_new_(const char *path, const int *blockf, const int *ovrwrt, int *funit,
+extern "C" void fyr_new_(const char *path, const int * /*blockf*/, const int *ovrwrt, int *funit,
                          int *status, fyr::FortranLength pathLength) {
     *funit = FYR__NOLUN;
     if (*status != 0) return;
-    fyr::atBoundary("FYR_NEW", status, [&] {
-        createFile(CharArg(path, pathLength), *blockf, *ovrwrt != 0, funit, status);
-    });
+    fyr::atBoundary("FYR_NEW", status,
+                    [&] { createFile(CharArg(path, pathLength), *ovrwrt != 0, funit, status); });
 }

@@ -78,7 +78,8 @@ void openFile(const CharArg &path, const CharArg &mode, int *funit, int *blockf,
     bool unlocked =
         rwmode == READONLY ||
         fyr::notWrittenElsewhere(std::string(file.first(length)).c_str(), "FYR_OPEN", status);
-    if (unlocked && fstat == FYR__FITSOK) ftnopn_(funit, file.data(), &rwmode, &fstat, length);
+    if (unlocked && fstat == FYR__FITSOK)
+        fyr::openUnderUnit(*funit, file.first(length), rwmode, &fstat);
     if (fstat == FYR__FITSOK) *blockf = BLOCKING_FACTOR;
     if (fstat > FYR__FITSOK) {
         setToken("F", std::string(file.first(length)).c_str());

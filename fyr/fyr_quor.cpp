@@ -18,7 +18,7 @@ void fyrAssoc(const char *param, const char *mode, fitsfile **fptr, int *blockf,
         int lstatus = *status;
         int unit = FYR__NOLUN;
         int lblockf = 0;
-        locked([&] {
+        withGlobalLock([&] {
             fyr_assoc_(cparam.data(), cmode.data(), &unit, &lblockf, &lstatus, cparam.length(),
                        cmode.length());
         });
@@ -34,7 +34,7 @@ void fyrCreat(const char *param, int blockf, int ovrwrt, fitsfile **fptr, int *s
         int lovrwrt = logical(ovrwrt);
         int lstatus = *status;
         int unit = FYR__NOLUN;
-        locked([&] {
+        withGlobalLock([&] {
             fyr_creat_(cparam.data(), &blockf, &lovrwrt, &unit, &lstatus, cparam.length());
         });
         *status = lstatus;
@@ -49,7 +49,7 @@ void fyrScadc(VoxProvenance *prov, const char *param, int *status) {
         int iprov = objectId(prov);
         CharArgument cparam(param);
         int lstatus = *status;
-        locked([&] { fyr_scadc_(&iprov, cparam.data(), &lstatus, cparam.length()); });
+        withGlobalLock([&] { fyr_scadc_(&iprov, cparam.data(), &lstatus, cparam.length()); });
         *status = lstatus;
     });
 }

@@ -81,7 +81,7 @@ void writeIntoParameterFile(const int *iprov, const CharArg &param, int *status)
         return;
     }
     int rwmode = READ_WRITE;
-    ftnopn_(&funit, filnam.data(), &rwmode, &fstat, static_cast<std::size_t>(flen));
+    fyr::openUnderUnit(funit, filnam.first(flen), rwmode, &fstat);
     if (fstat == FYR__FITSOK) {
         fitsfile *file = fyr::unitFile(funit);
         if (fyr::notAMemoryCopy(file, name.c_str(), "FYR_SCADC", status) &&

@@ -37,11 +37,15 @@
 //    failure to show it: the closing report goes through fyr_fioer with the
 //    messages about it, instead of a listing of a damaged file that looks
 //    complete and a success.
+// 6. The output is the process's: a listing is made under the global lock,
+//    so that listings of several threads come out one after another, each
+//    whole.
 #include "fyr_routines.h"
 
 #include "boundary.h"
 #include "fitsio_units.h"
 #include "hdu_moves.h"
+#include "scoped.h"
 #include <fyrenv/errors.h>
 
 namespace {
@@ -99,6 +103,7 @@ bool showHdu(fitsfile *file, int ihdu, int ihdu0, int &fstat, int *status) {
 void showHeaders(int funit, bool all, int *status) {
     fitsfile *file = fyr::fileOfUnit(funit, "FYR_SHOWHEADER", status);
     if (file == nullptr) return;
+    fyr::GlobalLock wholeListing; // note 6
     int fstat = FYR__FITSOK;
     char pathBuffer[FLEN_FILENAME] = "";
     fits_file_name(file, pathBuffer, &fstat);

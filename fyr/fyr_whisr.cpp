@@ -22,8 +22,10 @@
 //
 // Notes:
 // 1. The unit goes to fyr_hecho through ffunit of the common area fyr_com,
-//    which keeps it after the call; only one history may be written at a
-//    time in a process.
+//    which keeps it after the call. The area is the process's: it is set,
+//    and each record's lines are written through it, under the global lock,
+//    so that threads writing histories into different files at once each
+//    write only into their own.
 // 2. The FITSIO status is never reset: after the first CFITSIO failure
 //    CFITSIO skips the later writes, which are reported once at the end.
 // 3. Once the status is set by the history or message service, no HISTORY
@@ -50,6 +52,7 @@
 #include "disk_room.h"
 #include "fitsio_units.h"
 #include "history_text.h"
+#include "scoped.h"
 #include "write_access.h"
 #include <fyrenv/errors.h>
 #include <fyrenv/history.h>
@@ -83,7 +86,20 @@ void info(int dataset, const char *item, int record, FixedText<N> &value, int *s
     historyInfo(dataset, item, record, value.data(), N, status);
 }
 
-void writeRecord(int dataset, int irec, fitsfile *file, int &fstat, int *status) {
+// Sets the unit that fyr_hecho writes to (note 1).
+void handToEcho(int funit) {
+    fyr::GlobalLock lock;
+    fyr_com_.ffunit = funit;
+}
+
+// The lines of record `irec` through fyr_hecho into the file of `funit`.
+void echoRecord(int dataset, int irec, int funit, int *status) {
+    fyr::GlobalLock lock;
+    fyr_com_.ffunit = funit;
+    historyOutput(dataset, irec, fyr_hecho_, status);
+}
+
+void writeRecord(int dataset, int irec, int funit, fitsfile *file, int &fstat, int *status) {
     FixedText<24> date;
     FixedText<80> appn;
     FixedText<80> user;
@@ -113,13 +129,13 @@ void writeRecord(int dataset, int irec, fitsfile *file, int &fstat, int *status)
     writeMessage(file, "Dataset: ^REFER", fstat, status);
 
     fits_write_record(file, EMPTY_HISTORY.c_str(), &fstat);
-    historyOutput(dataset, irec, fyr_hecho_, status);
+    echoRecord(dataset, irec, funit, status);
     fits_write_record(file, card.c_str(), &fstat);
 }
 
 void writeCards(int dataset, int funit, int fstat, int *status) {
     fitsfile *file = fyr::unitFile(funit);
-    fyr_com_.ffunit = funit;
+    handToEcho(funit);
     const Card card;
     FixedText<24> creatd;
     FixedText<MODE_WIDTH> mode;
@@ -145,9 +161,8 @@ void writeCards(int dataset, int funit, int fstat, int *status) {
     int nrec = 0;
     historyRecordCount(dataset, &nrec, status);
     if (*status == 0) {
-        fyr_com_.ffunit = funit;
         for (int irec = 1; irec <= nrec; ++irec)
-            writeRecord(dataset, irec, file, fstat, status);
+            writeRecord(dataset, irec, funit, file, fstat, status);
     }
 
     if (fstat > FYR__FITSOK)

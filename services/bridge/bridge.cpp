@@ -7,7 +7,7 @@
 #include <mutex>
 
 namespace {
-std::mutex globalLock;
+std::recursive_mutex globalLock;
 }
 
 extern "C" {

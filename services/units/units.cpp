@@ -1,9 +1,11 @@
 // FITS unit allocator on CFITSIO's unit table; see units.h.
 //
 // Every change to which units are free goes through here under unitLock:
-// reserving and giving back units, and entering a C caller's file. So the
+// reserving and giving back units, entering a C caller's file, and putting
+// an opened file under its unit or taking it off before its close. So the
 // probe in unitOfFile (which unit is free before the table is searched)
-// cannot be overtaken by another thread of the library.
+// cannot be overtaken by another thread of the library, and the files
+// themselves are opened and closed outside the lock, in parallel.
 #include "support/boundary.h"
 #include <fyrenv/errors.h>
 #include <fyrenv/units.h>
@@ -15,6 +17,12 @@
 // CFITSIO's unit-table allocator (its Fortran interface; no C prototype).
 extern "C" void ftgiou_(int *unit, int *status);
 extern "C" void ftfiou_(int *unit, int *status);
+// The table itself, behind CFITSIO's Fortran interface (no C declaration).
+// CFITSIO's Fortran open writes its slot twice, null while the file opens,
+// so an open through it, run outside unitLock, would show a reserved unit
+// as free to a search; and its close frees the file before it marks the
+// slot reserved again. placeFileUnit writes the slot once, under the lock.
+extern "C" fitsfile *gFitsFiles[];
 
 namespace {
 
@@ -104,6 +112,18 @@ void releaseFileUnit(int unit, fitsfile *file) {
         int fstat = 0;
         ftfiou_(&unit, &fstat);
         if (fstat != 0) fits_clear_errmsg();
+    });
+}
+
+int placeFileUnit(int unit, fitsfile *file) {
+    return fyr::atBoundary("placeFileUnit", [&] {
+        std::lock_guard<std::mutex> hold(unitLock);
+        // CUnit2FITS gives null for a number beyond the table.
+        fitsfile *held = unit < 1 ? nullptr : CUnit2FITS(unit);
+        bool wanted = file != nullptr ? held == RESERVED : held != nullptr && held != RESERVED;
+        if (!wanted) return 0;
+        gFitsFiles[unit] = file != nullptr ? file : RESERVED;
+        return 1;
     });
 }
 

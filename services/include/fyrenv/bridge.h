@@ -1,9 +1,11 @@
 /*
  * Language bridge between C callers and the Fortran-binding routines.
  *
- * The bridge owns the single global lock under which the C binding calls its
- * routines, and turns C strings into character arguments: blank-padded
- * texts of a known length without a terminator.
+ * The bridge owns the global lock of fyr's process-wide state (the C
+ * binding's functions that cannot be split hold it for their whole call, the
+ * others only for short steps; fyr.h says which), and turns C strings into
+ * character arguments: blank-padded texts of a known length without a
+ * terminator.
  */
 #ifndef FYR_SERVICES_BRIDGE_H
 #define FYR_SERVICES_BRIDGE_H
@@ -14,10 +16,11 @@
 extern "C" {
 #endif
 
-/* The global lock. It is not recursive: a thread that holds it must not
- * take it again. bridgeLock never throws; should the system refuse the
- * lock, that is kept as a failure for the calling thread's next
- * status-carrying error-service call (errors.h). */
+/* The global lock. It is recursive: a thread that holds it may take it
+ * again (a routine takes it for a short step inside a call that holds it
+ * whole), and releases it as often as it took it. bridgeLock never throws; should the system refuse
+ * the lock, that is kept as a failure for the calling thread's next status-carrying error-service
+ * call (errors.h). */
 void bridgeLock(void);
 void bridgeUnlock(void);
 

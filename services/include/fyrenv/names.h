@@ -54,6 +54,7 @@
 #define releaseUnit fyrenv_releaseUnit
 #define unitOfFile fyrenv_unitOfFile
 #define releaseFileUnit fyrenv_releaseFileUnit
+#define placeFileUnit fyrenv_placeFileUnit
 
 /* memory_service.h: memory service */
 #define allocateMemory fyrenv_allocateMemory

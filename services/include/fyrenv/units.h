@@ -8,7 +8,11 @@
  * CFITSIO's Fortran routines alike.
  *
  * Threads: any thread may call; the changes these functions make to the
- * unit table are made one at a time.
+ * unit table are made one at a time, and every change that the library
+ * makes to it goes through them (placeFileUnit holds what CFITSIO's Fortran
+ * open, create and close would write there), so that files are opened and
+ * closed outside that lock and a search of the table never sees a unit in
+ * the middle of a change.
  */
 #ifndef FYR_SERVICES_UNITS_H
 #define FYR_SERVICES_UNITS_H
@@ -42,6 +46,14 @@ int unitOfFile(fitsfile *file, int *entered);
 /* Gives back a unit that unitOfFile entered, when it still holds `file`
  * (a close through fyr has already given it back). Never reports. */
 void releaseFileUnit(int unit, fitsfile *file);
+
+/* Puts the open file `file` under `unit`, a unit that getUnit reserved and
+ * that holds no file, or, with a null `file`, takes the file that `unit`
+ * holds off the table and leaves the unit reserved (what CFITSIO's Fortran
+ * close leaves). Returns 1 when the table changed, 0 when `unit` was not in
+ * that state (nothing is changed); never reports. The file itself is
+ * opened before, and closed after, by the caller with CFITSIO's C calls. */
+int placeFileUnit(int unit, fitsfile *file);
 
 #ifdef __cplusplus
 }
