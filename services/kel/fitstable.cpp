@@ -46,6 +46,7 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -60,6 +61,14 @@ struct FreeMemory {
     void operator()(unsigned char *memory) const { std::free(memory); }
 };
 using Storage = std::unique_ptr<unsigned char[], FreeMemory>;
+// A column's storage once in place: never changed, only replaced whole, so
+// a copy out may read it without the lock (objects.h).
+using SharedStorage = std::shared_ptr<const unsigned char>;
+
+SharedStorage shared(Storage storage) {
+    unsigned char *memory = storage.release();
+    return SharedStorage(memory, FreeMemory());
+}
 
 // `size` bytes of uninitialised storage, or null when memory runs out. For
 // a column of megabytes the kernel is asked for huge pages for the whole
@@ -91,7 +100,7 @@ struct Column {
     std::string tform;      // as given, for the columns that hold no data
     std::string tdim;       // as given, likewise
     long long cellBytes = 0;
-    Storage data;
+    SharedStorage data;
     std::size_t bytes = 0;
     long long rows = 0;
 };
@@ -556,10 +565,23 @@ template <class T> void fillWith(void *to, std::size_t count, T value) {
     std::fill_n(static_cast<T *>(to), count, value);
 }
 
+// What a copy out of a column reads, taken under the lock and kept whole
+// after it by its reference to the storage.
+struct StoredColumn {
+    int type = 0;
+    std::size_t elementSize = 0;
+    std::size_t bytes = 0;
+    SharedStorage data;
+};
+
+StoredColumn storedColumn(const Column &column) {
+    return StoredColumn{column.type, copiedElementBytes(column), column.bytes, column.data};
+}
+
 // Copies elements [0, count) of `column` into `out`: the stored ones, then
 // the undefined ones of the rows it lacks.
-void copyOut(const Column &column, float fnull, double dnull, std::size_t count, void *out) {
-    std::size_t elementSize = copiedElementBytes(column);
+void copyOut(const StoredColumn &column, float fnull, double dnull, std::size_t count, void *out) {
+    std::size_t elementSize = column.elementSize;
     std::size_t stored = std::min(count, column.bytes / std::max<std::size_t>(elementSize, 1));
     unsigned char *to = static_cast<unsigned char *>(out);
     const unsigned char *from = column.data.get();
@@ -626,6 +648,57 @@ bool usableNewName(FitsTable &table, std::string_view name, int *status) {
     setToken("NAME", kel::printable(name).c_str());
     kel::report("kelAddColumn: the table already has a column named \"^NAME\".", status);
     return false;
+}
+
+// What a put has checked, and the table it goes into, kept alive while the
+// data are copied without the lock.
+struct CheckedPut {
+    std::shared_ptr<FitsTable> table;
+    std::size_t rows = 0;
+    long long cellBytes = 0;
+};
+
+// The checks of kelPutColumnData; false after a report.
+bool checkPut(int table, const char *column, int clen, size_t size, const void *data,
+              CheckedPut *put, int *status) {
+    std::shared_ptr<FitsTable> found = kel::sharedAs<FitsTable>(table, "kelPutColumnData", status);
+    Column *named = found ? findColumn(*found, column, "kelPutColumnData", status) : nullptr;
+    if (named == nullptr) return false;
+    auto refuse = [&](const char *text) {
+        setToken("NAME", named->name.c_str());
+        kel::report(text, status);
+        return false;
+    };
+    if (!holdsData(named->type) || named->variable) {
+        setTokenInt("TYPE", named->type);
+        return refuse("kelPutColumnData: the column \"^NAME\" (type ^TYPE) cannot hold data.");
+    }
+    bool string = named->type == KEL__STRINGTYPE;
+    if (string && clen < 1) {
+        setTokenInt("CLEN", clen);
+        return refuse("kelPutColumnData: the strings of column \"^NAME\" cannot be ^CLEN "
+                      "characters long.");
+    }
+    long long cellBytes = 0;
+    if (__builtin_mul_overflow(static_cast<long long>(named->nel),
+                               string ? static_cast<long long>(clen)
+                                      : static_cast<long long>(elementBytes(named->type)),
+                               &cellBytes) ||
+        cellBytes > INT_MAX)
+        return refuse("kelPutColumnData: a cell of column \"^NAME\" would pass 2^31 bytes.");
+    std::size_t rows = cellBytes == 0 ? 0 : size / static_cast<std::size_t>(cellBytes);
+    if ((cellBytes == 0 && size != 0) ||
+        (cellBytes != 0 && size % static_cast<std::size_t>(cellBytes) != 0) ||
+        rows > static_cast<std::size_t>(INT_MAX)) {
+        setToken("SIZE", std::to_string(size).c_str());
+        setToken("CELL", std::to_string(cellBytes).c_str());
+        return refuse("kelPutColumnData: ^SIZE bytes are no whole number of rows (of at most "
+                      "2147483647) for column \"^NAME\", whose cells have ^CELL bytes.");
+    }
+    if (size != 0 && data == nullptr)
+        return refuse("kelPutColumnData: no data were given for column \"^NAME\".");
+    *put = CheckedPut{std::move(found), rows, cellBytes};
+    return true;
 }
 
 } // namespace
@@ -717,24 +790,30 @@ size_t kelColumnSize(int table, const char *column, int *status) {
 void kelGetColumnData(int table, const char *column, float fnull, double dnull, size_t size,
                       void *data, size_t *nelem, int *status) {
     if (*status != 0) return;
-    kel::guarded("kelGetColumnData", status, [&] {
+    kel::inSteps("kelGetColumnData", status, [&] {
         *nelem = 0;
-        FitsTable *found = findTable(table, "kelGetColumnData", status);
-        Column *named = found ? findColumn(*found, column, "kelGetColumnData", status) : nullptr;
-        if (named == nullptr) return;
-        std::size_t elements = 0;
-        std::size_t bytes = 0;
-        std::size_t elementSize = copiedElementBytes(*named);
-        if (elementSize == 0) return;
-        if (!columnExtent(*named, found->rows(), &elements, &bytes)) {
-            setToken("NAME", named->name.c_str());
-            kel::report("kelGetColumnData: the column \"^NAME\" has more bytes than memory can "
-                        "address.",
-                        status);
-            return;
-        }
-        std::size_t count = std::min(elements, size / elementSize);
-        if (count != 0) copyOut(*named, fnull, dnull, count, data);
+        StoredColumn stored;
+        std::size_t count = 0;
+        kel::underLock([&] {
+            FitsTable *found = findTable(table, "kelGetColumnData", status);
+            Column *named =
+                found ? findColumn(*found, column, "kelGetColumnData", status) : nullptr;
+            if (named == nullptr) return;
+            std::size_t elements = 0;
+            std::size_t bytes = 0;
+            std::size_t elementSize = copiedElementBytes(*named);
+            if (elementSize == 0) return;
+            if (!columnExtent(*named, found->rows(), &elements, &bytes)) {
+                setToken("NAME", named->name.c_str());
+                kel::report("kelGetColumnData: the column \"^NAME\" has more bytes than memory "
+                            "can address.",
+                            status);
+                return;
+            }
+            count = std::min(elements, size / elementSize);
+            stored = storedColumn(*named);
+        });
+        if (count != 0) copyOut(stored, fnull, dnull, count, data);
         *nelem = count;
     });
 }
@@ -742,60 +821,30 @@ void kelGetColumnData(int table, const char *column, float fnull, double dnull, 
 void kelPutColumnData(int table, const char *column, int clen, size_t size, const void *data,
                       int *status) {
     if (*status != 0) return;
-    kel::guarded("kelPutColumnData", status, [&] {
-        FitsTable *found = findTable(table, "kelPutColumnData", status);
-        Column *named = found ? findColumn(*found, column, "kelPutColumnData", status) : nullptr;
-        if (named == nullptr) return;
-        auto refuse = [&](const char *text) {
-            setToken("NAME", named->name.c_str());
-            kel::report(text, status);
-        };
-        if (!holdsData(named->type) || named->variable) {
-            setTokenInt("TYPE", named->type);
-            refuse("kelPutColumnData: the column \"^NAME\" (type ^TYPE) cannot hold data.");
+    kel::inSteps("kelPutColumnData", status, [&] {
+        CheckedPut put;
+        if (!kel::underLock(
+                [&] { return checkPut(table, column, clen, size, data, &put, status); }))
             return;
-        }
-        bool string = named->type == KEL__STRINGTYPE;
-        if (string && clen < 1) {
-            setTokenInt("CLEN", clen);
-            refuse("kelPutColumnData: the strings of column \"^NAME\" cannot be ^CLEN "
-                   "characters long.");
-            return;
-        }
-        long long cellBytes = 0;
-        if (__builtin_mul_overflow(static_cast<long long>(named->nel),
-                                   string ? static_cast<long long>(clen)
-                                          : static_cast<long long>(elementBytes(named->type)),
-                                   &cellBytes) ||
-            cellBytes > INT_MAX) {
-            refuse("kelPutColumnData: a cell of column \"^NAME\" would pass 2^31 bytes.");
-            return;
-        }
-        std::size_t rows = cellBytes == 0 ? 0 : size / static_cast<std::size_t>(cellBytes);
-        if ((cellBytes == 0 && size != 0) ||
-            (cellBytes != 0 && size % static_cast<std::size_t>(cellBytes) != 0) ||
-            rows > static_cast<std::size_t>(INT_MAX)) {
-            setToken("SIZE", std::to_string(size).c_str());
-            setToken("CELL", std::to_string(cellBytes).c_str());
-            refuse("kelPutColumnData: ^SIZE bytes are no whole number of rows (of at most "
-                   "2147483647) for column \"^NAME\", whose cells have ^CELL bytes.");
-            return;
-        }
-        if (size != 0 && data == nullptr) {
-            refuse("kelPutColumnData: no data were given for column \"^NAME\".");
-            return;
-        }
         Storage copy;
         if (size != 0) {
             copy = newStorage(size);
             if (copy == nullptr) throw std::bad_alloc();
             std::memcpy(copy.get(), data, size);
         }
-        named->data = std::move(copy);
-        named->bytes = size;
-        named->rows = static_cast<long long>(rows);
-        if (string) named->clen = clen;
-        named->cellBytes = cellBytes;
+        SharedStorage stored = shared(std::move(copy));
+        // Columns are never taken out of a table nor change their type or
+        // cell shape, so the column checked above is found again as it was.
+        // The data it held are freed after the lock, by the last reader.
+        SharedStorage replaced = kel::underLock([&] {
+            Column *named = findColumn(*put.table, column, "kelPutColumnData", status);
+            if (named == nullptr) return SharedStorage();
+            named->bytes = size;
+            named->rows = static_cast<long long>(put.rows);
+            if (named->type == KEL__STRINGTYPE) named->clen = clen;
+            named->cellBytes = put.cellBytes;
+            return std::exchange(named->data, std::move(stored));
+        });
     });
 }
 

@@ -7,9 +7,18 @@
 // of them), so an annulled identifier stays recognisably dead.
 //
 // Threads: the objects, the identifiers and the handle table are shared by
-// all threads and guarded by one lock, libraryLock, which every entry point
-// holds for its whole body (kel::guarded takes it), so an object may be
-// used from any thread. Each thread has its own status
+// all threads and guarded by one lock, libraryLock, so an object may be used
+// from any thread. An entry point holds it for its whole body (kel::guarded)
+// unless it moves data in bulk: one that copies a column's data, or a batch
+// of cards, runs in steps (kel::inSteps) and takes the lock (kel::underLock)
+// only to look things up and to put the result in place, doing the copy
+// with the lock released. It then holds a reference to the object
+// (sharedAs), so that an annul by another thread in between cannot free
+// it, and to the storage it copies from, which is never changed in place,
+// only replaced whole: the copy sees one state of it, as if made at once.
+// A put that ends after another thread's annul is lost with the object, as
+// if it had come first. New bulk data is made outside the lock and moved in
+// under it, never copied there. Each thread has its own status
 // (kelGetStatusPtr) and its own object contexts: an identifier made inside
 // a context belongs to that thread's context, and only that thread's
 // kelEnd or kelExport moves or releases it. The library calls the error
@@ -60,6 +69,9 @@ ObjectRef sharedObject(int id, const char *routine, int *status);
 // T names its tag as T::kind.
 template <class T> T *findAs(int id, const char *routine, int *status);
 
+// findAs with a reference that keeps the object alive beyond the lock.
+template <class T> std::shared_ptr<T> sharedAs(int id, const char *routine, int *status);
+
 // Sets *status to KEL__ERROR and leaves `text` (with the tokens set just
 // before) as a report. Every report of the library goes through here.
 void report(const char *text, int *status);
@@ -81,6 +93,18 @@ auto guarded(const char *routine, int *status, F &&body) noexcept -> decltype(bo
     });
 }
 
+// The boundary of guarded without the lock, for an entry point that moves
+// data in bulk: its body takes the lock for each step with underLock.
+template <class F>
+auto inSteps(const char *routine, int *status, F &&body) noexcept -> decltype(body()) {
+    return fyr::atBoundary(routine, status, std::forward<F>(body));
+}
+
+template <class F> auto underLock(F &&step) -> decltype(step()) {
+    std::lock_guard<std::mutex> hold(libraryLock);
+    return std::forward<F>(step)();
+}
+
 // ---- implementation of the templates ----
 
 void reportWrongClass(int id, const Object &object, ObjectClass wanted, const char *routine,
@@ -94,6 +118,11 @@ template <class T> T *findAs(int id, const char *routine, int *status) {
         return nullptr;
     }
     return static_cast<T *>(object);
+}
+
+template <class T> std::shared_ptr<T> sharedAs(int id, const char *routine, int *status) {
+    if (findAs<T>(id, routine, status) == nullptr) return nullptr;
+    return std::static_pointer_cast<T>(sharedObject(id, routine, status));
 }
 
 } // namespace kel
