@@ -439,6 +439,148 @@ TEST_F(Threads, EachThreadsChannelsTablesFilesAndReportsStayItsOwn) {
     EXPECT_EQ(wrong, Texts{});
 }
 
+// A table of one 32-bit column N holding `values`, in the calling thread's
+// context.
+int intTable(const std::vector<int> &values, int *status) {
+    int table = kelFitsTable(0, " ", status);
+    kelAddColumn(table, "N", KEL__INTTYPE, 0, nullptr, 0, " ", status);
+    kelPutColumnData(table, "N", 0, values.size() * sizeof(int), values.data(), status);
+    return table;
+}
+
+std::vector<int> intColumn(KelFitsTable *table, int *status) {
+    int id = kelP2I(table, status);
+    std::vector<int> values(kelColumnSize(id, "N", status) / sizeof(int));
+    std::size_t nelem = 0;
+    kelGetColumnData(id, "N", 0.0F, 0.0, values.size() * sizeof(int), values.data(), &nelem,
+                     status);
+    return values;
+}
+
+std::vector<int> appendedValues(int round) {
+    std::vector<int> values(static_cast<std::size_t>(round + 1));
+    for (std::size_t i = 0; i < values.size(); ++i)
+        values[i] = round * 1000 + static_cast<int>(i);
+    return values;
+}
+
+// Two threads on one file through two handles, which CFITSIO shares: one
+// reads the table and the primary header again and again while the other
+// appends a table and adds a card to the primary header, whose growth moves
+// everything after it. Every value the reader sees is one that was written
+// whole, and the file holds all that the writer wrote.
+TEST_F(Threads, TwoThreadsOnOneFileThroughTwoHandles) {
+    fyrtest::Deadline deadline{120};
+    constexpr int APPENDS = 40;
+    const std::string path = dir.file("shared.fits");
+    std::vector<int> events(2000);
+    for (std::size_t i = 0; i < events.size(); ++i)
+        events[i] = 3 * static_cast<int>(i) + 1;
+    {
+        fitsfile *made = nullptr;
+        fyrNew(path.c_str(), 1, 1, &made, &status);
+        int fc = hdrtest::channelOf({card("OBJECT  = 'SHARED'")});
+        fyrFc2hd(static_cast<KelFitsChan *>(kelI2P(fc, &status)), 0, made, &status);
+        int table = intTable(events, &status);
+        fyrFt2bt(static_cast<KelFitsTable *>(kelI2P(table, &status)), made, "EVENTS", 1, 0,
+                 &status);
+        fyrClose(&made, &status);
+        ASSERT_EQ(status, 0);
+    }
+    fitsfile *reader = nullptr;
+    fitsfile *writer = nullptr;
+    int blockf = 0;
+    fyrOpen(path.c_str(), "UPDATE", &reader, &blockf, &status);
+    fyrOpen(path.c_str(), "UPDATE", &writer, &blockf, &status);
+    ASSERT_EQ(status, 0);
+    ASSERT_EQ(reader->Fptr, writer->Fptr) << "CFITSIO did not share the file between the handles";
+
+    std::atomic<bool> writing{true};
+    Texts readProblems;
+    Texts writeProblems;
+    int readRounds = 0;
+    std::thread readerThread([&] {
+        int lstatus = 0;
+        int seenRounds = 0;
+        kelBegin(&lstatus);
+        while ((writing || readRounds < 5) && lstatus == 0) {
+            KelFitsTable *table = nullptr;
+            fyrBt2ft(reader, "EVENTS", 1, 0, &table, &lstatus);
+            if (table == nullptr || intColumn(table, &lstatus) != events)
+                readProblems.push_back("EVENTS read wrong in round " + std::to_string(readRounds));
+            kelAnnul(kelP2I(table, &lstatus), &lstatus);
+            int fc = kelFitsChan(nullptr, nullptr, " ", &lstatus);
+            fyrHd2fc(reader, static_cast<KelFitsChan *>(kelI2P(fc, &lstatus)), &lstatus);
+            char value[72] = "";
+            if (kelGetFitsS(fc, "OBJECT", value, sizeof value, &lstatus) != 1)
+                readProblems.push_back("OBJECT missing in round " + std::to_string(readRounds));
+            // The round cards seen are those written so far, never fewer.
+            int rounds = 0;
+            for (int got = -1;
+                 kelGetFitsI(fc, ("ROUND" + std::to_string(rounds)).c_str(), &got, &lstatus) == 1 &&
+                 got == rounds;)
+                ++rounds;
+            if (rounds < seenRounds) readProblems.push_back("round cards went missing");
+            seenRounds = rounds;
+            kelAnnul(fc, &lstatus);
+            ++readRounds;
+        }
+        fyrClose(&reader, &lstatus);
+        kelEnd(&lstatus);
+        if (lstatus != 0)
+            readProblems.push_back("status " + std::to_string(lstatus) + ": " +
+                                   fyrtest::pendingTexts().front());
+        fyrtest::discardReports();
+    });
+    std::thread writerThread([&] {
+        int lstatus = 0;
+        kelBegin(&lstatus);
+        for (int round = 0; round < APPENDS && lstatus == 0; ++round) {
+            int table = intTable(appendedValues(round), &lstatus);
+            fyrFt2bt(static_cast<KelFitsTable *>(kelI2P(table, &lstatus)), writer,
+                     ("B" + std::to_string(round)).c_str(), 1, 0, &lstatus);
+            kelAnnul(table, &lstatus);
+            const std::string key = "ROUND" + std::to_string(round);
+            int fc = hdrtest::channelOf(
+                {card(key + std::string(8 - key.size(), ' ') + "= " + std::to_string(round))});
+            fyrFc2hd(static_cast<KelFitsChan *>(kelI2P(fc, &lstatus)), 0, writer, &lstatus);
+            kelAnnul(fc, &lstatus);
+        }
+        writing = false;
+        fyrClose(&writer, &lstatus);
+        kelEnd(&lstatus);
+        if (lstatus != 0)
+            writeProblems.push_back("status " + std::to_string(lstatus) + ": " +
+                                    fyrtest::pendingTexts().front());
+        fyrtest::discardReports();
+    });
+    readerThread.join();
+    writerThread.join();
+    EXPECT_EQ(readProblems, Texts{});
+    EXPECT_EQ(writeProblems, Texts{});
+    EXPECT_GE(readRounds, 5);
+
+    fitsfile *in = nullptr;
+    fyrOpen(path.c_str(), "READ", &in, &blockf, &status);
+    int hdus = 0;
+    int fstat = 0;
+    fits_get_num_hdus(in, &hdus, &fstat);
+    EXPECT_EQ(hdus, 2 + APPENDS);
+    for (int round = 0; round < APPENDS; ++round) {
+        KelFitsTable *table = nullptr;
+        fyrBt2ft(in, ("B" + std::to_string(round)).c_str(), 1, 0, &table, &status);
+        ASSERT_NE(table, nullptr) << "no table B" << round;
+        EXPECT_EQ(intColumn(table, &status), appendedValues(round)) << "table B" << round;
+        long value = -1;
+        fits_read_key_lng(in, ("ROUND" + std::to_string(round)).c_str(), &value, nullptr, &fstat);
+        EXPECT_EQ(value, round);
+    }
+    fyrClose(&in, &status);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(fstat, 0);
+    EXPECT_EQ(fyrtest::fitsverifyErrors(path), "");
+}
+
 // A context of one thread ends only its own objects, even when another
 // thread is at the same depth of contexts at the same time.
 TEST_F(Threads, KelEndOfOneThreadLeavesAnothersObjects) {
