@@ -396,6 +396,7 @@ int main(int argc, char **argv) {
         std::printf("%d files of %.2f MB in %s; CFITSIO reentrant: %d\n", given.files,
                     static_cast<double>(std::filesystem::file_size(files.in[0])) / 1e6,
                     folder.c_str(), fits_is_reentrant());
+        std::fflush(stdout); // before the progress lines on standard error
 
         std::vector<Config> order;
         for (int r = 0; r < given.repetitions; ++r)

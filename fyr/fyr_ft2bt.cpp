@@ -64,6 +64,7 @@
 #include "disk_room.h"
 #include "fitsio_units.h"
 #include "hdu_moves.h"
+#include "scoped.h"
 #include "write_access.h"
 #include <fyrenv/errors.h>
 #include <fyrenv/kel.h>
@@ -72,6 +73,14 @@
 #include <string>
 
 namespace {
+
+// CFITSIO dates a checksum through gmtime, whose result is one buffer for
+// the whole process: checksums are written one at a time, under the global
+// lock, while the rest of a table is written by many threads at once.
+void writeChecksum(fitsfile *file, int *fstat) {
+    fyr::GlobalLock clock;
+    fits_write_chksum(file, fstat);
+}
 
 // Keeps the first EXTNAME card of `header` and deletes any others; true
 // when there was one (note 1).
@@ -254,7 +263,7 @@ void writeTable(int table, int funit, const fyr::CharArg &extnam, int kelver, bo
             }
         }
         if (columnsDone) {
-            fits_write_chksum(file, &fstat);
+            writeChecksum(file, &fstat);
             if (!mkchdu) fits_movabs_hdu(file, ihdu0, &hdutype, &fstat);
         }
     }
