@@ -23,16 +23,43 @@
  *     (*kelGetStatusPtr(), so one thread's failure does not stop another
  *     thread's calls) and its object contexts.
  *   Shared, and guarded: the objects themselves (any thread may use any
- *     object; the object library serialises its calls), CFITSIO's unit
+ *     object; each call of the object library is whole), CFITSIO's unit
  *     table, the message filter and the output of messages and reports.
- *   The functions' routines run one at a time under one global lock. A
- *     fitsfile handed to a function must not be used by another thread
- *     during that call.
+ *   In parallel: calls on different files. A function that takes a
+ *     fitsfile (fyrClose too) holds the lock of that file for its whole
+ *     call, one lock for all the handles that CFITSIO shares for one file
+ *     (a file opened twice in a process is one file to CFITSIO: the
+ *     handles' Fptr), so calls on one file, through any of its handles,
+ *     run one after another, and calls on different files at once.
+ *     fyrOpen, fyrNew and fyrClean take no lock of their own and run at
+ *     once with anything. The object library copies column data without
+ *     its own lock, so tables of different threads fill at once too.
+ *   Serialised for a short step (the global lock of fyrenv/bridge.h): the
+ *     common area through which fyrWhisr hands its file to the history
+ *     echo, for each record's lines; a listing of fyrShowHeader, so that
+ *     listings come out whole, one after another; and the checksum that
+ *     fyrFt2bt writes, which CFITSIO dates through gmtime, one buffer for
+ *     the process. CFITSIO's unit table changes under the unit allocator's
+ *     own lock, each service and object under its own.
+ *   Serialised for the whole call: fyrAssoc, fyrCreat and fyrScadc. They
+ *     find their file through the parameter service and open it
+ *     themselves, so there is no file to lock before, and fyrAssoc and
+ *     fyrCreat may ask the user on the terminal, a dialogue that must not
+ *     mix with another thread's.
+ *   The caller's part: a fitsfile must not be used by another thread with
+ *     CFITSIO directly during a call on it; an object that a call changes
+ *     (the FitsChan of fyrHd2fc or fyrClean, ...) must not be used by
+ *     another thread meanwhile, since such a call is many calls of the
+ *     object library. Opening a file again while another thread works on
+ *     it through a handle it has (CFITSIO then shares the file and moves
+ *     it to the HDU the name asks for) is not kept apart from that work:
+ *     open every handle of one file before threads share them.
  *   Not guarded by fyr: CFITSIO's error-message stack, which is one for the
  *     process. The CFITSIO messages in a failed call's reports are whole
- *     only while no other thread uses CFITSIO at the same time, directly
- *     or through the object library's tables (kelFitsTable and
- *     kelGetTableHeader mark and clear that stack around CFITSIO calls).
+ *     only while no other thread uses CFITSIO at the same time, through
+ *     fyr, directly or through the object library's tables (kelFitsTable
+ *     and kelGetTableHeader mark and clear that stack around CFITSIO
+ *     calls).
  * A fitsfile that the caller opened with CFITSIO itself is given a unit in
  * CFITSIO's unit table for the call alone, and the unit goes back when the
  * call ends; one that already had a unit keeps it.
@@ -118,8 +145,9 @@ void fyrOpen(const char *path, const char *mode, fitsfile **fptr, int *blockf, i
  * fyrClose of the new file once that has been flushed and checked; the new
  * file then gets its permission bits. After a crash before that close it
  * is found beside the new file; after a failed close it is kept and named
- * in a report. `blockf` goes to CFITSIO unchanged. Returns the file, open
- * for writing and locked (see Two writers above), in *fptr. */
+ * in a report. `blockf` is not used: CFITSIO no longer blocks records.
+ * Returns the file, open for writing and locked (see Two writers above), in
+ * *fptr. */
 void fyrNew(const char *path, int blockf, int ovrwrt, fitsfile **fptr, int *status);
 
 /* Closes *fptr and sets it to null; a null *fptr does nothing. Runs
@@ -140,8 +168,8 @@ void fyrClose(fitsfile **fptr, int *status);
  * (no terminal and no further line of input) the call ends with its status
  * and reports. Returns the file in *fptr (null on failure) and the blocking
  * factor in *blockf. For UPDATE, a name that opens a copy in memory is
- * refused as a failed attempt. Like every call, it holds the global lock
- * throughout, also while the user is asked. */
+ * refused as a failed attempt. It holds the global lock throughout (see
+ * Threads), also while the user is asked. */
 void fyrAssoc(const char *param, const char *mode, fitsfile **fptr, int *blockf, int *status);
 
 /* Creates, as fyrNew does, a new file named by the parameter `param`,

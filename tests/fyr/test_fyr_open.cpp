@@ -1,13 +1,74 @@
 // fyr_open: path completion, access modes, failures with their reports, and
 // units and files given back after every failure.
 #include "routine_test.h"
+#include <fyrenv/units.h>
 
 #include <filesystem>
 #include <fstream>
 
+// CFITSIO's Fortran open and close by unit: how fyr_open opened and closed
+// files before it did so outside the unit table's lock, kept here as the
+// reference that the outcomes of both must match.
+extern "C" void ftnopn_(int *unit, const char *name, int *rwmode, int *status,
+                        std::size_t nameLength);
+extern "C" void ftclos_(int *unit, int *status);
+
 namespace {
 
 using namespace fyrtest;
+
+// What an open gives a caller: the file open under the unit, its HDU, name
+// and mode, and CFITSIO's messages of a failure.
+struct OpenOutcome {
+    bool opened = false;
+    int hdu = 0;
+    std::string name;
+    int mode = -1;
+    Texts messages;
+    bool operator==(const OpenOutcome &) const = default;
+};
+
+std::ostream &operator<<(std::ostream &out, const OpenOutcome &outcome) {
+    return out << (outcome.opened ? "opened" : "failed") << " HDU " << outcome.hdu << " "
+               << outcome.name << " mode " << outcome.mode << " "
+               << ::testing::PrintToString(outcome.messages);
+}
+
+OpenOutcome outcomeUnder(int unit) {
+    OpenOutcome outcome;
+    outcome.opened = fileOf(unit) != nullptr;
+    outcome.hdu = currentHdu(unit);
+    outcome.name = fileNameOf(unit);
+    int fstat = 0;
+    if (outcome.opened) fits_file_mode(fileOf(unit), &outcome.mode, &fstat);
+    return outcome;
+}
+
+OpenOutcome referenceOpen(const std::string &name, int rwmode) {
+    int unit = 0;
+    int status = 0;
+    getUnit(&unit, &status);
+    int fstat = 0;
+    ftnopn_(&unit, name.data(), &rwmode, &fstat, name.size());
+    OpenOutcome outcome = outcomeUnder(unit);
+    outcome.messages = cfitsioMessages();
+    for (std::string &message : outcome.messages)
+        message.erase(message.find_last_not_of(' ') + 1);
+    if (outcome.opened) ftclos_(&unit, &fstat);
+    releaseUnit(unit, &status);
+    return outcome;
+}
+
+OpenOutcome fyrOpenOutcome(const std::string &name, const std::string &mode) {
+    int status = 0;
+    int unit = openUnit(name, mode, &status);
+    OpenOutcome outcome = outcomeUnder(unit);
+    for (const Report &report : pendingReports())
+        if (report.name == "FITSIO_ERR") outcome.messages.push_back(report.text);
+    discardReports();
+    fyr_close_(&unit, &status);
+    return outcome;
+}
 
 class FyrOpen : public RoutineTest {
   protected:
@@ -181,6 +242,29 @@ TEST_F(FyrOpen, UpdateModeGivesAWritableFile) {
     ASSERT_EQ(status, 0);
     if (!haveFitsverify()) GTEST_SKIP() << "fitsverify is not installed";
     EXPECT_EQ(fitsverifyErrors("m31.fit"), "");
+}
+
+TEST_F(FyrOpen, OpensAndFailsAsCfitsiosFortranOpenUnderAUnit) {
+    struct Case {
+        const char *name;
+        const char *mode;
+        int rwmode;
+    };
+    const Case cases[] = {
+        {"m31.fit", "READ", READONLY},    {"m31.fit", "UPDATE", READWRITE},
+        {"m31.fit[1]", "READ", READONLY}, {"m31.fit[2]", "UPDATE", READWRITE},
+        {"m31.fits+1", "READ", READONLY}, {"run.1/m31.sdf", "READ", READONLY},
+        {"nosuch.fit", "READ", READONLY}, {"m31.fit[7]", "READ", READONLY},
+        {"m31.fit[1", "READ", READONLY},  {"run.1", "READ", READONLY},
+        {"m31.fit[2]", "READ", READONLY}, {"file://m31.fits", "UPDATE", READWRITE},
+    };
+    const int before = unitsInUse();
+    for (const Case &c : cases) {
+        OpenOutcome want = referenceOpen(c.name, c.rwmode);
+        OpenOutcome got = fyrOpenOutcome(c.name, c.mode);
+        EXPECT_EQ(got, want) << c.name << " " << c.mode;
+    }
+    EXPECT_EQ(unitsInUse(), before);
 }
 
 TEST_F(FyrOpen, MissingFileGivesTheFtopenChainWithCfitsiosMessages) {

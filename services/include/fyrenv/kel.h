@@ -20,8 +20,10 @@
  * C callers that hold objects as pointers use kelP2I and kelI2P; the object
  * library keeps its own status for them behind kelGetStatusPtr().
  *
- * Threads: any thread may call, at any time, and may use any object; the
- * calls are serialised by the library's own lock. Per thread: the status
+ * Threads: any thread may call, at any time, and may use any object; each
+ * call is whole, as if made alone, under the library's own lock, which
+ * kelPutColumnData and kelGetColumnData release while they copy the data
+ * (the copy still sees one state of the column). Per thread: the status
  * behind kelGetStatusPtr() (each thread gets its own int, so one thread's
  * failure does not stop another's calls) and the object contexts. An
  * object made inside a context belongs to that context of that thread:

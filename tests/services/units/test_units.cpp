@@ -165,6 +165,43 @@ TEST_F(UnitAllocator, UnitOfAClosedFileGoesBack) {
     EXPECT_EQ(CUnit2FITS(unit), nullptr);
 }
 
+// placeFileUnit writes a slot only from reserved to a file and back, and
+// leaves the slot as CFITSIO's Fortran open and close would (the
+// reference: ftinit_ and ftclos_ on a unit of their own).
+TEST_F(UnitAllocator, PlacesAFileOnlyUnderAReservedUnitAndTakesItBack) {
+    fyrtest::TempDir dir;
+    const auto reserved = reinterpret_cast<fitsfile *>(1);
+    int fstat = 0;
+    int blocksize = 1;
+    int reference = take();
+    ftinit_(&reference, "reference.fit", &blocksize, &fstat, std::strlen("reference.fit"));
+    fitsfile *referenceOpen = CUnit2FITS(reference);
+    long naxes[1] = {0};
+    fits_write_grphdr(referenceOpen, TRUE, 8, 0, naxes, 0, 1, TRUE, &fstat);
+    CallersFile file;
+    int unit = take();
+    EXPECT_EQ(placeFileUnit(unit, file.fptr), 1);
+    EXPECT_EQ(CUnit2FITS(unit), file.fptr);
+    EXPECT_EQ(CFITS2Unit(file.fptr), unit);
+    EXPECT_NE(referenceOpen, reserved);
+    EXPECT_EQ(placeFileUnit(unit, file.fptr), 0) << "a unit that holds a file took another";
+    EXPECT_EQ(placeFileUnit(unit, nullptr), 1);
+    ftclos_(&reference, &fstat);
+    EXPECT_EQ(CUnit2FITS(unit), reserved);
+    EXPECT_EQ(CUnit2FITS(reference), reserved) << "the Fortran close left another state";
+    EXPECT_EQ(placeFileUnit(unit, nullptr), 0) << "a unit without a file gave one back";
+    int status = 0;
+    releaseUnit(unit, &status);
+    EXPECT_EQ(placeFileUnit(unit, file.fptr), 0) << "a free unit took a file";
+    EXPECT_EQ(CUnit2FITS(unit), nullptr);
+    for (int number : {0, -1, INT_MAX}) {
+        EXPECT_EQ(placeFileUnit(number, file.fptr), 0) << number;
+        EXPECT_EQ(placeFileUnit(number, nullptr), 0) << number;
+    }
+    EXPECT_EQ(fstat, 0);
+    EXPECT_EQ(pendingErrorCount(), 0);
+}
+
 TEST_F(UnitAllocator, ExhaustionIsReportedAndRecovers) {
     int status = 0;
     int unit = 0;
