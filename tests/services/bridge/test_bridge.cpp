@@ -63,6 +63,25 @@ TEST(GlobalLock, KeepsOtherThreadsOutUntilUnlocked) {
     EXPECT_TRUE(entered);
 }
 
+// A thread that holds the lock takes it again (a routine's short step inside
+// a call that holds it whole); others wait until it is released as often.
+TEST(GlobalLock, IsTakenAgainByTheThreadThatHoldsIt) {
+    std::atomic<bool> entered{false};
+    bridgeLock();
+    bridgeLock();
+    std::thread other([&] {
+        bridgeLock();
+        entered = true;
+        bridgeUnlock();
+    });
+    bridgeUnlock();
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_FALSE(entered) << "another thread took the lock while it was still held once";
+    bridgeUnlock();
+    other.join();
+    EXPECT_TRUE(entered);
+}
+
 TEST(GlobalLock, SerialisesReadModifyWrite) {
     constexpr int THREADS = 4;
     constexpr int ROUNDS = 20000;
