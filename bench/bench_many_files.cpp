@@ -15,7 +15,9 @@
 // (3 by default), all of them interleaved in a random order so that a busy
 // spell of a shared machine does not fall on one side of a pair; the table
 // gives medians of files per second with the spread (min-max), then the
-// ratios with their targets.
+// ratios with their targets. The files (about 2 x 3.1 MB x --files at most)
+// are made in the temporary folder ($TMPDIR, else /tmp) and removed at the
+// end.
 //
 // Usage: bench_many_files [--files=N] [--rows=N] [--repetitions=N]
 //                         [--workers=1,2,4,8,15]
@@ -302,6 +304,23 @@ double filesPerSecond(const Config &config, const Files &files) {
     return static_cast<double>(files.in.size()) / seconds.count();
 }
 
+// The folder of the run's files, removed on every way out.
+struct Folder {
+    Folder()
+        : path((std::filesystem::temp_directory_path() /
+                ("fyr-many-files-" + std::to_string(getpid())))
+                   .string()) {
+        std::filesystem::create_directories(path);
+    }
+    ~Folder() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path, ignored);
+    }
+    Folder(const Folder &) = delete;
+    Folder &operator=(const Folder &) = delete;
+    std::string path;
+};
+
 // ---- report ----
 
 struct Figures {
@@ -383,19 +402,16 @@ int main(int argc, char **argv) {
         Options given = options(argc, argv);
         if (given.files < 1 || given.rows < 1 || given.repetitions < 1 || given.workers.empty())
             throw std::runtime_error("files, rows, repetitions and workers must be positive");
-        std::string folder = (std::filesystem::temp_directory_path() /
-                              ("fyr-many-files-" + std::to_string(getpid())))
-                                 .string();
-        std::filesystem::create_directories(folder);
+        Folder folder;
         Files files;
         for (int i = 0; i < given.files; ++i) {
-            files.in.push_back(folder + "/in" + std::to_string(i) + ".fits");
-            files.out.push_back(folder + "/out" + std::to_string(i) + ".fits");
+            files.in.push_back(folder.path + "/in" + std::to_string(i) + ".fits");
+            files.out.push_back(folder.path + "/out" + std::to_string(i) + ".fits");
             writeInput(files.in.back(), given.rows, i);
         }
         std::printf("%d files of %.2f MB in %s; CFITSIO reentrant: %d\n", given.files,
                     static_cast<double>(std::filesystem::file_size(files.in[0])) / 1e6,
-                    folder.c_str(), fits_is_reentrant());
+                    folder.path.c_str(), fits_is_reentrant());
         std::fflush(stdout); // before the progress lines on standard error
 
         std::vector<Config> order;
@@ -416,7 +432,6 @@ int main(int argc, char **argv) {
                          rate);
         }
         report(given, runs);
-        std::filesystem::remove_all(folder);
         return 0;
     } catch (const std::exception &e) {
         std::fprintf(stderr, "bench_many_files: %s\n", e.what());

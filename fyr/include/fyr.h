@@ -53,7 +53,8 @@
  *     object library. Opening a file again while another thread works on
  *     it through a handle it has (CFITSIO then shares the file and moves
  *     it to the HDU the name asks for) is not kept apart from that work:
- *     open every handle of one file before threads share them.
+ *     open every handle of one file before threads share them. Nor are
+ *     two creations of one file at once (fyrNew, fyrCreat).
  *   Not guarded by fyr: CFITSIO's error-message stack, which is one for the
  *     process. The CFITSIO messages in a failed call's reports are whole
  *     only while no other thread uses CFITSIO at the same time, through
