@@ -9,16 +9,19 @@
 // Threads: the objects, the identifiers and the handle table are shared by
 // all threads and guarded by one lock, libraryLock, so an object may be used
 // from any thread. An entry point holds it for its whole body (kel::guarded)
-// unless it moves data in bulk: one that copies a column's data, or a batch
-// of cards, runs in steps (kel::inSteps) and takes the lock (kel::underLock)
-// only to look things up and to put the result in place, doing the copy
-// with the lock released. It then holds a reference to the object
-// (sharedAs), so that an annul by another thread in between cannot free
-// it, and to the storage it copies from, which is never changed in place,
+// unless it moves data in bulk: one that copies a column's data runs in
+// steps (kel::inSteps) and takes the lock (kel::underLock) only to look
+// things up and to put the result in place, doing the copy with the lock
+// released. It then holds a reference to the object (sharedAs), so that an
+// annul by another thread in between cannot free it, and to the storage it
+// copies from, which is never changed in place once the object holds it,
 // only replaced whole: the copy sees one state of it, as if made at once.
 // A put that ends after another thread's annul is lost with the object, as
-// if it had come first. New bulk data is made outside the lock and moved in
-// under it, never copied there. Each thread has its own status
+// if it had come first. Likewise new bulk data (a column's storage, a batch
+// of cards) is made and filled outside the lock and moved in under it,
+// never copied there. A table's header cards (kelFitsTable of a header,
+// kelGetTableHeader) are still copied under the lock: they are tens of
+// cards, not bulk. Each thread has its own status
 // (kelGetStatusPtr) and its own object contexts: an identifier made inside
 // a context belongs to that thread's context, and only that thread's
 // kelEnd or kelExport moves or releases it. The library calls the error
