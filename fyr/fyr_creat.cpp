@@ -24,11 +24,14 @@
 //   in either case the only report left pending by the call.
 //   The parameter service's own reports, with its status, when it cannot
 //   obtain a value at all.
+//   The failed attempt's own reports, with its status, when no one could be
+//     asked for another value (standard input is not a terminal).
 //
 // Notes:
-// 1. The loop never runs on without a user: once the service cannot obtain
-//    a value the routine ends with the service's status and reports; the
-//    reports of the earlier attempts have been shown by then (see
+// 1. The loop never runs on without a user: a failed attempt is asked
+//    again only on a terminal, and once the service cannot obtain a value
+//    the routine ends with the service's status and reports; the reports
+//    of the earlier attempts have been shown by then (see
 //    parameter_file.h).
 // 2. After success the parameter keeps the value that named the file (the
 //    name as given: fyr_new may have added ".fit" to it).

@@ -36,6 +36,9 @@ void fileThroughParameter(const CharArg &param, const FileAttempt &attempt, cons
         attempt(value, funit, status);
         if (*status == 0) return;
         if (isNullOrAbort(*status)) break;
+        // Asking again would need a prompt that no one can answer: the
+        // attempt's own reports and status are the routine's.
+        if (parameterCanPrompt() == 0) return;
         flushErrors(status);
         cancelParameter(name.c_str(), status);
         if (*status != 0) return;

@@ -23,12 +23,15 @@ using FileAttempt = std::function<void(const PathText &name, int *funit, int *st
 // and one report is left: "Null FITS file specified for the '%^PARAM'
 // parameter." or `abortText`, with PARAM__NULL or PARAM__ABORT.
 //
-// The loop never runs on without a user: when the service cannot obtain a
-// value at all (no further line of input, an invalid or unknown name, an
-// unforeseen failure), or cannot cancel the parameter, it ends with the
-// service's status and reports, the reports of earlier attempts already
-// shown. A value too long for the buffer counts as a failed attempt: it is
-// shown and the user is asked again.
+// The loop never runs on without a user: a failed attempt is shown and
+// asked again only when the service can prompt (standard input is a
+// terminal); otherwise the loop ends with that attempt's status and its
+// reports still pending, for the caller to show. When the service cannot
+// obtain a value at all (no terminal to prompt on, an invalid or unknown
+// name, an unforeseen failure), or cannot cancel the parameter, the loop
+// ends with the service's status and reports, the reports of earlier
+// attempts already shown. A value too long for the buffer counts as a
+// failed attempt.
 void fileThroughParameter(const CharArg &param, const FileAttempt &attempt, const char *abortText,
                           int *funit, int *status);
 

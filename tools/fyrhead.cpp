@@ -8,8 +8,8 @@
 // with --all. A name without an extension gets ".fit". The file is the
 // value of the parameter IN, obtained by the parameter service: FILE, or
 // IN=FILE, on the command line gives it; without either, or when the file
-// cannot be opened, the user is asked for IN (on a terminal; a piped
-// standard input is read as the answers). Exit status: 0 on success, 1
+// cannot be opened, the user is asked for IN (on a terminal only; other
+// standard input is never read). Exit status: 0 on success, 1
 // when no file could be read (the reports go to standard error), 2 for a
 // wrong command line (the usage goes to standard error). --help shows the
 // usage on standard output and exits 0. With --all, a file that holds more

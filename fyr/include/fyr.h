@@ -165,12 +165,13 @@ void fyrClose(fitsfile **fptr, int *status);
  * open fails the reports are shown, the parameter is cancelled and the
  * user is asked again, until a file is open or the user gives the null
  * answer (*status PARAM__NULL) or the abort answer (PARAM__ABORT); either
- * leaves exactly one report. When the service cannot obtain a value at all
- * (no terminal and no further line of input) the call ends with its status
- * and reports. Returns the file in *fptr (null on failure) and the blocking
- * factor in *blockf. For UPDATE, a name that opens a copy in memory is
- * refused as a failed attempt. It holds the global lock throughout (see
- * Threads), also while the user is asked. */
+ * leaves exactly one report. The user is asked only on a terminal: without
+ * one, a failed open ends the call with its own status and reports, and a
+ * parameter with no value ends it with PARAM__NOVALUE and the service's
+ * report; standard input is never read. Returns the file in *fptr (null on
+ * failure) and the blocking factor in *blockf. For UPDATE, a name that
+ * opens a copy in memory is refused as a failed attempt. It holds the
+ * global lock throughout (see Threads), also while the user is asked. */
 void fyrAssoc(const char *param, const char *mode, fitsfile **fptr, int *blockf, int *status);
 
 /* Creates, as fyrNew does, a new file named by the parameter `param`,

@@ -119,14 +119,16 @@ void showHelp(const Parameter &parameter) {
     params::showLine("  " PARAM_ABORT_WORD "  stops the program's request (the abort answer)");
 }
 
-// The user's answer, or nothing when standard input gives no further line.
+// The user's answer, or nothing when no user can give one. Only a terminal
+// is asked: the lines of a pipe or a file belong to whoever gave them to
+// the program (a shell loop's next file name), not to the prompt.
 std::optional<std::string> ask(const Parameter &parameter) {
-    bool terminal = params::inputIsTerminal();
+    if (!params::inputIsTerminal()) return std::nullopt;
     for (;;) {
-        if (terminal) params::showPrompt(promptLine(parameter));
+        params::showPrompt(promptLine(parameter));
         std::string line;
         if (!params::readLine(line)) {
-            if (terminal) params::showLine("");
+            params::showLine("");
             return std::nullopt;
         }
         std::string_view answer = trimmed(line);
@@ -135,7 +137,7 @@ std::optional<std::string> ask(const Parameter &parameter) {
             continue;
         }
         if (answer == "?") {
-            if (terminal) showHelp(parameter);
+            showHelp(parameter);
             continue;
         }
         return std::string(answer);
@@ -146,9 +148,9 @@ void reportNoLine(const Parameter &parameter, int *status) {
     reportWithName(parameter.name,
                    params::inputIsTerminal()
                        ? "No value for parameter ^PARAM: the terminal's input has ended."
-                       : "No value for parameter ^PARAM: standard input is not a terminal and "
-                         "has no further line to answer its prompt (give ^PARAM=value on the "
-                         "command line).",
+                       : "No value for parameter ^PARAM: standard input is not a terminal, so "
+                         "no one can answer its prompt (give ^PARAM=value on the command "
+                         "line).",
                    PARAM__NOVALUE, status);
 }
 
@@ -212,6 +214,10 @@ void setParameterArguments(int argc, const char *const *argv, int *status) {
                 parameter->commandLineValue = std::string(word.substr(equals + 1));
         }
     });
+}
+
+int parameterCanPrompt(void) {
+    return fyr::atBoundary("parameterCanPrompt", [] { return params::inputIsTerminal() ? 1 : 0; });
 }
 
 void declareParameter(const char *name, const char *prompt, const char *defaultValue, int *status) {

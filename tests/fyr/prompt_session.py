@@ -29,6 +29,7 @@ OPEN_FAILED = "! FTOPEN: Error opening FITS file missing.fits.   Error was:"
 NULL = 146703163
 ABORT = 146703171
 NOVALUE = 146703427
+ERROR = 148013867
 
 
 def result(status, file="none", pending=0):
@@ -105,20 +106,26 @@ SCENARIOS = {
         0, {OPEN_FAILED: 1}),
 }
 
+NO_TERMINAL = ("No value for parameter IN: standard input is not a terminal, so no one can "
+               "answer its prompt (give IN=value on the command line).")
+
 # Without a terminal: the arguments, standard input closed or /dev/null,
 # the exit code, lines expected on standard output and on standard error,
-# and texts that must appear exactly so many times on standard error.
+# and texts that must appear exactly so many times on standard output and
+# standard error together. A failed file is not asked again: its own
+# reports stay pending, with its status.
 UNATTENDED = {
     "unattended_closed": (["assoc", "READ", "IN=missing.fits"], "closed", 1,
-                          [result(NOVALUE, pending=1)], [OPEN_FAILED], {OPEN_FAILED: 1}),
+                          [result(ERROR, pending=3), "pending: " + OPEN_FAILED[2:]], [],
+                          {OPEN_FAILED: 0, "No value": 0}),
     "unattended_devnull": (["creat", "0", "OUT=exists.fits"], "devnull", 1,
-                           [result(NOVALUE, pending=1)],
-                           ["! Error creating the FITS file exists.fits  because it already "
-                            "exists."], {}),
-    "fyrhead_unattended": (["IN=missing.fits"], "closed", 1, [],
-                           [OPEN_FAILED, "! No value for parameter IN: standard input is not a "
-                            "terminal and has no further line to answer its prompt (give "
-                            "IN=value on the command line)."], {OPEN_FAILED: 1}),
+                           [result(ERROR, pending=1),
+                            "pending: Error creating the FITS file exists.fits  because it "
+                            "already exists."], [], {"No value": 0}),
+    "unattended_no_value": (["assoc", "READ"], "devnull", 1,
+                            [result(NOVALUE, pending=1), "pending: " + NO_TERMINAL], [], {}),
+    "fyrhead_unattended": (["IN=missing.fits"], "closed", 1, [], [OPEN_FAILED],
+                           {OPEN_FAILED: 1, "No value": 0}),
 }
 
 
@@ -260,7 +267,7 @@ def main():
                 for line in err:
                     if line not in stderr.split("\n"):
                         raise Failed("no %r on standard error\n%s" % (line, shown))
-                check_counts(stderr, counts)
+                check_counts(stdout + stderr, counts)
         except Failed as failure:
             print("FAILED %s: %s" % (scenario, failure))
             return 1

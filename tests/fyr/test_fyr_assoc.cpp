@@ -1,13 +1,15 @@
 // fyr_assoc and fyrAssoc: a failed open shown and asked again, null and
 // abort answers leaving one report, an illegal mode asked again until the
-// user gives up, the end of the loop when no value can be obtained, and the
-// C function's write-back. Answers come through a pipe on standard input;
-// the same on a real terminal is tests/fyr/prompt_session.py.
+// user gives up, the end of the loop when no one can be asked, and the C
+// function's write-back. Answers are typed on a pseudo-terminal that is
+// standard input; the prompts as a user sees them are
+// tests/fyr/prompt_session.py.
 #include "routine_test.h"
 
 #include <fyrenv/params.h>
 
 #include <chrono>
+#include <functional>
 
 namespace {
 
@@ -142,27 +144,49 @@ TEST_F(FyrAssoc, IllegalModeIsShownEachTimeUntilTheUserAnswersNull) {
     EXPECT_EQ(pendingTexts(), Texts{"Null FITS file specified for the 'IN' parameter."});
 }
 
-// No user to ask: the value from the command line fails, its reports are
-// shown, and the loop ends with the service's status instead of asking a
-// prompt that nobody can answer.
-TEST_F(FyrAssoc, WithoutFurtherInputTheLoopEndsWithTheServicesStatus) {
-    for (bool closed : {false, true}) {
-        SCOPED_TRACE(closed ? "standard input closed" : "standard input empty");
+// The value from the command line fails. Without a terminal nobody is
+// asked: the open's own reports stay pending with its status, and a pipe's
+// lines (a shell loop's next file) stay unread. A terminal whose input has
+// ended is asked, and the loop ends with the service's status.
+TEST_F(FyrAssoc, WithoutAnAnswerTheLoopEndsAtOnce) {
+    struct Case {
+        const char *label;
+        std::function<StandardInput()> input;
+        bool terminal;
+        std::string unread;
+    };
+    const Case cases[] = {
+        {"closed", [] { return StandardInput::closed(); }, false, ""},
+        {"a pipe", [] { return StandardInput::piped("good.fits\n"); }, false, "good.fits\n"},
+        {"a terminal at its end", [] { return StandardInput(""); }, true, ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
         clearParameters();
         discardReports();
         const char *words[] = {"program", "IN=missing.fits"};
         int status = 0;
         setParameterArguments(2, words, &status);
-        StandardInput input = closed ? StandardInput::closed() : StandardInput("");
+        StandardInput input = c.input();
         Shown shown;
         auto start = std::chrono::steady_clock::now();
         int unit = assoc("IN", "READ", &status);
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
-        EXPECT_EQ(status, PARAM__NOVALUE);
         expectNothingKept(unit);
-        EXPECT_EQ(countOf(shown.errors, OPEN_FAILED), 1);
-        ASSERT_EQ(pendingReports().size(), 1u);
-        EXPECT_TRUE(pendingReports()[0].text.starts_with("No value for parameter IN:"));
+        EXPECT_EQ(input.unread(), c.unread);
+        ASSERT_FALSE(pendingReports().empty());
+        if (c.terminal) {
+            EXPECT_EQ(status, PARAM__NOVALUE);
+            EXPECT_EQ(countOf(shown.errors, OPEN_FAILED), 1);
+            EXPECT_EQ(pendingTexts(),
+                      Texts{"No value for parameter IN: the terminal's input has ended."});
+        } else {
+            EXPECT_EQ(status, FYR__ERROR);
+            EXPECT_TRUE(shown.errors.empty());
+            EXPECT_EQ("! " + pendingTexts().front(), OPEN_FAILED);
+            for (const std::string &text : pendingTexts())
+                EXPECT_FALSE(text.starts_with("No value")) << text;
+        }
     }
 }
 

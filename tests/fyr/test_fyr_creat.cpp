@@ -1,8 +1,8 @@
 // fyr_creat and fyrCreat: an existing file without overwriting shown and
 // asked again, overwriting, a folder that does not exist, the abort and
-// null answers, and the end of the loop without further input. Answers come
-// through a pipe on standard input; the same on a real terminal is
-// tests/fyr/prompt_session.py.
+// null answers, and the end of the loop without further input. Answers are
+// typed on a pseudo-terminal that is standard input; the prompts as a user
+// sees them are tests/fyr/prompt_session.py.
 #include "routine_test.h"
 
 #include <fyrenv/params.h>
@@ -100,8 +100,7 @@ TEST_F(FyrCreat, NullAnswerAndEndOfInput) {
     const Case cases[] = {
         {"null", ":null\n", PARAM__NULL, "Null FITS file specified for the 'OUT' parameter."},
         {"end of input", "exists.fits\n", PARAM__NOVALUE,
-         "No value for parameter OUT: standard input is not a terminal and has no further "
-         "line to answer its prompt (give OUT=value on the command line)."},
+         "No value for parameter OUT: the terminal's input has ended."},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.label);

@@ -15,8 +15,10 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <poll.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <termios.h>
 #include <unistd.h>
 
 namespace fyrtest {
@@ -94,20 +96,46 @@ Shown::~Shown() {
     setOutputSink(nullptr, nullptr);
 }
 
+void StandardInput::becomeStandardInput(int input) {
+    // With standard input closed, `input` may already be it.
+    if (input != STDIN_FILENO) {
+        dup2(input, STDIN_FILENO);
+        close(input);
+    }
+}
+
 // saved_ is a copy of the standard input replaced (-1 when there was none);
-// active_ is false once moved from.
+// active_ is false once moved from. O_NOCTTY: the terminal never becomes
+// the test's controlling terminal.
 StandardInput::StandardInput(const std::string &lines) : saved_(dup(STDIN_FILENO)) {
+    terminal_ = posix_openpt(O_RDWR | O_NOCTTY);
+    if (terminal_ < 0 || grantpt(terminal_) != 0 || unlockpt(terminal_) != 0)
+        throw std::runtime_error("cannot make a pseudo-terminal");
+    int user = open(ptsname(terminal_), O_RDWR | O_NOCTTY);
+    termios settings{};
+    if (user < 0 || tcgetattr(user, &settings) != 0)
+        throw std::runtime_error("cannot open the pseudo-terminal");
+    settings.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+    tcsetattr(user, TCSANOW, &settings);
+    // Answers of a test fit the terminal's input queue, so the write cannot
+    // block.
+    std::string typed = lines + static_cast<char>(settings.c_cc[VEOF]);
+    if (write(terminal_, typed.data(), typed.size()) != static_cast<ssize_t>(typed.size()))
+        throw std::runtime_error("cannot type on the pseudo-terminal");
+    becomeStandardInput(user);
+}
+
+StandardInput StandardInput::piped(const std::string &lines) {
+    StandardInput input;
+    input.saved_ = dup(STDIN_FILENO);
     int ends[2];
     if (pipe(ends) != 0) throw std::runtime_error("cannot make a pipe");
-    // Answers of a test fit the pipe's buffer, so the write cannot block.
+    // Lines of a test fit the pipe's buffer, so the write cannot block.
     if (write(ends[1], lines.data(), lines.size()) != static_cast<ssize_t>(lines.size()))
         throw std::runtime_error("cannot fill the pipe");
     close(ends[1]);
-    // With standard input closed, the pipe's reading end may already be it.
-    if (ends[0] != STDIN_FILENO) {
-        dup2(ends[0], STDIN_FILENO);
-        close(ends[0]);
-    }
+    becomeStandardInput(ends[0]);
+    return input;
 }
 
 StandardInput StandardInput::closed() {
@@ -118,7 +146,7 @@ StandardInput StandardInput::closed() {
 }
 
 StandardInput::StandardInput(StandardInput &&other) noexcept
-    : saved_(other.saved_), active_(other.active_) {
+    : saved_(other.saved_), terminal_(other.terminal_), active_(other.active_) {
     other.active_ = false;
 }
 
@@ -126,17 +154,21 @@ StandardInput::~StandardInput() {
     if (!active_) return;
     if (saved_ < 0) {
         close(STDIN_FILENO);
-        return;
+    } else {
+        dup2(saved_, STDIN_FILENO);
+        close(saved_);
     }
-    dup2(saved_, STDIN_FILENO);
-    close(saved_);
+    if (terminal_ >= 0) close(terminal_);
 }
 
+// A terminal whose end-of-input has been read already has nothing more to
+// give: the wait for a further line is bounded.
 std::string StandardInput::unread() {
     std::string text;
     char chunk[256];
-    ssize_t n;
-    while ((n = read(STDIN_FILENO, chunk, sizeof chunk)) > 0)
+    pollfd input{STDIN_FILENO, POLLIN, 0};
+    ssize_t n = 1;
+    while (n > 0 && poll(&input, 1, 500) == 1 && (n = read(STDIN_FILENO, chunk, sizeof chunk)) > 0)
         text.append(chunk, static_cast<std::size_t>(n));
     return text;
 }

@@ -97,23 +97,29 @@ class ScratchDisk {
     bool mounted_ = false;
 };
 
-// Standard input replaced, for its scope, by a pipe that holds `lines` and
-// then ends, as a user's answers piped into a program; closed() leaves no
-// standard input at all. What was left unread is dropped at the end.
+// Standard input replaced, for its scope: by a pseudo-terminal on which a
+// user has typed `lines` and then the terminal's end-of-input (without
+// echo); by piped(), a pipe that holds `lines` and then ends, as a file or
+// another program's output given to the program; by closed(), nothing at
+// all. What was left unread is dropped at the end.
 class StandardInput {
   public:
     explicit StandardInput(const std::string &lines);
+    static StandardInput piped(const std::string &lines);
     static StandardInput closed();
     ~StandardInput();
     StandardInput(const StandardInput &) = delete;
     StandardInput &operator=(const StandardInput &) = delete;
     StandardInput(StandardInput &&other) noexcept;
-    // What is still unread (reads it all).
+    // What is still unread, up to the end-of-input (reads it).
     std::string unread();
 
   private:
     StandardInput() = default;
+    // Makes `input` standard input and closes it.
+    static void becomeStandardInput(int input);
     int saved_ = -1;
+    int terminal_ = -1; // the pseudo-terminal's master side, kept open
     bool active_ = true;
 };
 

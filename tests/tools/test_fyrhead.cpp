@@ -120,9 +120,8 @@ TEST_F(FyrheadTest, ListsTheNamedHduOrEveryHdu) {
     }
 }
 
-const std::string NO_ANSWER = "! No value for parameter IN: standard input is not a terminal and "
-                              "has no further line to answer its prompt (give IN=value on the "
-                              "command line).";
+const std::string NO_ANSWER = "! No value for parameter IN: standard input is not a terminal, so "
+                              "no one can answer its prompt (give IN=value on the command line).";
 
 TEST_F(FyrheadTest, MissingFileExitsOneWithTheReportsOnStandardError) {
     for (const char *arguments : {"missing.fits", "IN=missing.fits"}) {
@@ -132,33 +131,47 @@ TEST_F(FyrheadTest, MissingFileExitsOneWithTheReportsOnStandardError) {
         EXPECT_TRUE(outcome.out.empty());
         ASSERT_GE(outcome.err.size(), 3u);
         EXPECT_EQ(outcome.err[0], "! FTOPEN: Error opening FITS file missing.fits.   Error was:");
-        // Asked for another file, nobody can answer.
-        EXPECT_EQ(outcome.err.back(), NO_ANSWER);
-        for (const std::string &line : outcome.err)
+        // Nobody can be asked for another file, and nobody is.
+        for (const std::string &line : outcome.err) {
             EXPECT_TRUE(line.starts_with("! ")) << line;
+            EXPECT_FALSE(line.starts_with("! No value")) << line;
+        }
     }
 }
 
-// Without a file on the command line fyrhead asks for IN; a piped standard
-// input answers, and without one it ends at once.
-TEST_F(FyrheadTest, AsksForTheFileWhenTheCommandLineNamesNone) {
-    std::ofstream("answers.txt") << "missing.fits\nobs.fits\n";
-    Outcome answered = fyrhead("", "answers.txt");
-    EXPECT_EQ(answered.exitCode, 0);
-    ASSERT_GE(answered.out.size(), 2u);
-    EXPECT_EQ(answered.out[1], ">> Displaying headers for FITS file obs.fits:");
-    ASSERT_FALSE(answered.err.empty());
-    EXPECT_EQ(answered.err[0], "! FTOPEN: Error opening FITS file missing.fits.   Error was:");
+// Without a file on the command line fyrhead would ask for IN; a terminal
+// only is asked (prompt_session.py), and lines of another standard input
+// are never taken as the answer.
+TEST_F(FyrheadTest, WithoutATerminalItAsksNothingAndReadsNothing) {
+    std::ofstream("answers.txt") << "obs.fits\n";
+    for (const char *input : {"/dev/null", "answers.txt"}) {
+        SCOPED_TRACE(input);
+        Outcome unanswered = fyrhead("--all", input);
+        EXPECT_EQ(unanswered.exitCode, 1);
+        EXPECT_TRUE(unanswered.out.empty());
+        EXPECT_EQ(unanswered.err, Lines{NO_ANSWER});
+    }
+}
 
-    Outcome unanswered = fyrhead("--all");
-    EXPECT_EQ(unanswered.exitCode, 1);
-    EXPECT_TRUE(unanswered.out.empty());
-    EXPECT_EQ(unanswered.err, Lines{NO_ANSWER});
-
-    std::ofstream("null.txt") << ":null\n";
-    Outcome null = fyrhead("", "null.txt");
-    EXPECT_EQ(null.exitCode, 1);
-    EXPECT_EQ(null.err, Lines{"! Null FITS file specified for the 'IN' parameter."});
+// A shell loop over a list whose first file is missing: that fyrhead fails
+// alone, and the loop's next line is the next file, not its answer.
+TEST_F(FyrheadTest, AShellLoopKeepsItsNextFileAfterAMissingOne) {
+    std::ofstream("list.txt") << "missing.fits\nobs.fits\n";
+    int exitCode = -1;
+    EXPECT_EQ(fyrtest::run(std::string("(while read f; do echo \"== $f\"; '") + FYRHEAD_PROGRAM +
+                               "' \"$f\"; echo \"exit $?\"; done <list.txt >out.txt 2>err.txt)",
+                           &exitCode),
+              "");
+    Lines out = tooltest::linesOf("out.txt");
+    ASSERT_GE(out.size(), 4u);
+    EXPECT_EQ(Lines(out.begin(), out.begin() + 4),
+              (Lines{"== missing.fits", "exit 1", "== obs.fits", ""}));
+    EXPECT_TRUE(contains(out, ">> Displaying headers for FITS file obs.fits:"));
+    EXPECT_EQ(out.back(), "exit 0");
+    Lines err = tooltest::linesOf("err.txt");
+    ASSERT_FALSE(err.empty());
+    EXPECT_EQ(err[0], "! FTOPEN: Error opening FITS file missing.fits.   Error was:");
+    EXPECT_FALSE(contains(err, NO_ANSWER));
 }
 
 // A primary HDU followed by an extension of `cards` that cannot be read.

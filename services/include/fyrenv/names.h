@@ -76,6 +76,7 @@
 /* params.h: parameter service */
 #define setParameterArguments fyrenv_setParameterArguments
 #define isParameterWord fyrenv_isParameterWord
+#define parameterCanPrompt fyrenv_parameterCanPrompt
 #define declareParameter fyrenv_declareParameter
 #define setParameter fyrenv_setParameter
 #define getParameterString fyrenv_getParameterString

@@ -20,9 +20,11 @@
  * standard output when only that is a terminal) and names the parameter,
  * its prompt text and its default:
  *     IN - Input FITS file [obs.fits] (? for help):
- * The answer is read from standard input, a line at a time; when standard
- * input is not a terminal (a pipe, a file) its lines are read as answers
- * without a prompt. An answer is trimmed of surrounding blanks, and then:
+ * The answer is read from the terminal, a line at a time. When standard
+ * input is not a terminal (a pipe, a file, closed) no one is asked and
+ * nothing is read from it: its lines belong to the program's caller (a
+ * shell loop's next file name), and the request fails with PARAM__NOVALUE.
+ * An answer is trimmed of surrounding blanks, and then:
  *   - an empty answer takes the default, or asks again when there is none;
  *   - "?" shows the help (the prompt text, the default and the words
  *     below) and asks again;
@@ -35,9 +37,9 @@
  * (IN=:null) or a value the application set.
  *
  * The service never blocks on a missing user and never invents a value:
- * when standard input gives no further line (closed, at its end, or a
- * terminal's end-of-input), the request fails with PARAM__NOVALUE and a
- * report that names the parameter. A default is taken only by a user who
+ * when no terminal can answer (standard input is not one, or the user ends
+ * its input), the request fails with PARAM__NOVALUE and a report that
+ * names the parameter. A default is taken only by a user who
  * answers with an empty line.
  *
  * Every function takes an inherited status last and does nothing while it
@@ -61,8 +63,8 @@ extern "C" {
 #define PARAM__NULL 146703163
 /* The user answered with the abort word. */
 #define PARAM__ABORT 146703171
-/* No value can be obtained: standard input gives no further line to
- * answer a prompt, or (parameterFileName) the parameter has no value. */
+/* No value can be obtained: no terminal answers a prompt, or
+ * (parameterFileName) the parameter has no value. */
 #define PARAM__NOVALUE 146703427
 /* No such parameter: an invalid name, or a name or index never named. */
 #define PARAM__UNKNOWN 146703435
@@ -84,6 +86,11 @@ void setParameterArguments(int argc, const char *const *argv, int *status);
  * setParameterArguments takes, else 0. */
 int isParameterWord(const char *word);
 
+/* 1 if a request that has to prompt can ask the user (standard input is
+ * a terminal), else 0: a caller that would cancel a parameter to ask again
+ * can first see whether anyone will answer. */
+int parameterCanPrompt(void);
+
 /* Gives the parameter `name` a prompt text and a default value (C strings;
  * null or "" for none); both replace earlier ones. Reports an invalid name
  * (PARAM__UNKNOWN). */
@@ -98,7 +105,7 @@ void setParameter(const char *name, const char *value, int *status);
  * characters blank padded without a terminator; the value becomes the
  * parameter's current value. Fails, reporting and leaving `value` as it
  * was, with PARAM__NULL or PARAM__ABORT for those answers, PARAM__NOVALUE
- * when no further line can be read, PARAM__UNKNOWN for an invalid name and
+ * when a prompt is needed and no terminal answers it, PARAM__UNKNOWN for an invalid name and
  * PARAM__TOOLONG for a value longer than `valueLength` (the value is not
  * kept, so the next request obtains another). */
 void getParameterString(const char *name, char *value, int valueLength, int *status);

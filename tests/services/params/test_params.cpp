@@ -1,10 +1,9 @@
 // The parameter service: where a value comes from and in what order, the
 // answers a user can give (values, defaults, the null and abort words),
-// what happens without any further line of input, names and their
-// validity, and the file a parameter refers to. The user's answers come
-// through a pipe on standard input, as a program's piped input would; the
-// prompt on a real terminal is tested through a pseudo-terminal
-// (tests/fyr/prompt_session.py).
+// what happens when no terminal answers, names and their validity, and the
+// file a parameter refers to. The user's answers are typed on a
+// pseudo-terminal that is standard input; the prompt as a user sees it is
+// tested by tests/fyr/prompt_session.py.
 #include "support.h"
 
 #include <fyrenv/errors.h>
@@ -13,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -139,22 +139,41 @@ TEST_F(ParamsTest, NullAndAbortWordsFailWithTheirStatusAndOneReport) {
     }
 }
 
-TEST_F(ParamsTest, WithoutAFurtherLineTheRequestFailsAtOnce) {
-    const char *expected = "No value for parameter IN: standard input is not a terminal and has "
-                           "no further line to answer its prompt (give IN=value on the command "
-                           "line).";
-    for (bool closed : {false, true}) {
-        SCOPED_TRACE(closed ? "standard input closed" : "standard input at its end");
+// Only a terminal is asked: the lines of a pipe are the program's caller's
+// (a shell loop's next file name) and stay unread.
+TEST_F(ParamsTest, WithoutATerminalToAnswerTheRequestFailsAtOnce) {
+    const std::string notTerminal = "No value for parameter IN: standard input is not a "
+                                    "terminal, so no one can answer its prompt (give IN=value "
+                                    "on the command line).";
+    struct Case {
+        const char *label;
+        std::function<StandardInput()> input;
+        bool terminal;
+        std::string unread;
+    };
+    const Case cases[] = {
+        {"closed", [] { return StandardInput::closed(); }, false, ""},
+        {"a pipe with lines", [] { return StandardInput::piped("a.fits\nb.fits\n"); }, false,
+         "a.fits\nb.fits\n"},
+        {"a terminal at its end", [] { return StandardInput("\n\n?\n"); }, true, ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
         fyrtest::discardReports();
-        StandardInput input = closed ? StandardInput::closed() : StandardInput("\n\n?\n");
+        StandardInput input = c.input();
         int status = 0;
         clearParameters();
         declareParameter("IN", "Input file", nullptr, &status);
+        EXPECT_EQ(parameterCanPrompt(), c.terminal ? 1 : 0);
         auto start = std::chrono::steady_clock::now();
         EXPECT_EQ(request("IN", &status), "(unchanged)");
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
         EXPECT_EQ(status, PARAM__NOVALUE);
-        EXPECT_EQ(fyrtest::pendingTexts(), std::vector<std::string>{expected});
+        EXPECT_EQ(fyrtest::pendingTexts(),
+                  std::vector<std::string>{
+                      c.terminal ? "No value for parameter IN: the terminal's input has ended."
+                                 : notTerminal});
+        EXPECT_EQ(input.unread(), c.unread);
     }
 }
 
