@@ -18,6 +18,9 @@
  * CFITSIO's own calls keep a status of their own (fstat here), and they
  * need a file: call them only while fyr's status is 0.
  */
+/* The services' short names (flushErrors for fyrenv_flushErrors), asked
+ * for before the first header. */
+#define FYRENV_SHORT_NAMES
 #include <fyr.h>            /* the fyr functions; includes fitsio.h and kel.h */
 #include <fyrenv/errors.h>  /* flushErrors, annulErrors: the pending reports */
 #include <fyrenv/history.h> /* the dataset history service */

@@ -20,6 +20,9 @@
  * to end in row order; strings are fixed-width, blank padded, with no
  * terminators.
  */
+/* The services' short names (flushErrors for fyrenv_flushErrors), asked
+ * for before the first header. */
+#define FYRENV_SHORT_NAMES
 #include <fyr.h>           /* the fyr functions; includes fitsio.h and kel.h */
 #include <fyrenv/errors.h> /* flushErrors: the pending reports */
 

@@ -14,6 +14,11 @@
  * (*kelGetStatusPtr()) before they call their routine: when it is set they
  * return without calling it and without writing *status further.
  *
+ * The services' functions named here by their short names (kelI2P,
+ * flushErrors) are declared as fyrenv_kelI2P, fyrenv_flushErrors ...;
+ * the short names exist only for a program that defines
+ * FYRENV_SHORT_NAMES before its first include (fyrenv/names.h).
+ *
  * Threads: any thread may call these functions, the object library
  * (fyrenv/kel.h) and the error service (fyrenv/errors.h) at any time.
  *   Per thread: the error service's pending reports, marks, contexts and

@@ -4,12 +4,15 @@ on a real pseudo-terminal, reading its prompts and typing answers, or
 without any terminal, with standard input closed.
 
     prompt_session.py PROGRAM SCENARIO
+    prompt_session.py PROGRAM --answers ANSWER...
 
 PROGRAM is prompted_files (or fyrhead for the fyrhead scenarios). Each
 scenario runs in a fresh temporary folder holding good.fits and
 exists.fits. Every wait has a deadline and the program is killed when it
 passes, so a program that hangs fails its test instead of stopping the
-run. Exits 0 when the scenario passed, 1 with the transcript otherwise.
+run. With --answers, PROGRAM runs in the current folder and each ANSWER is
+typed at the next prompt; it must then end with exit code 0. Exits 0 when
+the scenario passed, 1 with the transcript otherwise.
 """
 
 import os
@@ -235,8 +238,25 @@ def check_counts(text, counts):
                          % (piece, seen, count, text))
 
 
+def answer_prompts(program, answers):
+    steps = []
+    for answer in answers:
+        steps += [("expect", "(? for help): "), ("send", answer)]
+    try:
+        transcript, code = run_on_terminal(program, [], steps)
+        if code != 0:
+            raise Failed("exit code %d\n--- transcript ---\n%s" % (code, transcript))
+    except Failed as failure:
+        print("FAILED: %s" % failure)
+        return 1
+    print(transcript)
+    return 0
+
+
 def main():
     program, scenario = sys.argv[1], sys.argv[2]
+    if scenario == "--answers":
+        return answer_prompts(program, sys.argv[3:])
     with tempfile.TemporaryDirectory() as folder:
         os.chdir(folder)
         write_fits("good.fits")

@@ -2,6 +2,7 @@
  * it again read-only and checks its primary header through CFITSIO.
  * Exits 0 on success. Every installed header is included, so that each is
  * proved self-contained and clean C99. */
+#define FYRENV_SHORT_NAMES
 #include <fyr.h>
 #include <fyrenv/bridge.h>
 #include <fyrenv/errors.h>

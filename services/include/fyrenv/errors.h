@@ -58,55 +58,55 @@ extern "C" {
  * sets *status first; when it is 0 it is set to ERR__GENERAL. A report
  * that cannot be stored is counted instead (see Failures above); the
  * status is set either way. */
-void reportError(const char *name, const char *text, int *status);
+void fyrenv_reportError(const char *name, const char *text, int *status);
 
 /* Starts a new mark; releaseErrors ends it, keeping its reports pending in
  * the enclosing level. Neither allocates or can fail. */
-void markErrors(void);
-void releaseErrors(void);
+void fyrenv_markErrors(void);
+void fyrenv_releaseErrors(void);
 
 /* Sets *status aside and to 0 and starts a new level. endErrorContext ends
  * it: the reports made inside stay pending, and *status becomes the status
  * set aside when that was non-zero, otherwise the status set inside. */
-void beginErrorContext(int *status);
-void endErrorContext(int *status);
+void fyrenv_beginErrorContext(int *status);
+void fyrenv_endErrorContext(int *status);
 
 /* Discards, or shows, the reports of the innermost level; *status becomes
  * 0. A flush that cannot show them all leaves the rest pending, reports
  * that and returns ERR__GENERAL. */
-void annulErrors(int *status);
-void flushErrors(int *status);
+void fyrenv_annulErrors(int *status);
+void fyrenv_flushErrors(int *status);
 
 /* Message tokens. setToken drops trailing blanks of `text`. A token that
  * cannot be kept (memory ran out) is left unset, and the failure is
  * reported by the thread's next call that takes a status. */
-void setToken(const char *token, const char *text);
-void setTokenInt(const char *token, int value);
+void fyrenv_setToken(const char *token, const char *text);
+void fyrenv_setTokenInt(const char *token, int value);
 
 /* Expands `text` into `buffer` (blank padded, cut to `bufferLength`) and
  * sets *length to the characters written. Does nothing while *status is
  * set, but still clears the tokens. */
-void loadMessage(const char *name, const char *text, char *buffer, int bufferLength, int *length,
-                 int *status);
+void fyrenv_loadMessage(const char *name, const char *text, char *buffer, int bufferLength,
+                        int *length, int *status);
 
 /* Shows the expanded text; outputMessageIf only when the filter admits
  * `level`. outputBlank shows an empty line. Nothing while *status is set. */
-void outputMessage(const char *name, const char *text, int *status);
-void outputMessageIf(int level, const char *name, const char *text, int *status);
-void outputBlank(int *status);
+void fyrenv_outputMessage(const char *name, const char *text, int *status);
+void fyrenv_outputMessageIf(int level, const char *name, const char *text, int *status);
+void fyrenv_outputBlank(int *status);
 
 /* The message filter level, 1 to 3. Another value is reported and refused. */
-void setMessageFilter(int level, int *status);
-int messageFilter(void);
+void fyrenv_setMessageFilter(int level, int *status);
+int fyrenv_messageFilter(void);
 
 /* What the service holds for the calling thread: its pending reports of
  * all levels, oldest first, indexed from 0. The strings stay valid until
  * the thread's next call that changes its pending reports. These never
  * allocate or fail. */
-int pendingErrorCount(void);
-const char *pendingErrorName(int index);
-const char *pendingErrorText(int index);
-int pendingErrorStatus(int index);
+int fyrenv_pendingErrorCount(void);
+const char *fyrenv_pendingErrorName(int index);
+const char *fyrenv_pendingErrorText(int index);
+int fyrenv_pendingErrorStatus(int index);
 
 /* The output seam. `stream` is OUTPUT_MESSAGES or OUTPUT_ERRORS; `line` is
  * one line without its newline, each control character in it (codes 0-31
@@ -117,7 +117,7 @@ int pendingErrorStatus(int index);
 #define OUTPUT_MESSAGES 1
 #define OUTPUT_ERRORS 2
 typedef void (*OutputSink)(int stream, const char *line, void *context);
-void setOutputSink(OutputSink sink, void *context);
+void fyrenv_setOutputSink(OutputSink sink, void *context);
 
 #ifdef __cplusplus
 }

@@ -11,7 +11,7 @@ extern "C" {
 #endif
 
 /* 1 if a file of exactly this name (a C string) exists, else 0. */
-int fileExists(const char *name);
+int fyrenv_fileExists(const char *name);
 
 #ifdef __cplusplus
 }

@@ -39,23 +39,24 @@ extern "C" {
 /* A new dataset called `reference` with an empty history created on
  * `created` (null: now, in UTC) in update mode `mode` (null: "NORMAL", at
  * most 8 characters). Returns its identifier; 0 after a report. */
-int historyOpen(const char *reference, const char *created, const char *mode, int *status);
+int fyrenv_historyOpen(const char *reference, const char *created, const char *mode, int *status);
 
 /* Closes the dataset and forgets its history. Runs whatever *status holds;
  * 0 is accepted and does nothing; an identifier of no open dataset is
  * reported only while *status is 0. */
-void historyClose(int dataset, int *status);
+void fyrenv_historyClose(int dataset, int *status);
 
 /* Adds a record written on `date` (null: now) by `application` on `host`
  * for `user`, with lines of `width` characters (1 to HISTORY__MAXWIDTH)
  * and the dataset reference `reference` (null: the dataset's own). Returns
  * its number; 0 after a report. */
-int historyAddRecord(int dataset, const char *date, const char *application, const char *user,
-                     const char *host, int width, const char *reference, int *status);
+int fyrenv_historyAddRecord(int dataset, const char *date, const char *application,
+                            const char *user, const char *host, int width, const char *reference,
+                            int *status);
 
 /* Appends the text line `line` to record `record`. A line longer than the
  * record's width is refused and reported, never cut. */
-void historyAddText(int dataset, int record, const char *line, int *status);
+void fyrenv_historyAddText(int dataset, int record, const char *line, int *status);
 
 /* The text of `item` (any case) for record `record` into `value`: exactly
  * `length` characters, blank padded or cut, without a terminator. Record 0
@@ -63,10 +64,11 @@ void historyAddText(int dataset, int record, const char *line, int *status);
  * a record's items are "DATE", "APPLICATION", "USER", "HOST", "WIDTH" (its
  * decimal text) and "REFERENCE". Another item, or a record outside 0 to the
  * count, is reported. */
-void historyInfo(int dataset, const char *item, int record, char *value, int length, int *status);
+void fyrenv_historyInfo(int dataset, const char *item, int record, char *value, int length,
+                        int *status);
 
 /* The number of records into *count. */
-void historyRecordCount(int dataset, int *count, int *status);
+void fyrenv_historyRecordCount(int dataset, int *count, int *status);
 
 /* The callback of historyOutput, called as a Fortran routine: the number
  * of lines, an array of that many texts of one common length end to end
@@ -78,7 +80,7 @@ typedef void (*HistoryCallback)(const int *nlines, const char *text, int *status
  * each padded to the record's width, to `callback` in one or more calls,
  * all made before it returns. No call is made for a record without lines;
  * a status that the callback sets stops the calls and is returned. */
-void historyOutput(int dataset, int record, HistoryCallback callback, int *status);
+void fyrenv_historyOutput(int dataset, int record, HistoryCallback callback, int *status);
 
 #ifdef __cplusplus
 }

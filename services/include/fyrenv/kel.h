@@ -74,78 +74,78 @@ typedef struct KelKeyMap KelKeyMap;
  * made since its kelBegin and not exported is annulled. kelEnd runs
  * whatever *status holds; without a context begun it reports (only while
  * *status is 0). */
-void kelBegin(int *status);
-void kelEnd(int *status);
+void fyrenv_kelBegin(int *status);
+void fyrenv_kelEnd(int *status);
 
 /* Moves `object` from the current context to the enclosing one, so the
  * current context's kelEnd leaves it alone. Runs whatever *status holds;
  * a bad identifier is reported only while *status is 0. */
-void kelExport(int object, int *status);
+void fyrenv_kelExport(int object, int *status);
 
 /* Annuls the identifier `object`; the object goes when nothing else (a
  * KeyMap entry) holds it. 0 is accepted and does nothing. Runs whatever
  * *status holds; a bad identifier is reported only while *status is 0. */
-void kelAnnul(int object, int *status);
+void fyrenv_kelAnnul(int object, int *status);
 
 /* 1 when `object` names a live object, else 0 (no report). */
-int kelIsValid(int object, int *status);
+int fyrenv_kelIsValid(int object, int *status);
 
 /* The number of live objects (identifiers not yet annulled or ended) of
  * every thread and context: what a caller checks for leaks. Cannot fail. */
-int kelObjectCount(void);
+int fyrenv_kelObjectCount(void);
 
 /* The class name of `object` ("FitsChan", "KeyMap", "Wcs", "FitsTable")
  * into `name`, a buffer of `length` bytes. */
-void kelClassName(int object, char *name, int length, int *status);
+void fyrenv_kelClassName(int object, char *name, int length, int *status);
 
 /* ---- The C binding's conversions ---- */
 
 /* The object library's own status, which the C binding passes to
  * kelP2I and kelI2P and tests before it calls a routine. */
-int *kelGetStatusPtr(void);
+int *fyrenv_kelGetStatusPtr(void);
 
 /* The identifier that `pointer` stands for; 0 for a null pointer. A
  * pointer that names no live object is reported and gives 0. */
-int kelP2I(const void *pointer, int *status);
+int fyrenv_kelP2I(const void *pointer, int *status);
 
 /* The pointer that stands for the identifier `object`; null for 0. An
  * identifier of no live object is reported and gives null. */
-void *kelI2P(int object, int *status);
+void *fyrenv_kelI2P(int object, int *status);
 
 /* ---- FitsChan: an ordered list of 80-column header cards ---- */
 
 /* A new, empty FitsChan. `source` and `sink` must be null and `options`
  * blank; anything else is reported and gives 0. */
-int kelFitsChan(const void *source, const void *sink, const char *options, int *status);
+int fyrenv_kelFitsChan(const void *source, const void *sink, const char *options, int *status);
 
 /* Removes every card of `fc`. */
-void kelEmptyFits(int fc, int *status);
+void fyrenv_kelEmptyFits(int fc, int *status);
 
 /* Takes room for `ncards` cards in all at once, for a channel about to be
  * filled with a header whose size is known, so that filling it makes no
  * further allocation; the cards and the current card stay. */
-void kelReserveFits(int fc, int ncards, int *status);
+void fyrenv_kelReserveFits(int fc, int ncards, int *status);
 
 /* Puts `card` (printable ASCII, at most 80 characters without trailing
  * blanks, kept byte for byte and padded to 80) before the current card,
  * or over it when `overwrite` is non-zero; the current card then follows
  * the new one. A card with other characters or more than 80 is reported
  * and the channel is left unchanged. */
-void kelPutFits(int fc, const char *card, int overwrite, int *status);
+void fyrenv_kelPutFits(int fc, const char *card, int overwrite, int *status);
 
 /* Clears an attribute of `object`: a FitsChan's "Card" (any case) makes
  * its first card current. Any other attribute is reported. */
-void kelClear(int object, const char *attribute, int *status);
+void fyrenv_kelClear(int object, const char *attribute, int *status);
 
 /* Looks for the next card, from the current one on, whose name matches
  * the template `name` ("%d" one or more digits, "%f" alone any card;
  * case does not matter). Found: 1, the card into `card` (80 columns and a
  * NUL) and the card made current, or the card after it when `inc` is
  * non-zero. Not found: 0, and the channel is at its end. */
-int kelFindFits(int fc, const char *name, char card[81], int inc, int *status);
+int fyrenv_kelFindFits(int fc, const char *name, char card[81], int inc, int *status);
 
 /* Deletes the current card; the next card becomes current. */
-void kelDelFits(int fc, int *status);
+void fyrenv_kelDelFits(int fc, int *status);
 
 /* The value of the first card, in the whole channel, whose name matches
  * the template `name`: kelGetFitsI a decimal integer into *value,
@@ -154,8 +154,8 @@ void kelDelFits(int fc, int *status);
  * of `length` bytes. 1 when found, 0 when no card
  * matches (no report); a card whose value is not of the kind asked for is
  * reported. The current card does not move. */
-int kelGetFitsI(int fc, const char *name, int *value, int *status);
-int kelGetFitsS(int fc, const char *name, char *value, int length, int *status);
+int fyrenv_kelGetFitsI(int fc, const char *name, int *value, int *status);
+int fyrenv_kelGetFitsS(int fc, const char *name, char *value, int length, int *status);
 
 /* Reads the first object that the cards of `chan` describe (a world
  * coordinate description with its distortions, a Wcs object: the primary
@@ -163,17 +163,17 @@ int kelGetFitsS(int fc, const char *name, char *value, int length, int *status);
  * read from and returns its new identifier; 0 when the channel describes
  * none. A card whose value cannot be read is no failure: it stays, and the
  * description is read from the others. README.md lists the keywords. */
-int kelRead(int chan, int *status);
+int fyrenv_kelRead(int chan, int *status);
 
 /* The index (from 1) of the current card; kelNCard + 1 at the end. */
-int kelGetCard(int fc, int *status);
+int fyrenv_kelGetCard(int fc, int *status);
 
 /* Makes card `card` (from 1) current; below 1 gives the first card and
  * beyond the last the end of the channel. */
-void kelSetCard(int fc, int card, int *status);
+void fyrenv_kelSetCard(int fc, int card, int *status);
 
 /* The number of cards in `fc`. */
-int kelNCard(int fc, int *status);
+int fyrenv_kelNCard(int fc, int *status);
 
 /* ---- FitsTable ----
  *
@@ -199,73 +199,73 @@ int kelNCard(int fc, int *status);
  * TFIELDS gives no columns; `header` 0 gives an empty table without cards.
  * `options` must be blank. Reports a missing TFORMn, a TFORMn or TDIMn
  * that cannot be read or that disagree, and two columns of one name. */
-int kelFitsTable(int header, const char *options, int *status);
+int fyrenv_kelFitsTable(int header, const char *options, int *status);
 
 /* A new FitsChan holding the whole header of a binary-table extension for
  * the table as it is: XTENSION, BITPIX, NAXIS, NAXIS1, NAXIS2 (NRow),
  * PCOUNT, GCOUNT, TFIELDS, then TTYPEn, TFORMn, TDIMn (for a cell of more
  * than one axis) and TUNITn of each column, then the table's other cards
  * in their order. The caller annuls it. */
-int kelGetTableHeader(int table, int *status);
+int fyrenv_kelGetTableHeader(int table, int *status);
 
 /* An integer attribute of a table: "NRow", "NColumn", or "ColumnType(",
  * "ColumnLength(", "ColumnLenC(" (string length, 0 for other columns) or
  * "ColumnNdim(" (axes of a cell) followed by a column name and ")". An
  * unknown attribute or column is reported. */
-int kelGetI(int table, const char *attribute, int *status);
+int fyrenv_kelGetI(int table, const char *attribute, int *status);
 
 /* The name of column `index` (from 1) into name[201]; the unit of the
  * column named `column` into a buffer of `length` bytes (blank when it has
  * none). A column that is not there is reported. */
-void kelColumnName(int table, int index, char name[201], int *status);
-void kelColumnUnit(int table, const char *column, char *unit, int length, int *status);
+void fyrenv_kelColumnName(int table, int index, char name[201], int *status);
+void fyrenv_kelColumnUnit(int table, const char *column, char *unit, int length, int *status);
 
 /* Bytes of the column's data for all NRow rows as kelGetColumnData gives
  * them (a string column: elements times the string length); 0 for a column
  * that holds no data. */
-size_t kelColumnSize(int table, const char *column, int *status);
+size_t fyrenv_kelColumnSize(int table, const char *column, int *status);
 
 /* Copies the column's data for all NRow rows into `data`, as many whole
  * elements as `size` bytes hold, and sets *nelem to the elements copied.
  * Undefined float elements become `fnull`, undefined double elements
  * `dnull`; missing integer elements are 0 and missing strings blank. A
  * column that holds no data copies nothing. */
-void kelGetColumnData(int table, const char *column, float fnull, double dnull, size_t size,
-                      void *data, size_t *nelem, int *status);
+void fyrenv_kelGetColumnData(int table, const char *column, float fnull, double dnull, size_t size,
+                             void *data, size_t *nelem, int *status);
 
 /* Replaces the column's data with a copy of the `size` bytes at `data`
  * (null is accepted when `size` is 0), which must be whole rows, at most
  * 2147483647 of them. For a string column `clen` is the length of each
  * string (at least 1) and becomes the column's string length; otherwise it
  * is ignored. A column that holds no data is reported. */
-void kelPutColumnData(int table, const char *column, int clen, size_t size, const void *data,
-                      int *status);
+void fyrenv_kelPutColumnData(int table, const char *column, int clen, size_t size, const void *data,
+                             int *status);
 
 /* Adds a column without data at the end: `name` of 1 to 68 characters, not
  * yet in the table; `type` one of the six codes that hold data; a cell of
  * `ndim` axes of lengths dims[0..ndim-1] (0 axes: one element); for a
  * string column `clen`, the length of its strings, and the axes count the
  * strings. `unit` may be blank or null. */
-void kelAddColumn(int table, const char *name, int type, int ndim, const int *dims, int clen,
-                  const char *unit, int *status);
+void fyrenv_kelAddColumn(int table, const char *name, int type, int ndim, const int *dims, int clen,
+                         const char *unit, int *status);
 
 /* ---- KeyMap: named values in the order their keys were first put ---- */
 
 /* A new, empty KeyMap; `options` must be blank (otherwise reported, 0). */
-int kelKeyMap(const char *options, int *status);
+int fyrenv_kelKeyMap(const char *options, int *status);
 
 /* The number of entries, and the key of entry `index` (from 1, in order)
  * into `key` (200 characters and a NUL); an index out of range is
  * reported. */
-int kelMapSize(int map, int *status);
-void kelMapKey(int map, int index, char key[201], int *status);
+int fyrenv_kelMapSize(int map, int *status);
+void fyrenv_kelMapKey(int map, int index, char key[201], int *status);
 
 /* Whether `key` is there (1 or 0); the number of values it holds (1 for a
  * scalar) and its type code (KEL__INTTYPE, KEL__DOUBLETYPE,
  * KEL__STRINGTYPE, KEL__OBJECTTYPE), 0 and KEL__BADTYPE when absent. */
-int kelMapHasKey(int map, const char *key, int *status);
-int kelMapLength(int map, const char *key, int *status);
-int kelMapType(int map, const char *key, int *status);
+int fyrenv_kelMapHasKey(int map, const char *key, int *status);
+int fyrenv_kelMapLength(int map, const char *key, int *status);
+int fyrenv_kelMapType(int map, const char *key, int *status);
 
 /* Put a scalar (0) or a vector of `count` values (1) under `key`, which is
  * 1 to 200 characters without trailing blanks and case-sensitive. A key
@@ -273,16 +273,17 @@ int kelMapType(int map, const char *key, int *status);
  * text loses its trailing blanks; an object entry holds a reference of its
  * own, so the object outlives the caller's identifier. `comment` is kept
  * but not read back. A blank or too long key is reported. */
-void kelMapPut0I(int map, const char *key, int value, const char *comment, int *status);
-void kelMapPut0D(int map, const char *key, double value, const char *comment, int *status);
-void kelMapPut0C(int map, const char *key, const char *value, const char *comment, int *status);
-void kelMapPut0A(int map, const char *key, int object, const char *comment, int *status);
-void kelMapPut1I(int map, const char *key, int count, const int *values, const char *comment,
-                 int *status);
-void kelMapPut1D(int map, const char *key, int count, const double *values, const char *comment,
-                 int *status);
-void kelMapPut1C(int map, const char *key, int count, const char *const *values,
-                 const char *comment, int *status);
+void fyrenv_kelMapPut0I(int map, const char *key, int value, const char *comment, int *status);
+void fyrenv_kelMapPut0D(int map, const char *key, double value, const char *comment, int *status);
+void fyrenv_kelMapPut0C(int map, const char *key, const char *value, const char *comment,
+                        int *status);
+void fyrenv_kelMapPut0A(int map, const char *key, int object, const char *comment, int *status);
+void fyrenv_kelMapPut1I(int map, const char *key, int count, const int *values, const char *comment,
+                        int *status);
+void fyrenv_kelMapPut1D(int map, const char *key, int count, const double *values,
+                        const char *comment, int *status);
+void fyrenv_kelMapPut1C(int map, const char *key, int count, const char *const *values,
+                        const char *comment, int *status);
 
 /* Get the value under `key`: 1 when it is there, 0 (no report, nothing
  * written) when it is not. Values convert where they can: an integer to a
@@ -294,12 +295,12 @@ void kelMapPut1C(int map, const char *key, int count, const char *const *values,
  * one value reads as a scalar, any other length is reported. kelMapGet1*
  * write up to `room` values and their number into *count; a longer vector
  * is reported. */
-int kelMapGet0I(int map, const char *key, int *value, int *status);
-int kelMapGet0D(int map, const char *key, double *value, int *status);
-int kelMapGet0C(int map, const char *key, char *value, int length, int *status);
-int kelMapGet0A(int map, const char *key, int *object, int *status);
-int kelMapGet1I(int map, const char *key, int room, int *count, int *values, int *status);
-int kelMapGet1D(int map, const char *key, int room, int *count, double *values, int *status);
+int fyrenv_kelMapGet0I(int map, const char *key, int *value, int *status);
+int fyrenv_kelMapGet0D(int map, const char *key, double *value, int *status);
+int fyrenv_kelMapGet0C(int map, const char *key, char *value, int length, int *status);
+int fyrenv_kelMapGet0A(int map, const char *key, int *object, int *status);
+int fyrenv_kelMapGet1I(int map, const char *key, int room, int *count, int *values, int *status);
+int fyrenv_kelMapGet1D(int map, const char *key, int room, int *count, double *values, int *status);
 
 /* ---- Wcs: a world coordinate system read by kelRead ---- */
 
@@ -308,16 +309,16 @@ int kelMapGet1D(int map, const char *key, int room, int *count, double *values, 
  * "DP1.NAXES"): kelWcsGetC as text (a string unquoted, a number as
  * written) into `value` of `length` bytes, kelWcsGetD as a number (a
  * string value is reported). 1 when the Wcs holds it, else 0. */
-int kelWcsGetC(int wcs, const char *keyword, char *value, int length, int *status);
-int kelWcsGetD(int wcs, const char *keyword, double *value, int *status);
+int fyrenv_kelWcsGetC(int wcs, const char *keyword, char *value, int length, int *status);
+int fyrenv_kelWcsGetD(int wcs, const char *keyword, double *value, int *status);
 
 /* The number of axes: WCSAXES or the largest axis number of the
  * description's keywords, whichever is larger. */
-int kelWcsNAxis(int wcs, int *status);
+int fyrenv_kelWcsNAxis(int wcs, int *status);
 
 /* The alternate letter of the description into *letter: ' ' for the
  * primary one, 'A' to 'Z' otherwise. */
-void kelWcsAlternate(int wcs, char *letter, int *status);
+void fyrenv_kelWcsAlternate(int wcs, char *letter, int *status);
 
 #ifdef __cplusplus
 }

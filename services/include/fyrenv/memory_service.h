@@ -24,26 +24,26 @@ typedef struct MemoryBlock MemoryBlock;
 /* A new block of `size` bytes (contents undefined) in *block. A negative
  * size or a failed allocation is reported and sets *status to ERR__GENERAL;
  * *block is then null. Does nothing while *status is set. */
-void allocateMemory(long size, MemoryBlock **block, int *status);
+void fyrenv_allocateMemory(long size, MemoryBlock **block, int *status);
 
 /* A new block of `count` 32-bit integers, all 0. */
-void allocateIntegers(long count, MemoryBlock **block, int *status);
+void fyrenv_allocateIntegers(long count, MemoryBlock **block, int *status);
 
 /* Frees *block (null is accepted) and sets it to null; runs whatever
  * *status holds and never changes it. */
-void freeMemory(MemoryBlock **block, int *status);
+void fyrenv_freeMemory(MemoryBlock **block, int *status);
 
 /* The block's memory; null for a null block. */
-void *blockAddress(const MemoryBlock *block);
+void *fyrenv_blockAddress(const MemoryBlock *block);
 
 /* Number of blocks allocated and not yet freed. */
-long blocksInUse(void);
+long fyrenv_blocksInUse(void);
 
 /* Removes the file whose name is `name` without trailing blanks (a
  * blank-padded buffer of `length` characters). A failure is reported with
  * the system's reason and sets *status to ERR__GENERAL. Does nothing while
  * *status is set. */
-void removeFile(const char *name, int length, int *status);
+void fyrenv_removeFile(const char *name, int length, int *status);
 
 #ifdef __cplusplus
 }

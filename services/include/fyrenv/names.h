@@ -1,18 +1,28 @@
 /*
- * Link names of the services library.
+ * Short names of the services' functions, for the programs that ask for
+ * them.
  *
- * Every C function of the services' headers keeps its contract name in the
- * source (reportError, getUnit, kelAnnul ...) and is exported under that
- * name with the prefix fyrenv_, as these macros map it: an application's
- * own function called reportError or toUpper never meets ours at link time.
- * Every public header of the services includes this one first, so a caller
- * writes the contract names and links the prefixed ones. A new function of
- * a service's header gets its line here.
+ * The services' headers declare every C function under its real, exported
+ * name, which carries the prefix fyrenv_ (fyrenv_reportError,
+ * fyrenv_getUnit, fyrenv_kelAnnul ...): an application's own reportError
+ * or toUpper never meets ours, at link time or in its source. Including a
+ * header defines no macro on a word without that prefix.
+ *
+ * The headers' comments call the functions by their short names. A
+ * program that wants to write those defines FYRENV_SHORT_NAMES before it
+ * includes any of the headers (or with -DFYRENV_SHORT_NAMES); each short
+ * name is then a macro for the prefixed one, as CFITSIO's longnam.h maps
+ * its long names:
+ *     #define FYRENV_SHORT_NAMES
+ *     #include <fyr.h>
+ *     ...  flushErrors(&status);   (calls fyrenv_flushErrors)
+ * The services and fyr itself are built that way. A new function of a
+ * service's header gets its line here.
  *
  * The Fortran entry points of the error service (FLUSHERRORS ...) keep the
  * names that Fortran callers write.
  */
-#ifndef FYRENV_NAMES_H
+#if defined(FYRENV_SHORT_NAMES) && !defined(FYRENV_NAMES_H)
 #define FYRENV_NAMES_H
 
 /* errors.h: error and message service */

@@ -80,26 +80,27 @@ extern "C" {
  * parameter NAME that value; a later word for the same name wins. Other
  * words are the application's own and are ignored. A second call adds its
  * words to those of the first. */
-void setParameterArguments(int argc, const char *const *argv, int *status);
+void fyrenv_setParameterArguments(int argc, const char *const *argv, int *status);
 
 /* 1 if `word` (a C string) is a NAME=value word that
  * setParameterArguments takes, else 0. */
-int isParameterWord(const char *word);
+int fyrenv_isParameterWord(const char *word);
 
 /* 1 if a request that has to prompt can ask the user (standard input is
  * a terminal), else 0: a caller that would cancel a parameter to ask again
  * can first see whether anyone will answer. */
-int parameterCanPrompt(void);
+int fyrenv_parameterCanPrompt(void);
 
 /* Gives the parameter `name` a prompt text and a default value (C strings;
  * null or "" for none); both replace earlier ones. Reports an invalid name
  * (PARAM__UNKNOWN). */
-void declareParameter(const char *name, const char *prompt, const char *defaultValue, int *status);
+void fyrenv_declareParameter(const char *name, const char *prompt, const char *defaultValue,
+                             int *status);
 
 /* Sets the value of `name`, ahead of the command line: the next request
  * returns it, unless cancelParameter comes first. Reports an invalid name
  * (PARAM__UNKNOWN). */
-void setParameter(const char *name, const char *value, int *status);
+void fyrenv_setParameter(const char *name, const char *value, int *status);
 
 /* Obtains the value of `name` (see above) into `value`, `valueLength`
  * characters blank padded without a terminator; the value becomes the
@@ -108,16 +109,16 @@ void setParameter(const char *name, const char *value, int *status);
  * when a prompt is needed and no terminal answers it, PARAM__UNKNOWN for an invalid name and
  * PARAM__TOOLONG for a value longer than `valueLength` (the value is not
  * kept, so the next request obtains another). */
-void getParameterString(const char *name, char *value, int valueLength, int *status);
+void fyrenv_getParameterString(const char *name, char *value, int valueLength, int *status);
 
 /* Forgets the current value of `name` and makes the next request prompt
  * the user, passing over the application's value and the command line.
  * Reports an invalid name (PARAM__UNKNOWN). */
-void cancelParameter(const char *name, int *status);
+void fyrenv_cancelParameter(const char *name, int *status);
 
 /* The index (from 1) of the parameter `name` in *index. Reports
  * PARAM__UNKNOWN for an invalid name or one that nothing has named. */
-void findParameter(const char *name, int *index, int *status);
+void fyrenv_findParameter(const char *name, int *index, int *status);
 
 /* The name of the file that the parameter of index `index` refers to: its
  * current value, the one a request would return without prompting, as
@@ -126,11 +127,11 @@ void findParameter(const char *name, int *index, int *status);
  * an index that findParameter did not give, PARAM__NOVALUE when the
  * parameter has no value (or holds the null or abort word) and
  * PARAM__TOOLONG when the name does not fit. */
-void parameterFileName(int index, char *fileName, int fileNameLength, int *status);
+void fyrenv_parameterFileName(int index, char *fileName, int fileNameLength, int *status);
 
 /* Forgets every parameter and the command line, as at the start of a
  * program. */
-void clearParameters(void);
+void fyrenv_clearParameters(void);
 
 #ifdef __cplusplus
 }

@@ -22,39 +22,40 @@ extern "C" {
 #endif
 
 /* Length of `text` without its trailing blanks. */
-int usedLength(const char *text, int length);
+int fyrenv_usedLength(const char *text, int length);
 
 /* Copies `text` without its trailing blanks into `buffer` after *position
  * characters and advances *position; stops at the end of the buffer (a text
  * that does not fit is cut). */
-void appendString(const char *text, int textLength, char *buffer, int bufferLength, int *position);
+void fyrenv_appendString(const char *text, int textLength, char *buffer, int bufferLength,
+                         int *position);
 
 /* appendString for the decimal text of `value`. */
-void putInteger(int value, char *buffer, int bufferLength, int *position);
+void fyrenv_putInteger(int value, char *buffer, int bufferLength, int *position);
 
 /* Writes the decimal text of `value` into `text`, blank padded, and its
  * length into *used. Sets *status to ERR__GENERAL when it does not fit
  * (nothing is reported). Does nothing while *status is set. */
-void intToString(int value, char *text, int length, int *used, int *status);
+void fyrenv_intToString(int value, char *text, int length, int *used, int *status);
 
 /* Reads a decimal integer (optional sign, surrounding blanks allowed) from
  * the first `length` characters of `text`. Sets *status to ERR__GENERAL
  * when they are not an integer or out of range, without a report, so that a
  * caller may test and reset it. Does nothing while *status is set. */
-void stringToInt(const char *text, int length, int *value, int *status);
+void fyrenv_stringToInt(const char *text, int length, int *value, int *status);
 
 /* 1-based position of the last `c` in `text`, 0 if there is none. */
-int lastOccurrence(const char *text, int length, char c);
+int fyrenv_lastOccurrence(const char *text, int length, char c);
 
 /* The two-letter English ordinal suffix of `value` ("st", "nd", "rd", "th"). */
-void ordinalSuffix(int value, char suffix[2]);
+void fyrenv_ordinalSuffix(int value, char suffix[2]);
 
 /* In place, over the whole buffer. */
-void toUpper(char *text, int length);
-void toLower(char *text, int length);
+void fyrenv_toUpper(char *text, int length);
+void fyrenv_toLower(char *text, int length);
 
 /* Removes every blank, moving the rest left and padding the end with blanks. */
-void removeBlanks(char *text, int length);
+void fyrenv_removeBlanks(char *text, int length);
 
 #ifdef __cplusplus
 }

@@ -27,25 +27,25 @@ extern "C" {
 /* Reserves a free unit and puts it in *unit. When none is left, reports
  * "No free FITS unit numbers are left." and sets *status to ERR__GENERAL.
  * Does nothing while *status is set. */
-void getUnit(int *unit, int *status);
+void fyrenv_getUnit(int *unit, int *status);
 
 /* Gives `unit` back once no file is open under it (CFITSIO's close leaves
  * the unit reserved for this call). Runs whatever *status holds and never
  * changes it or reports: a unit under which a file is still open, units that
  * were never handed out here (a C caller's pointer's unit) and numbers that
  * are no unit (0, -1, out of range) are left as they are. */
-void releaseUnit(int unit, int *status);
+void fyrenv_releaseUnit(int unit, int *status);
 
 /* The unit under which CFITSIO's unit table holds the open file `file`
  * (CFITS2Unit's answer). When the table holds none, the file is entered
  * under a free unit and *entered is set to 1, else to 0; such a unit stays
  * taken until releaseFileUnit gives it back. Returns 0 for a null file and
  * when no unit is free; nothing is reported. */
-int unitOfFile(fitsfile *file, int *entered);
+int fyrenv_unitOfFile(fitsfile *file, int *entered);
 
 /* Gives back a unit that unitOfFile entered, when it still holds `file`
  * (a close through fyr has already given it back). Never reports. */
-void releaseFileUnit(int unit, fitsfile *file);
+void fyrenv_releaseFileUnit(int unit, fitsfile *file);
 
 /* Puts the open file `file` under `unit`, a unit that getUnit reserved and
  * that holds no file, or, with a null `file`, takes the file that `unit`

@@ -47,23 +47,24 @@ typedef struct VoxProvenance VoxProvenance;
 
 /* A new provenance whose dataset 0 has `path`, `date` and `creator` (a null
  * text leaves that entry missing) and no parents. Returns its identifier. */
-int voxNewProv(const char *path, const char *date, const char *creator, int *status);
+int fyrenv_voxNewProv(const char *path, const char *date, const char *creator, int *status);
 
 /* Adds an ancestor with `path`, `date` and `creator` (null: missing) and no
  * parents yet; returns its index (1, 2, ...). */
-int voxAddAncestor(int prov, const char *path, const char *date, const char *creator, int *status);
+int fyrenv_voxAddAncestor(int prov, const char *path, const char *date, const char *creator,
+                          int *status);
 
 /* Sets the PARENTS of dataset `index` to the `count` indices `parents`, in
  * order; count 0 records a dataset known to have no parents. An index that
  * names no dataset, or the dataset itself, is reported and nothing changes. */
-void voxSetParents(int prov, int index, int count, const int *parents, int *status);
+void fyrenv_voxSetParents(int prov, int index, int count, const int *parents, int *status);
 
 /* Sets the MORE KeyMap of dataset `index`. The provenance holds the map
  * itself (not a copy), so the caller may annul its identifier. */
-void voxSetMore(int prov, int index, int more, int *status);
+void fyrenv_voxSetMore(int prov, int index, int more, int *status);
 
 /* The number of datasets (1 and more). */
-int voxCountProv(int prov, int *status);
+int fyrenv_voxCountProv(int prov, int *status);
 
 /* ---- Reading a provenance ---- */
 
@@ -76,28 +77,28 @@ int voxCountProv(int prov, int *status);
  * lists the root ancestors' indices the same way. With `nested` non-zero a
  * KeyMap inside MORE is shown as {KEY=value, ...}, otherwise as <KeyMap>;
  * a vector of numbers as (1, 2), of texts as <N texts>. */
-void voxFormatProv(int prov, int nested, int *kymap, int *status);
+void fyrenv_voxFormatProv(int prov, int nested, int *kymap, int *status);
 
 /* A copy of the provenance into *copy: of every dataset when
  * `withAncestors` is non-zero, otherwise of dataset 0 alone, without its
  * PARENTS. The copy shares the MORE maps of the original. */
-void voxCopyProv(int prov, int withAncestors, int *copy, int *status);
+void fyrenv_voxCopyProv(int prov, int withAncestors, int *copy, int *status);
 
 /* A new KeyMap describing dataset `index` into *keymap: "PATH", "DATE" and
  * "CREATOR" texts and a "PARENTS" vector of integers when present, and the
  * "MORE" KeyMap when set. An index that names no dataset is reported. */
-void voxGetProv(int prov, int index, int *keymap, int *status);
+void fyrenv_voxGetProv(int prov, int index, int *keymap, int *status);
 
 /* The root ancestors of dataset 0 into *keymap: a new KeyMap with one
  * integer entry per root ancestor, in increasing order of index, whose key
  * is the index's decimal text and whose value is the index. Empty for a
  * dataset without ancestors. */
-void voxRootProv(int prov, int *keymap, int *status);
+void fyrenv_voxRootProv(int prov, int *keymap, int *status);
 
 /* Releases the provenance *prov and sets *prov to VOX__NULL. Runs whatever
  * *status holds; VOX__NULL does nothing; a bad identifier is reported only
  * while *status is 0. */
-void voxFreeProv(int *prov, int *status);
+void fyrenv_voxFreeProv(int *prov, int *status);
 
 #ifdef __cplusplus
 }

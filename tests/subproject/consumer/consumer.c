@@ -1,5 +1,6 @@
 /* Links fyr::fyr from a build that took fyr in as a subproject: creates a
  * file, closes it and checks the run-time version against the headers. */
+#define FYRENV_SHORT_NAMES
 #include <fyr.h>
 #include <fyrenv/errors.h>
 
