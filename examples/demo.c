@@ -28,10 +28,6 @@
 
 #include <stdio.h>
 
-/* fyr_wprov has no C function: a C program calls the Fortran-binding
- * routine itself, with the unit that CFITSIO keeps for the file. */
-void fyr_wprov_(const int *iprov, const int *funit, int *status);
-
 /* Writes FOLDER/reduced.fit from the header in `fc`, with a history of two
  * records and a provenance of two raw observations. */
 static int writeReduced(const char *folder, int fc, int *status) {
@@ -43,7 +39,6 @@ static int writeReduced(const char *folder, int fc, int *status) {
     int prov = VOX__NULL;
     int parents[2];
     int more = 0;
-    int unit = 0;
     int i = 0;
     const char *const raw[2] = {"/data/raw/scan_0001.sdf", "/data/raw/scan_0002.sdf"};
     const char *const obsids[2] = {"acsis_00017_20090105T132241", "acsis_00018_20090105T134012"};
@@ -76,10 +71,7 @@ static int writeReduced(const char *folder, int fc, int *status) {
     /* The CADC archive reads PRODUCT from the primary header. */
     if (*status == 0) fits_write_key_str(fptr, "PRODUCT", "reduced", "Product type", &fstat);
     fyrWhisr(dataset, fptr, status);
-    if (*status == 0) {
-        unit = CFITS2Unit(fptr);
-        fyr_wprov_(&prov, &unit, status);
-    }
+    fyrWprov(kelI2P(prov, status), fptr, status);
     fyrPcadc(kelI2P(prov, status), fptr, status);
 
     /* Tables: binary-table extensions are appended here, before the close. */

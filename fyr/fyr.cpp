@@ -106,6 +106,17 @@ void fyrWhisr(int dataset, fitsfile *fptr, int *status) {
     });
 }
 
+void fyrWprov(VoxProvenance *prov, fitsfile *fptr, int *status) {
+    fyr::atBoundary("fyrWprov", status, [&] {
+        CallUnit unit = unitOf(fptr, status);
+        int lstatus = *status;
+        int iprov = objectId(prov);
+        if (objectLibraryFailed()) return;
+        locked([&] { fyr_wprov_(&iprov, &unit.number, &lstatus); });
+        *status = lstatus;
+    });
+}
+
 void fyrPcadc(VoxProvenance *prov, fitsfile *fptr, int *status) {
     fyr::atBoundary("fyrPcadc", status, [&] {
         CallUnit unit = unitOf(fptr, status);

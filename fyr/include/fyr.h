@@ -218,6 +218,18 @@ void fyrShowHeader(fitsfile *fptr, int all, int *status);
  * each byte outside printable ASCII shown as \xNN. */
 void fyrWhisr(int dataset, fitsfile *fptr, int *status);
 
+/* Writes the provenance `prov` (null: none, nothing is written) at the end
+ * of the current header of `fptr`, which must be open for update: under a
+ * heading card "/ Provenance:", for each dataset n of it (0 the dataset
+ * itself, then its ancestors) PRVPn (path), PRVIn (direct parents), PRVDn
+ * (creation date), PRVCn (creator software), PRVMn (further information,
+ * only when there is some) and a blank card; long values as CFITSIO long
+ * strings. Fails with FYR__ERROR, before any card of it is written, for a
+ * provenance of more than 10000 datasets or a dataset whose ID has more
+ * than four characters; a failed CFITSIO write gives the FITSIO error
+ * chain. */
+void fyrWprov(VoxProvenance *prov, fitsfile *fptr, int *status);
+
 /* Writes the provenance headers of the CADC archive for `prov` (null: none)
  * at the end of the current header of `fptr`, which must be open for
  * update: PRVCNT and PRV1... (file names of the direct parents), OBSCNT and

@@ -1,12 +1,13 @@
 /* The C binding seen from a C99 program: fyrNew, fyrClose and fyrOpen in
- * both modes on real files, and what a failed call leaves with the error
- * service. Built as strict C against the public headers alone.
+ * both modes on real files, fyrWprov's cards, and what a failed call
+ * leaves with the error service. Built as strict C against the public headers alone.
  *
  * Works on files in the current folder, by relative names, so that the
  * report texts checked here stay short. Exits 0 when every check holds, 1
  * otherwise; each failed check prints what it wanted and got. */
 #include <fyr.h>
 #include <fyrenv/errors.h>
+#include <fyrenv/vox.h>
 
 #include <stdio.h>
 #include <stdlib.h>
@@ -188,12 +189,57 @@ static void createOverExisting(void) {
     fyrClose(&fptr, &status);
 }
 
+/* The text value of `keyword` in the current header, "" when missing. */
+static void readText(fitsfile *fptr, const char *keyword, char *value) {
+    int fstat = 0;
+    value[0] = '\0';
+    fits_read_key_str(fptr, keyword, value, NULL, &fstat);
+}
+
+/* fyrWprov writes the cards of a provenance of two datasets; a null
+ * provenance writes none, and a set status writes nothing. */
+static void provenanceCards(void) {
+    fitsfile *fptr = NULL;
+    int status = 0, keys = 0, made = 0, more = 0, fstat = 0, ancestor = 0;
+    char value[FLEN_VALUE];
+    int prov = voxNewProv("/data/red/made.sdf", "2009-JAN-05 14:02:10.250", "MAKECUBE", &status);
+    ancestor =
+        voxAddAncestor(prov, "/data/raw/scan.sdf", "2009-JAN-05 13:22:41.000", "ACSIS", &status);
+    voxSetParents(prov, 0, 1, &ancestor, &status);
+    fyrNew("prov", 1, 1, &fptr, &status);
+
+    fits_get_hdrspace(fptr, &made, &more, &fstat);
+    fyrWprov(NULL, fptr, &status);
+    fits_get_hdrspace(fptr, &keys, &more, &fstat);
+    checkInt("cards after a null provenance", made, keys);
+    status = 7;
+    fyrWprov(kelI2P(prov, &status), fptr, &status);
+    checkInt("fyrWprov keeps a set status", 7, status);
+    status = 0;
+    fyrWprov(kelI2P(prov, &status), fptr, &status);
+    checkInt("fyrWprov status", 0, status);
+    readText(fptr, "PRVP0", value);
+    checkText("PRVP0", "/data/red/made.sdf", value);
+    readText(fptr, "PRVC0", value);
+    checkText("PRVC0", "MAKECUBE", value);
+    readText(fptr, "PRVP1", value);
+    checkText("PRVP1", "/data/raw/scan.sdf", value);
+    readText(fptr, "PRVD1", value);
+    checkText("PRVD1", "2009-JAN-05 13:22:41.000", value);
+    fyrClose(&fptr, &status);
+    voxFreeProv(&prov, &status);
+    checkInt("status after the provenance", 0, status);
+    checkInt("reports after the provenance", 0, pendingErrorCount());
+    checkVerifies("prov.fit");
+}
+
 int main(void) {
     createAndClose();
     openRead();
     openUpdate();
     failedOpen();
     createOverExisting();
+    provenanceCards();
 
     if (failures != 0) {
         fprintf(stderr, "%d checks failed\n", failures);
