@@ -6,7 +6,9 @@
 #
 #   <libdir>/libfyr_quor.so.0.1.0, .so.0 (SONAME), .so (for the linker)
 #   <libdir>/libfyrenv.so.0.1.0,   .so.0,          .so
-#   <includedir>/fyr/   fyr.h, FYR_PAR, FYR_CMN; fyrenv/ the services' headers
+#   <includedir>/fyr/   fyr.h, FYR_PAR, FYR_CMN, FYR_INTERFACES, fyr.f90 and
+#                       (with a Fortran compiler) fyr.mod; fyrenv/ the
+#                       services' headers
 #   <libdir>/pkgconfig/fyr.pc
 #   <libdir>/cmake/fyr/ fyrConfig.cmake, fyrConfigVersion.cmake, fyrTargets*.cmake
 #
@@ -27,6 +29,10 @@ set(FYR_INSTALL_PKGCONFIGDIR ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/fyr/include/ ${PROJECT_SOURCE_DIR}/services/include/
         DESTINATION ${FYR_INSTALL_INCLUDEDIR})
 install(FILES ${PROJECT_BINARY_DIR}/fyr/include/fyr_version.h DESTINATION ${FYR_INSTALL_INCLUDEDIR})
+# fyr.mod, the Fortran module compiled from fyr.f90, beside its source.
+if(FYR_HAVE_FORTRAN)
+  install(FILES ${PROJECT_BINARY_DIR}/fyr/fortran/fyr.mod DESTINATION ${FYR_INSTALL_INCLUDEDIR})
+endif()
 
 # Exported as fyr::fyr (the library) and fyr::fyrenv (the services), the
 # same names a build that adds this tree as a subdirectory sees.

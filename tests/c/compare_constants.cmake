@@ -1,9 +1,10 @@
 # Runs the C and the Fortran constants programs and compares what they print:
-# the same names with the same values. Both must also name every FYR__
-# constant that fyr.h defines and FYR_PAR declares, so that a constant added
-# to one of them alone, or left out of the programs, fails here.
+# the same names with the same values. Both must also name every FYR__ and
+# PARAM__ constant that the C headers define and FYR_PAR declares, so that
+# a constant added to one of them alone, or left out of the programs, fails
+# here.
 #
-#   cmake -DC_PROGRAM=... -DFORTRAN_PROGRAM=... -DC_HEADER=.../fyr.h
+#   cmake -DC_PROGRAM=... -DFORTRAN_PROGRAM=... -DC_HEADERS=".../fyr.h;.../params.h"
 #         -DFORTRAN_INCLUDE=.../FYR_PAR -P compare_constants.cmake
 
 function(run_program program result)
@@ -29,11 +30,15 @@ foreach(line IN LISTS from_c)
   list(APPEND printed ${name})
 endforeach()
 
-file(STRINGS ${C_HEADER} defines REGEX "^#define FYR__[A-Z0-9_]+ ")
-file(STRINGS ${FORTRAN_INCLUDE} parameters REGEX "PARAMETER *\\( *FYR__[A-Z0-9_]+ *=")
+set(defines)
+foreach(header IN LISTS C_HEADERS)
+  file(STRINGS ${header} found REGEX "^#define (FYR|PARAM)__[A-Z0-9_]+ ")
+  list(APPEND defines ${found})
+endforeach()
+file(STRINGS ${FORTRAN_INCLUDE} parameters REGEX "PARAMETER *\\( *(FYR|PARAM)__[A-Z0-9_]+ *=")
 set(declared)
 foreach(line IN LISTS defines parameters)
-  string(REGEX MATCH "FYR__[A-Z0-9_]+" name "${line}")
+  string(REGEX MATCH "(FYR|PARAM)__[A-Z0-9_]+" name "${line}")
   list(APPEND declared ${name})
 endforeach()
 list(REMOVE_DUPLICATES declared)

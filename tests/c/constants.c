@@ -1,5 +1,6 @@
-/* Prints the FYR__ constants of fyr.h, one "NAME VALUE" a line, for
- * comparison with what constants.f90 prints from FYR_PAR. */
+/* Prints the FYR__ constants of fyr.h and the PARAM__ statuses of the
+ * parameter service, one "NAME VALUE" a line, for comparison with what
+ * constants.f90 prints from FYR_PAR. */
 #include <fyr.h>
 
 #include <stdio.h>
@@ -10,5 +11,10 @@ int main(void) {
     printf("FYR__HEDLEN %d\n", FYR__HEDLEN);
     printf("FYR__FITSOK %d\n", FYR__FITSOK);
     printf("FYR__ERROR %d\n", FYR__ERROR);
+    printf("PARAM__NULL %d\n", PARAM__NULL);
+    printf("PARAM__ABORT %d\n", PARAM__ABORT);
+    printf("PARAM__NOVALUE %d\n", PARAM__NOVALUE);
+    printf("PARAM__UNKNOWN %d\n", PARAM__UNKNOWN);
+    printf("PARAM__TOOLONG %d\n", PARAM__TOOLONG);
     return 0;
 }

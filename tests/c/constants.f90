@@ -1,4 +1,4 @@
-! Prints the FYR__ constants of FYR_PAR, one "NAME VALUE" a line, for
+! Prints the FYR__ and PARAM__ constants of FYR_PAR, one "NAME VALUE" a line, for
 ! comparison with what constants.c prints from fyr.h.
 program constants
     implicit none
@@ -9,6 +9,11 @@ program constants
     call show('FYR__HEDLEN', FYR__HEDLEN)
     call show('FYR__FITSOK', FYR__FITSOK)
     call show('FYR__ERROR', FYR__ERROR)
+    call show('PARAM__NULL', PARAM__NULL)
+    call show('PARAM__ABORT', PARAM__ABORT)
+    call show('PARAM__NOVALUE', PARAM__NOVALUE)
+    call show('PARAM__UNKNOWN', PARAM__UNKNOWN)
+    call show('PARAM__TOOLONG', PARAM__TOOLONG)
 
 contains
 

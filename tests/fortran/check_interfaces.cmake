@@ -1,6 +1,8 @@
 # FYR_INTERFACES makes gfortran check every call: each wrong call below must
 # be refused at compile time, and the right ones accepted, in free and in
-# fixed form. Run with -DFORTRAN_COMPILER, -DINCLUDE_DIR and -DWORK_DIR.
+# fixed form with the include units, and with USE FYR (the module fyr.mod
+# in MODULE_DIR). Run with -DFORTRAN_COMPILER, -DINCLUDE_DIR, -DMODULE_DIR
+# and -DWORK_DIR.
 set(right_calls
   "CALL FYR_OPEN( 'm31', 'READ', FUNIT, BLOCKF, STATUS )"
   "CALL FYR_NEW( 'm31', 1, .TRUE., FUNIT, STATUS )"
@@ -16,7 +18,8 @@ set(right_calls
   "CALL FYR_PCADC( FC, FUNIT, STATUS )"
   "CALL FYR_BT2FT( FUNIT, 'WCS-TAB', 1, 0, FC, STATUS )"
   "CALL FYR_FT2BT( FC, FUNIT, 'WCS-TAB', 1, .TRUE., STATUS )"
-  "N = PENDINGERRORCOUNT()")
+  "N = PENDINGERRORCOUNT()"
+  "IF ( STATUS .EQ. PARAM__NULL .OR. STATUS .EQ. PARAM__ABORT ) N = 0")
 set(wrong_calls
   # a flag given as an integer
   "CALL FYR_FT2BT( FC, FUNIT, 'WCS-TAB', 1, 1, STATUS )"
@@ -49,16 +52,19 @@ set(wrong_calls
 
 function(compile_call call form result)
   string(MD5 name "${form}${call}")
-  if(form STREQUAL "free")
-    set(file ${WORK_DIR}/${name}.f90)
-  else()
+  if(form STREQUAL "fixed")
     set(file ${WORK_DIR}/${name}.f)
+  else()
+    set(file ${WORK_DIR}/${name}.f90)
+  endif()
+  if(form STREQUAL "module")
+    set(declarations "      USE FYR\n      IMPLICIT NONE\n")
+  else()
+    set(declarations "      IMPLICIT NONE\n      INCLUDE 'FYR_PAR'\n      INCLUDE 'FYR_INTERFACES'\n")
   endif()
   file(WRITE ${file}
     "      PROGRAM CHECK\n"
-    "      IMPLICIT NONE\n"
-    "      INCLUDE 'FYR_PAR'\n"
-    "      INCLUDE 'FYR_INTERFACES'\n"
+    "${declarations}"
     "      INTEGER FUNIT, BLOCKF, STATUS, FC, N\n"
     "      REAL REALS(2)\n"
     "      DOUBLE PRECISION DOUBLES(2), DVALUE\n"
@@ -67,14 +73,15 @@ function(compile_call call form result)
     "      FC = 0\n"
     "      ${call}\n"
     "      END\n")
-  execute_process(COMMAND ${FORTRAN_COMPILER} -fsyntax-only -I${INCLUDE_DIR} ${file}
+  execute_process(COMMAND ${FORTRAN_COMPILER} -fsyntax-only -I${INCLUDE_DIR} -I${MODULE_DIR}
+                          ${file} WORKING_DIRECTORY ${WORK_DIR}
                   RESULT_VARIABLE failed OUTPUT_VARIABLE out ERROR_VARIABLE err)
   set(${result} ${failed} PARENT_SCOPE)
   set(compiler_output "${out}${err}" PARENT_SCOPE)
 endfunction()
 
 file(MAKE_DIRECTORY ${WORK_DIR})
-foreach(form free fixed)
+foreach(form free fixed module)
   foreach(call IN LISTS right_calls)
     compile_call("${call}" ${form} failed)
     if(failed)

@@ -1,17 +1,16 @@
-! The Fortran binding's parameter routines from a real Fortran program,
+! The Fortran binding's parameter routines from a real Fortran program
+! that takes them, and the statuses it tests by name, from the module fyr;
 ! the parameter names blank padded in longer variables: FYR_CREAT (over
-! any made.fits of an earlier run) and
-! FYR_ASSOC on answers piped into standard input (the test feeds
-! "made.fits", "missing.fits", "made.fits" and ":null"), a failed open
-! shown and asked again, and the null answer's status and single report.
+! any made.fits of an earlier run) and FYR_ASSOC on answers typed on a
+! terminal (the test types "made.fits", "missing.fits", "made.fits" and
+! ":null"), a failed open shown and asked again, and the null answer's
+! status and single report.
 !
 ! Stops with exit code 1 at the first check that fails.
 program fortran_params
+    use fyr
     use fyr_checks
     implicit none
-    include 'FYR_PAR'
-    include 'FYR_INTERFACES'
-    integer, parameter :: NULL_STATUS = 146703163
     character(len=16) :: param
     character(len=200) :: text
     integer :: funit, blockf, status
@@ -34,7 +33,7 @@ program fortran_params
 
     ! Another parameter, answered with the null word.
     call fyr_assoc('OTHER', 'READ', funit, blockf, status)
-    call check_int('status after the null answer', NULL_STATUS, status)
+    call check_int('status after the null answer', PARAM__NULL, status)
     call check_int('unit after the null answer', FYR__NOLUN, funit)
     call check_int('reports after the null answer', 1, pendingerrorcount())
     call pendingerrortext(1, text)

@@ -106,8 +106,8 @@ mkdir "$work/c"
     fail "the C program does not build against the installed fyr"
 run_in "$work/c/smoke" "$work/c" "$work/c"
 
-# Fortran through pkg-config: FYR_PAR from the include folder, fyr's and
-# CFITSIO's routines from the link line.
+# Fortran through pkg-config: the module fyr (fyr.mod) from the include
+# folder, fyr's and CFITSIO's routines from the link line.
 if [ -n "$fc" ]; then
     mkdir "$work/fortran"
     # shellcheck disable=SC2086

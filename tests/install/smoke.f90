@@ -1,10 +1,10 @@
 ! Built against an installed fyr: creates smoke.fit in the current folder,
 ! closes it, opens it again read-only and reads BITPIX through CFITSIO's own
-! Fortran routine on the unit that fyr handed out.
+! Fortran routine on the unit that fyr handed out. The constants and the
+! interfaces come from the installed module fyr.
 program smoke
+    use fyr
     implicit none
-    include 'FYR_PAR'
-    include 'FYR_INTERFACES'
     integer :: funit, blockf, status, bitpix
     character(len=80) :: comment
 
