@@ -71,6 +71,7 @@ install(CODE "
   set(FYR_PC_PREFIX \"\${CMAKE_INSTALL_PREFIX}\")
   configure_file(\"${PROJECT_BINARY_DIR}/fyr.pc.in\" \"${PROJECT_BINARY_DIR}/fyr.pc\" @ONLY)")
 install(FILES ${PROJECT_BINARY_DIR}/fyr.pc DESTINATION ${FYR_INSTALL_PKGCONFIGDIR})
+install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 # With FYR_INSTALL_RPATH (the default), installed copies find their
 # neighbours without LD_LIBRARY_PATH: libfyr_quor finds libfyrenv beside

@@ -1,5 +1,7 @@
 # Compares the dynamic symbols that each library defines with the names it
-# should export, one name a line. Run with -DLIBRARY and -DEXPECTED.
+# should export, one name a line, and checks that each of them carries the
+# library's one version node (the node itself is in the list too). Run with
+# -DLIBRARY, -DEXPECTED and -DVERSION_NODE.
 execute_process(COMMAND nm -D --defined-only ${LIBRARY}
                 OUTPUT_VARIABLE listing RESULT_VARIABLE failed)
 if(failed)
@@ -7,11 +9,19 @@ if(failed)
 endif()
 string(REGEX MATCHALL "[^\n]+" lines "${listing}")
 set(exported)
+set(unversioned)
 foreach(line IN LISTS lines)
   string(REGEX REPLACE "^.* " "" name "${line}")
+  if(NOT name MATCHES "@@${VERSION_NODE}$" AND NOT name STREQUAL VERSION_NODE)
+    list(APPEND unversioned ${name})
+  endif()
   string(REGEX REPLACE "@.*$" "" name "${name}")
   list(APPEND exported ${name})
 endforeach()
+if(unversioned)
+  string(REPLACE ";" " " unversioned "${unversioned}")
+  message(FATAL_ERROR "${LIBRARY}: not in the version node ${VERSION_NODE}: ${unversioned}")
+endif()
 list(SORT exported)
 list(REMOVE_DUPLICATES exported)
 
