@@ -5,6 +5,7 @@
 !
 ! Stops with exit code 1 at the first check that fails.
 program fortran_retr
+    use fyr_checks
     implicit none
     include 'FYR_PAR'
     include 'FYR_INTERFACES'
@@ -26,54 +27,43 @@ program fortran_retr
 
     ! The first and the last element, and one in between.
     call fyr_retri(3, 1, ints, int4, status)
-    call check('FYR_RETRI first', int4 == 10)
+    call check_true('FYR_RETRI first', int4 == 10)
     call fyr_retri(3, 2, ints, int4, status)
-    call check('FYR_RETRI middle', int4 == -20)
+    call check_true('FYR_RETRI middle', int4 == -20)
     call fyr_retri(3, 3, ints, int4, status)
-    call check('FYR_RETRI last', int4 == huge(0))
+    call check_true('FYR_RETRI last', int4 == huge(0))
 
     ! One byte holding all ones: -1 signed, 255 unsigned.
     call fyr_retrb(3, 2, bytes, byte, status)
-    call check('FYR_RETRB of all ones gives -1', byte == -1)
+    call check_true('FYR_RETRB of all ones gives -1', byte == -1)
     byte = 0
     call fyr_retrub(3, 2, bytes, byte, status)
     widened2 = iand(int(byte, 2), 255_2)
-    call check('FYR_RETRUB of all ones gives 255', widened2 == 255)
+    call check_true('FYR_RETRUB of all ones gives 255', widened2 == 255)
     call fyr_retrb(3, 3, bytes, byte, status)
-    call check('FYR_RETRB of -100', byte == -100)
+    call check_true('FYR_RETRB of -100', byte == -100)
 
     ! Sixteen bits of all ones: 65535 unsigned.
     call fyr_retrw(2, 2, words, word, status)
-    call check('FYR_RETRW of -30000', word == -30000)
+    call check_true('FYR_RETRW of -30000', word == -30000)
     call fyr_retruw(2, 1, words, word, status)
     widened4 = iand(int(word, 4), 65535)
-    call check('FYR_RETRUW of all ones gives 65535', widened4 == 65535)
+    call check_true('FYR_RETRUW of all ones gives 65535', widened4 == 65535)
 
     call fyr_retrk(2, 2, longs, long, status)
-    call check('FYR_RETRK of the largest INTEGER*8', long == huge(0_8))
+    call check_true('FYR_RETRK of the largest INTEGER*8', long == huge(0_8))
     call fyr_retrr(2, 2, reals, real4, status)
-    call check('FYR_RETRR bit for bit', transfer(real4, 0) == transfer(reals(2), 0))
+    call check_true('FYR_RETRR bit for bit', transfer(real4, 0) == transfer(reals(2), 0))
     call fyr_retrd(2, 2, doubles, double, status)
-    call check('FYR_RETRD bit for bit', transfer(double, 0_8) == transfer(doubles(2), 0_8))
-    call check('status after the retrievals', status == 0)
+    call check_true('FYR_RETRD bit for bit', transfer(double, 0_8) == transfer(doubles(2), 0_8))
+    call check_true('status after the retrievals', status == 0)
 
     ! An inherited status: the value is left as it was.
     status = FYR__ERROR
     int4 = 77
     call fyr_retri(3, 1, ints, int4, status)
-    call check('FYR_RETRI keeps the value under a status', int4 == 77)
-    call check('FYR_RETRI keeps the inherited status', status == FYR__ERROR)
-    call check('FYR_RETRI under a status reports nothing', pendingerrorcount() == 0)
-
-contains
-
-    subroutine check(what, condition)
-        character(len=*), intent(in) :: what
-        logical, intent(in) :: condition
-        if (.not. condition) then
-            write (*, '(2A)') 'FAIL ', what
-            stop 1
-        end if
-    end subroutine check
+    call check_true('FYR_RETRI keeps the value under a status', int4 == 77)
+    call check_true('FYR_RETRI keeps the inherited status', status == FYR__ERROR)
+    call check_true('FYR_RETRI under a status reports nothing', pendingerrorcount() == 0)
 
 end program fortran_retr

@@ -151,6 +151,27 @@ class RoutineTest : public ::testing::Test {
     TempDir dir;
 };
 
+// A routine test on m31.fit, made for each test, that counts the units in
+// use and the open descriptors before the test, so that the test can check
+// what a call gave back.
+class M31FileTest : public RoutineTest {
+  protected:
+    void SetUp() override {
+        RoutineTest::SetUp();
+        makeFitsFile("m31.fit", "m31");
+        usedBefore = unitsInUse();
+        descriptorsBefore = openDescriptors();
+    }
+    // `unit` is no file any more, and no unit or descriptor was kept.
+    void expectAllGivenBack(int unit) {
+        EXPECT_EQ(unit, FYR__NOLUN);
+        EXPECT_EQ(unitsInUse(), usedBefore) << "a unit was not given back";
+        EXPECT_EQ(openDescriptors(), descriptorsBefore) << "a file was left open";
+    }
+    int usedBefore = 0;
+    int descriptorsBefore = 0;
+};
+
 } // namespace fyrtest
 
 #endif

@@ -24,18 +24,10 @@ namespace {
 
 using namespace fyrtest;
 
-class Faults : public RoutineTest {
+class Faults : public M31FileTest {
   protected:
-    void SetUp() override {
-        RoutineTest::SetUp();
-        makeFitsFile("m31.fit", "m31");
-        usedBefore = unitsInUse();
-        descriptorsBefore = openDescriptors();
-    }
     void expectNothingKept(int unit) {
-        EXPECT_EQ(unit, FYR__NOLUN);
-        EXPECT_EQ(unitsInUse(), usedBefore) << "a unit was not given back";
-        EXPECT_EQ(openDescriptors(), descriptorsBefore) << "a file was left open";
+        expectAllGivenBack(unit);
         EXPECT_TRUE(cfitsioMessages().empty()) << "CFITSIO's stack was not drained";
     }
     // The FTOPEN chain for `shown`, CFITSIO's own messages behind it.
@@ -45,8 +37,6 @@ class Faults : public RoutineTest {
         EXPECT_EQ(texts[0], "FTOPEN: Error opening FITS file " + shown + ".   Error was:");
         discardReports();
     }
-    int usedBefore = 0;
-    int descriptorsBefore = 0;
 };
 
 TEST_F(Faults, UpdateOfAFileOnAReadOnlyDiskIsAFailedOpen) {

@@ -9,7 +9,6 @@
 #include <fyrenv/params.h>
 
 #include <chrono>
-#include <functional>
 
 namespace {
 
@@ -149,25 +148,14 @@ TEST_F(FyrAssoc, IllegalModeIsShownEachTimeUntilTheUserAnswersNull) {
 // lines (a shell loop's next file) stay unread. A terminal whose input has
 // ended is asked, and the loop ends with the service's status.
 TEST_F(FyrAssoc, WithoutAnAnswerTheLoopEndsAtOnce) {
-    struct Case {
-        const char *label;
-        std::function<StandardInput()> input;
-        bool terminal;
-        std::string unread;
-    };
-    const Case cases[] = {
-        {"closed", [] { return StandardInput::closed(); }, false, ""},
-        {"a pipe", [] { return StandardInput::piped("good.fits\n"); }, false, "good.fits\n"},
-        {"a terminal at its end", [] { return StandardInput(""); }, true, ""},
-    };
-    for (const Case &c : cases) {
+    for (const UnansweredInput &c : unansweredInputs("good.fits\n", "")) {
         SCOPED_TRACE(c.label);
         clearParameters();
         discardReports();
         const char *words[] = {"program", "IN=missing.fits"};
         int status = 0;
         setParameterArguments(2, words, &status);
-        StandardInput input = c.input();
+        StandardInput input = c.make();
         Shown shown;
         auto start = std::chrono::steady_clock::now();
         int unit = assoc("IN", "READ", &status);

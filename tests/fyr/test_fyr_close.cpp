@@ -15,27 +15,14 @@ namespace {
 
 using namespace fyrtest;
 
-class FyrClose : public RoutineTest {
+class FyrClose : public M31FileTest {
   protected:
-    void SetUp() override {
-        RoutineTest::SetUp();
-        makeFitsFile("m31.fit", "m31");
-        usedBefore = unitsInUse();
-        descriptorsBefore = openDescriptors();
-    }
     int openM31() {
         int status = 0;
         int unit = openUnit("m31", "READ", &status);
         EXPECT_EQ(status, 0);
         return unit;
     }
-    void expectAllGivenBack(int unit) {
-        EXPECT_EQ(unit, FYR__NOLUN);
-        EXPECT_EQ(unitsInUse(), usedBefore) << "the unit was not given back";
-        EXPECT_EQ(openDescriptors(), descriptorsBefore) << "the file is still open";
-    }
-    int usedBefore = 0;
-    int descriptorsBefore = 0;
 };
 
 TEST_F(FyrClose, NoFileUnitDoesNothingWhateverTheStatus) {

@@ -14,33 +14,20 @@ after cleaning, and checks that what is left holds no description.
 Exits 2 when astropy cannot be imported or a file cannot be read.
 """
 import sys
-import warnings
+
+from header_fidelity import astropy_fits, shown
 
 STRUCTURAL = {"SIMPLE", "BITPIX", "EXTEND", "XTENSION", "PCOUNT", "GCOUNT"}
-
-
-def shown(value):
-    if isinstance(value, bool):
-        return "T" if value else "F"
-    if isinstance(value, str):
-        return value
-    if type(value).__name__ == "Undefined":
-        return "(undefined)"
-    return repr(value)
 
 
 def main(argv):
     if len(argv) < 2:
         print("usage: wcs_remnant.py FILE...", file=sys.stderr)
         return 2
-    try:
-        from astropy.io import fits
-        from astropy import wcs
-    except ImportError as error:
-        print(f"astropy is missing: {error}", file=sys.stderr)
+    fits = astropy_fits()
+    if fits is None:
         return 2
-    # The fixtures hold cards astropy warns about (that is their point).
-    warnings.simplefilter("ignore")
+    from astropy import wcs
     for path in argv[1:]:
         try:
             header = fits.getheader(path, 0)

@@ -173,6 +173,13 @@ std::string StandardInput::unread() {
     return text;
 }
 
+std::vector<UnansweredInput> unansweredInputs(const std::string &pipedLines,
+                                              const std::string &typedLines) {
+    return {{"closed", [] { return StandardInput::closed(); }, false, ""},
+            {"a pipe", [=] { return StandardInput::piped(pipedLines); }, false, pipedLines},
+            {"a terminal at its end", [=] { return StandardInput(typedLines); }, true, ""}};
+}
+
 Deadline::Deadline(unsigned seconds) {
     alarm(seconds);
 }

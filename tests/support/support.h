@@ -3,6 +3,7 @@
 #ifndef FYR_TESTS_SUPPORT_H
 #define FYR_TESTS_SUPPORT_H
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -122,6 +123,22 @@ class StandardInput {
     int terminal_ = -1; // the pseudo-terminal's master side, kept open
     bool active_ = true;
 };
+
+// A standard input that gives no answer, for the tests of what a prompt
+// does without one: `make` installs it; `unread` is what it must still
+// hold afterwards.
+struct UnansweredInput {
+    const char *label;
+    std::function<StandardInput()> make;
+    bool terminal;
+    std::string unread;
+};
+
+// Standard input closed; a pipe holding `pipedLines`; and a terminal on
+// which `typedLines` (no answer in them) were typed before its end of
+// input.
+std::vector<UnansweredInput> unansweredInputs(const std::string &pipedLines,
+                                              const std::string &typedLines);
 
 // Ends the process (SIGALRM) when its scope lasts longer than `seconds`:
 // a test of code that waits for input fails instead of hanging.

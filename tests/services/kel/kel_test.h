@@ -3,6 +3,7 @@
 #ifndef FYR_TESTS_SERVICES_KEL_TEST_H
 #define FYR_TESTS_SERVICES_KEL_TEST_H
 
+#include "object_context.h"
 #include "support.h"
 #include <fyrenv/kel.h>
 
@@ -53,21 +54,8 @@ inline std::vector<std::string> takeReports() {
     return texts;
 }
 
-// Each test runs in an object context of its own, so what it makes goes
-// at its end, and starts and ends with no reports pending.
-class KelTest : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        fyrtest::discardReports();
-        kelBegin(&status);
-    }
-    void TearDown() override {
-        int ending = 0;
-        kelEnd(&ending);
-        fyrtest::discardReports();
-    }
-    int status = 0;
-};
+// Each test runs in an object context of its own.
+using KelTest = fyrtest::ObjectContextTest;
 
 } // namespace keltest
 

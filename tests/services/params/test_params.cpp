@@ -12,7 +12,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -145,22 +144,11 @@ TEST_F(ParamsTest, WithoutATerminalToAnswerTheRequestFailsAtOnce) {
     const std::string notTerminal = "No value for parameter IN: standard input is not a "
                                     "terminal, so no one can answer its prompt (give IN=value "
                                     "on the command line).";
-    struct Case {
-        const char *label;
-        std::function<StandardInput()> input;
-        bool terminal;
-        std::string unread;
-    };
-    const Case cases[] = {
-        {"closed", [] { return StandardInput::closed(); }, false, ""},
-        {"a pipe with lines", [] { return StandardInput::piped("a.fits\nb.fits\n"); }, false,
-         "a.fits\nb.fits\n"},
-        {"a terminal at its end", [] { return StandardInput("\n\n?\n"); }, true, ""},
-    };
-    for (const Case &c : cases) {
+    for (const fyrtest::UnansweredInput &c :
+         fyrtest::unansweredInputs("a.fits\nb.fits\n", "\n\n?\n")) {
         SCOPED_TRACE(c.label);
         fyrtest::discardReports();
-        StandardInput input = c.input();
+        StandardInput input = c.make();
         int status = 0;
         clearParameters();
         declareParameter("IN", "Input file", nullptr, &status);

@@ -2,6 +2,7 @@
 // as dataset maps, in its formatted form, as root ancestors and as copies;
 // the refusals; and nothing left behind by any call, failures included.
 #include "live_objects.h"
+#include "object_context.h"
 #include "support.h"
 #include <fyrenv/vox.h>
 
@@ -14,17 +15,8 @@ namespace {
 
 using Texts = std::vector<std::string>;
 
-class VoxTest : public ::testing::Test {
+class VoxTest : public fyrtest::ObjectContextTest {
   protected:
-    void SetUp() override {
-        fyrtest::discardReports();
-        kelBegin(&status);
-    }
-    void TearDown() override {
-        int ending = 0;
-        kelEnd(&ending);
-        fyrtest::discardReports();
-    }
     static std::string text(int map, const char *key) {
         int ignored = 0;
         char buffer[301] = "";
