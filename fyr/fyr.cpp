@@ -112,7 +112,7 @@ void fyrWprov(VoxProvenance *prov, fitsfile *fptr, int *status) {
         int lstatus = *status;
         int iprov = objectId(prov);
         if (objectLibraryFailed()) return;
-        locked([&] { fyr_wprov_(&iprov, &unit.number, &lstatus); });
+        withFileLock(fptr, [&] { fyr_wprov_(&iprov, &unit.number, &lstatus); });
         *status = lstatus;
     });
 }
