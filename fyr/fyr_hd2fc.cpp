@@ -19,8 +19,8 @@
 //     not read or the FitsChan refused; the call still succeeds.
 //
 // Notes:
-// 1. A refused card's report is annulled inside a mark around the copy, so
-//    reports that the caller has pending are never discarded with it.
+// 1. A refused card makes no report (kelLoadFits counts it), so the
+//    reports that the caller has pending stay as they are.
 // 2. When the FitsChan cannot even be emptied (an identifier that names no
 //    FitsChan), that failure is returned as it stands: counting every card
 //    as refused would turn it into a warning and a success.
@@ -29,104 +29,41 @@
 // 4. A card holding a NUL is left out and counted like any other card with
 //    a character that is not printable: taken as the C string CFITSIO
 //    gives, it would be cut short at the NUL without a word.
-// 5. The FitsChan takes room for the whole header before the first card,
-//    so that it is filled without growing.
+// 5. The cards are read a record at a time with the outcome that
+//    fits_read_record gives card by card (header_cards.h), straight into
+//    the FitsChan's room, and checked there as kelPutFits checks each
+//    card (kelLoadFits): one lock and one lookup of the FitsChan for the
+//    header, and one pass over each card. A card that cannot be read is
+//    left as NULs, which the FitsChan refuses, so it is counted with the
+//    refused ones: the warning gives their sum either way.
 #include "fyr_routines.h"
 
 #include "boundary.h"
 #include "fitsio_units.h"
+#include "header_cards.h"
 #include "scoped.h"
 #include <fyrenv/errors.h>
 #include <fyrenv/kel.h>
-
-#include <bit>
-#include <cstdint>
-#include <cstring>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace {
 
 constexpr std::size_t CARD_COLUMNS = FYR__HEDLEN;
 
-// Whether the 80 columns of `card` hold a NUL, and where (in `end`) when
-// they hold exactly one; more than one gives the place 80. Runs for every card read: with SSE2, the
-// columns are compared 16 at a time into one mask of 80 bits.
-bool lastNul(const char *card, std::size_t &end) {
-#if defined(__SSE2__)
-    const __m128i zero = _mm_setzero_si128();
-    std::uint64_t low = 0;
-    for (int block = 0; block < 4; ++block) {
-        __m128i columns = _mm_loadu_si128(reinterpret_cast<const __m128i *>(card + 16 * block));
-        auto nuls = static_cast<std::uint64_t>(
-            static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(columns, zero))));
-        low |= nuls << (16 * block);
-    }
-    __m128i last = _mm_loadu_si128(reinterpret_cast<const __m128i *>(card + 64));
-    auto high = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(last, zero)));
-    if (low == 0 && high == 0) return false;
-    bool one = high == 0 ? (low & (low - 1)) == 0 : low == 0 && (high & (high - 1)) == 0;
-    end = !one        ? CARD_COLUMNS
-          : high != 0 ? 64 + static_cast<std::size_t>(std::countr_zero(high))
-                      : static_cast<std::size_t>(std::countr_zero(low));
-    return true;
-#else
-    const void *found = memrchr(card, '\0', CARD_COLUMNS);
-    if (found == nullptr) return false;
-    end = static_cast<std::size_t>(static_cast<const char *>(found) - card);
-    if (std::memchr(card, '\0', end) != nullptr) end = CARD_COLUMNS;
-    return true;
-#endif
+// CFITSIO ends the text of a card with a NUL after its last column that is
+// not blank. A NUL of the card's own in column 80, behind a column 79 that
+// is not blank, is one that fits_read_record's text cannot tell from that
+// NUL: the card reads as if column 80 were blank, and is taken so here.
+void asReadByRecord(char *card) {
+    if (card[CARD_COLUMNS - 1] == '\0' && card[CARD_COLUMNS - 2] != ' ')
+        card[CARD_COLUMNS - 1] = ' ';
 }
 
-// Turns the card that fits_read_record gave back into the 80 columns that
-// the file holds, NUL terminated after them; false when they hold a NUL of
-// their own that this cannot keep apart from CFITSIO's. CFITSIO copies all
-// 80 columns and ends the text with a NUL after its last column that is not
-// blank: that NUL is the last one, it follows a column that is not blank,
-// and only blanks follow it. Any other NUL is the card's own, and the card
-// would reach the FitsChan cut short at it. (A NUL in column 80 behind a
-// column 79 that is not blank looks like CFITSIO's own and reads as a
-// blank: no column of the card is lost.)
-bool restoreColumns(char *card) {
-    std::size_t end = CARD_COLUMNS;
-    if (!lastNul(card, end)) return true;
-    if (end == CARD_COLUMNS) return false;
-    if (end != CARD_COLUMNS - 1 && card[CARD_COLUMNS - 1] != ' ') return false;
-    if (end > 0 && card[end - 1] == ' ') return false;
-    card[end] = ' ';
-    return true;
-}
-
-// Offers one card to the FitsChan; false (its report discarded) if refused.
-// Called inside the mark of copyCards, so the annul discards nothing else.
-bool storeCard(int fc, const char *card, int *status) {
-    kelPutFits(fc, card, 1, status);
-    if (*status == 0) return true;
-    annulErrors(status);
-    return false;
-}
-
-// Copies cards 1 to nhead; returns how many were left out.
-int copyCards(fitsfile *file, int nhead, int fc, int *status) {
-    fyr::ErrorMark mark;
-    int fstat = FYR__FITSOK;
-    int nbad = 0;
-    // The card goes from CFITSIO to the FitsChan as its 80 columns.
-    char card[FLEN_CARD];
-    for (int ihead = 1; ihead <= nhead; ++ihead) {
-        card[0] = '\0';
-        fits_read_record(file, ihead, card, &fstat);
-        if (fstat != FYR__FITSOK) {
-            fstat = FYR__FITSOK;
-            fits_clear_errmsg();
-            ++nbad;
-        } else if (!restoreColumns(card) || !storeCard(fc, card, status)) {
-            ++nbad;
-        }
-    }
-    return nbad;
+// kelLoadFits's source: the next cards of the header.
+int readCards(char *cards, int count, void *context) {
+    static_cast<fyr::HeaderCards *>(context)->read(cards, count);
+    for (int i = 0; i < count; ++i)
+        asReadByRecord(cards + static_cast<std::size_t>(i) * CARD_COLUMNS);
+    return 0;
 }
 
 void warnLeftOut(int nbad, int *status) {
@@ -151,11 +88,13 @@ void copyHeader(int funit, int fc, int *status) {
     }
 
     kelEmptyFits(fc, status);
-    kelReserveFits(fc, nhead, status);
     if (*status != 0) return;
-    int nbad = copyCards(file, nhead, fc, status);
-    if (nbad != 0) warnLeftOut(nbad, status);
-    kelClear(fc, "Card", status);
+    int nbad = 0;
+    {
+        fyr::HeaderCards header(file, nhead);
+        kelLoadFits(fc, nhead, readCards, &header, &nbad, status);
+    }
+    if (*status == 0 && nbad != 0) warnLeftOut(nbad, status);
 }
 
 } // namespace

@@ -79,6 +79,32 @@ void FitsChan::reallocate(std::size_t capacity) {
     gapEnd_ = capacity - after;
 }
 
+FitsChan::Room FitsChan::takeRoom(std::size_t total) {
+    empty();
+    if (capacity_ == 0 || capacity_ < total) return {};
+    Room room{std::move(cards_), capacity_};
+    capacity_ = gapBegin_ = gapEnd_ = current_ = 0;
+    return room;
+}
+
+FitsChan::Room FitsChan::adopt(Room room, std::size_t count) {
+    Room old{std::move(cards_), capacity_};
+    cards_ = std::move(room.cards);
+    capacity_ = room.capacity;
+    gapBegin_ = count;
+    gapEnd_ = capacity_;
+    current_ = 0;
+    return old;
+}
+
+std::size_t FitsChan::copyOut(char *out, std::size_t most) {
+    std::size_t copied = std::min(most, count() - current_);
+    for (std::size_t i = 0; i < copied; ++i)
+        std::memcpy(out + i * CARD_LENGTH, card(current_ + i).data(), CARD_LENGTH);
+    current_ += copied;
+    return copied;
+}
+
 void FitsChan::deleteCurrent() {
     if (current_ >= count()) return;
     moveGapTo(current_);
@@ -255,6 +281,40 @@ bool makeCard(const char *text, kel::Card *card, int *status) {
     return false;
 }
 
+// Cards a load checks in one run, while the source's writing has left
+// them in the cache: 80 kB.
+constexpr std::size_t LOAD_RUN = 1024;
+static_assert(sizeof(kel::Card) == kel::CARD_LENGTH, "cards lie end to end");
+
+// Checks cards `first` to `first + count - 1` of `cards`, as the source
+// wrote them, and moves those a put would take down to follow the `kept`
+// before them; the number kept then.
+std::size_t keepPrintable(kel::Card *cards, std::size_t first, std::size_t count,
+                          std::size_t kept) {
+    for (std::size_t i = first; i < first + count; ++i) {
+        if (!allPrintable(cards[i])) continue;
+        if (i != kept) cards[kept] = cards[i];
+        ++kept;
+    }
+    return kept;
+}
+
+// Fills `room` with `total` cards from `source`, a run at a time, keeping
+// those a put would take; false when the source failed.
+bool fillRoom(FitsChan::Room &room, std::size_t total, KelCardSource source, void *context,
+              std::size_t &kept) {
+    kept = 0;
+    for (std::size_t first = 0; first < total; first += LOAD_RUN) {
+        std::size_t count = std::min(LOAD_RUN, total - first);
+        if (source(room.cards[first].data(), static_cast<int>(count), context) != 0) {
+            kept = 0;
+            return false;
+        }
+        kept = keepPrintable(room.cards.get(), first, count, kept);
+    }
+    return true;
+}
+
 bool parseTemplate(const char *name, kel::KeywordTemplate *pattern, const char *routine,
                    int *status) {
     std::string_view text = kel::inputText(name);
@@ -352,6 +412,47 @@ void kelPutFits(int fc, const char *card, int overwrite, int *status) {
         } else if (makeCard(card, chan->slotBeforeCurrent(), status)) {
             chan->commitSlot();
         }
+    });
+}
+
+// The lock is held only to take the channel's room and to give it the
+// filled room back: the cards are written and checked outside it, and the
+// block the channel had is freed after it.
+int kelLoadFits(int fc, int ncards, KelCardSource source, void *context, int *refused,
+                int *status) {
+    *refused = 0;
+    if (*status != 0) return 0;
+    return fyr::atBoundary("kelLoadFits", status, [&]() -> int {
+        auto total = static_cast<std::size_t>(std::max(ncards, 0));
+        FitsChan::Room room;
+        {
+            std::lock_guard<std::mutex> hold(kel::libraryLock);
+            FitsChan *chan = kel::findAs<FitsChan>(fc, "kelLoadFits", status);
+            if (chan == nullptr) return 0;
+            room = chan->takeRoom(total);
+        }
+        if (room.capacity < total) room = {std::make_unique_for_overwrite<kel::Card[]>(total), total};
+        std::size_t kept = 0;
+        bool given = fillRoom(room, total, source, context, kept);
+        FitsChan::Room old;
+        {
+            std::lock_guard<std::mutex> hold(kel::libraryLock);
+            FitsChan *chan = kel::findAs<FitsChan>(fc, "kelLoadFits", status);
+            if (chan == nullptr) return 0;
+            old = chan->adopt(std::move(room), kept);
+        }
+        if (!given) return 0;
+        *refused = static_cast<int>(total - kept);
+        return 1;
+    });
+}
+
+int kelGetCards(int fc, char *cards, int count, int *status) {
+    if (*status != 0) return 0;
+    return kel::guarded("kelGetCards", status, [&] {
+        FitsChan *chan = kel::findAs<FitsChan>(fc, "kelGetCards", status);
+        if (chan == nullptr || count <= 0) return 0;
+        return static_cast<int>(chan->copyOut(cards, static_cast<std::size_t>(count)));
     });
 }
 

@@ -71,6 +71,21 @@ class FitsChan : public Object {
         ++gapBegin_;
         ++current_;
     }
+    // A block of cards, and the number of cards it has room for, handed
+    // between a channel and work done outside the library's lock.
+    struct Room {
+        std::unique_ptr<Card[]> cards;
+        std::size_t capacity = 0;
+    };
+    // Empties the channel; its block goes with the result when it has room
+    // for `total` cards (the channel then has none), else stays.
+    Room takeRoom(std::size_t total);
+    // Makes the first `count` cards of `room` the channel's cards, the
+    // first one current; the block the channel had is returned.
+    Room adopt(Room room, std::size_t count);
+    // Copies up to `count` cards from the current one on, each 80 columns,
+    // to `out` and moves past them; the number copied.
+    std::size_t copyOut(char *out, std::size_t count);
     void deleteCurrent();
     // From the current card on; see kelFindFits. Null when nothing matches.
     const Card *find(const KeywordTemplate &pattern, bool moveAfter);

@@ -133,6 +133,26 @@ void fyrenv_kelReserveFits(int fc, int ncards, int *status);
  * and the channel is left unchanged. */
 void fyrenv_kelPutFits(int fc, const char *card, int overwrite, int *status);
 
+/* The writer of a run of cards for kelLoadFits: it writes the next `count`
+ * cards, 80 columns each end to end without terminators, at `cards` and
+ * returns 0, or non-zero when it cannot give them. */
+typedef int (*KelCardSource)(char *cards, int count, void *context);
+
+/* Replaces the cards of `fc` by the `ncards` cards that `source` writes, in
+ * runs, into room of the channel's own; `source` is called outside the
+ * object library's lock. Each card is checked as kelPutFits checks it; one
+ * it would refuse is left out without a report and counted in *refused.
+ * The first card is then current. Returns 1; 0 (the channel then empty)
+ * when `source` failed, and on a report. */
+int kelLoadFits(int fc, int ncards, KelCardSource source, void *context, int *refused,
+                int *status);
+
+/* Copies up to `count` cards, from the current one on, into `cards`, 80
+ * columns each end to end without terminators, and makes the card after
+ * the last one copied current. Returns the number copied; 0 at the end of
+ * the channel. */
+int kelGetCards(int fc, char *cards, int count, int *status);
+
 /* Clears an attribute of `object`: a FitsChan's "Card" (any case) makes
  * its first card current. Any other attribute is reported. */
 void fyrenv_kelClear(int object, const char *attribute, int *status);

@@ -110,6 +110,8 @@
 #define kelEmptyFits fyrenv_kelEmptyFits
 #define kelReserveFits fyrenv_kelReserveFits
 #define kelPutFits fyrenv_kelPutFits
+#define kelLoadFits fyrenv_kelLoadFits
+#define kelGetCards fyrenv_kelGetCards
 #define kelClear fyrenv_kelClear
 #define kelFindFits fyrenv_kelFindFits
 #define kelDelFits fyrenv_kelDelFits
