@@ -431,7 +431,8 @@ int kelLoadFits(int fc, int ncards, KelCardSource source, void *context, int *re
             if (chan == nullptr) return 0;
             room = chan->takeRoom(total);
         }
-        if (room.capacity < total) room = {std::make_unique_for_overwrite<kel::Card[]>(total), total};
+        if (room.capacity < total)
+            room = {std::make_unique_for_overwrite<kel::Card[]>(total), total};
         std::size_t kept = 0;
         bool given = fillRoom(room, total, source, context, kept);
         FitsChan::Room old;

@@ -1,9 +1,18 @@
 // fyr_hd2fc: the header of the current HDU into a FitsChan -- cards in
 // order, refused cards left out with one warning, an empty header, the
-// inherited status, and its failures (card count, FitsChan, unit).
+// inherited status, and its failures (card count, FitsChan, unit); and
+// the routine against the reference that copies card by card, on a table
+// of headers, files compressed, cut, filtered and being written, and the
+// files of the fuzz corpus.
+#include "hd2fc_reference.h"
+#include "hdu_moves.h"
 #include "header_test.h"
 
 #include <fyrenv/units.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 
 using hdrtest::card;
 using hdrtest::Cards;
@@ -221,3 +230,254 @@ TEST_F(Hd2fcTest, UnitWithoutAnOpenFileIsReported) {
 }
 
 } // namespace
+
+// ---- The routine against the reference that copies card by card ----
+
+// How a header is opened for each side of a comparison: through fyr_open
+// or by the caller with CFITSIO, under a name that may choose an HDU or
+// filter the file.
+struct Opening {
+    std::string name;
+    bool byCaller = false;
+};
+
+class OpenedFile {
+  public:
+    explicit OpenedFile(const Opening &how) : how_(how) {
+        int status = 0;
+        if (how.byCaller) {
+            fits_open_file(&file_, how.name.c_str(), READONLY, &status);
+        } else {
+            int blockf = 0;
+            fyr_open_(how.name.data(), "READ", &unit_, &blockf, &status,
+                      static_cast<fyr::FortranLength>(how.name.size()), 4);
+            file_ = status == 0 ? CUnit2FITS(unit_) : nullptr;
+        }
+        if (status != 0) throw std::runtime_error("cannot open " + how.name);
+    }
+    OpenedFile(const OpenedFile &) = delete;
+    OpenedFile &operator=(const OpenedFile &) = delete;
+    ~OpenedFile() {
+        int status = 0;
+        if (how_.byCaller) {
+            fits_close_file(file_, &status);
+        } else {
+            fyr_close_(&unit_, &status);
+        }
+        fits_clear_errmsg();
+    }
+    fitsfile *fits() const { return file_; }
+
+  private:
+    Opening how_;
+    fitsfile *file_ = nullptr;
+    int unit_ = FYR__NOLUN;
+};
+
+void expectSameOutcome(const hd2fcref::Outcome &reference, const hd2fcref::Outcome &routine) {
+    EXPECT_EQ(routine.cards, reference.cards);
+    EXPECT_EQ(routine.current, reference.current);
+    EXPECT_EQ(routine.status, reference.status);
+    EXPECT_EQ(routine.shown, reference.shown);
+    EXPECT_EQ(routine.pending, reference.pending);
+    EXPECT_EQ(routine.fitsio, reference.fitsio);
+    EXPECT_EQ(routine.keys, reference.keys);
+    EXPECT_EQ(routine.nextKey, reference.nextKey) << "CFITSIO's next keyword";
+}
+
+// Both copies of HDU `hdu` (from 1; 0: the HDU the opening makes
+// current), each on a file opened afresh, after `prepare` on it.
+template <class Prepare> void expectAsByReference(const Opening &how, int hdu, Prepare &&prepare) {
+    hd2fcref::Outcome outcomes[2];
+    for (int side = 0; side < 2; ++side) {
+        OpenedFile file(how);
+        int fstat = 0;
+        if (hdu != 0) fyr::moveToHdu(file.fits(), hdu, nullptr, &fstat);
+        fits_clear_errmsg();
+        if (fstat != 0) return;
+        prepare(file.fits());
+        outcomes[side] = hd2fcref::observe(file.fits(), side == 0 ? hd2fcref::referenceHd2fc
+                                                                  : hd2fcref::routineHd2fc);
+    }
+    expectSameOutcome(outcomes[0], outcomes[1]);
+}
+
+void expectAsByReference(const Opening &how, int hdu = 0) {
+    expectAsByReference(how, hdu, [](fitsfile *) {});
+}
+
+// Headers whose cards the FitsChan takes, refuses or cannot be given, in
+// the runs the routine reads: more than one record, more than one run of
+// the FitsChan's checks, refused cards on both sides of a run's end.
+std::vector<std::pair<const char *, Cards>> differentialHeaders() {
+    Cards ordinary = {card("OBJECT  = 'M31     '           / the object"),
+                      card("LONGSTR = 'a long string that goes on &'"),
+                      card("CONTINUE  'and on &'"),
+                      card("CONTINUE  'to its end'"),
+                      card("HIERARCH ESO DET CHIP NAME = 'ccd1' / a hierarchical keyword"),
+                      card(""),
+                      card("COMMENT a comment"),
+                      card("HISTORY a history"),
+                      card("OBJECT  = 'again   '"),
+                      card("object  = 'lower case'"),
+                      card("BAD KEY = 1"),
+                      card("KEY1 = 5"),
+                      card("END1    = 1"),
+                      card("ENDTIME = 1"),
+                      card("        =  'no keyword'")};
+    Cards nuls = {
+        card("NULIN   = 'a\0b'"sv),
+        card("NULEND  = 'ab'  \0"sv),
+        card("NULLAST = 'ab'").substr(0, 79) + '\0',
+        card("NULBLANK= 'ab'").substr(0, 78) + " " + '\0',
+        card("NULTWO  = 'ab'").substr(0, 78) + std::string(2, '\0'),
+        std::string(80, '\0'),
+        '\0' + card("FIRSTNUL= 1").substr(1),
+        card("ALL80COL= '" + std::string(67, 'x') + "'").substr(0, 79) + '\0',
+    };
+    Cards bytes = {BAD_CONTROL, BAD_DELETE, BAD_HIGH, card("TAB     = 'a\tb'")};
+    Cards many;
+    for (int i = 0; i < 2500; ++i) {
+        char text[FLEN_CARD];
+        std::snprintf(text, sizeof text, "K%07d = %d", i, i);
+        many.push_back(i % 97 == 0 ? BAD_HIGH : i % 211 == 0 ? NUL_INSIDE : card(text));
+    }
+    Cards mixed = ordinary;
+    mixed.insert(mixed.end(), nuls.begin(), nuls.end());
+    mixed.insert(mixed.end(), bytes.begin(), bytes.end());
+    return {{"no card but the structure", {}},
+            {"CONTINUE, HIERARCH, blank, duplicate and odd keywords", ordinary},
+            {"NUL bytes", nuls},
+            {"bytes outside printable ASCII", bytes},
+            {"2,500 cards with refused ones among them", many},
+            {"all kinds", mixed}};
+}
+
+TEST_F(Hd2fcTest, CopiesAsTheReferenceCardByCardDoes) {
+    for (const auto &[what, cards] : differentialHeaders()) {
+        SCOPED_TRACE(what);
+        hdrtest::writeRawPrimary("raw.fits", withStructure(cards));
+        expectAsByReference({"raw.fits"});
+        expectAsByReference({"raw.fits", true});
+        // With CFITSIO's next keyword moved on and a card read already.
+        expectAsByReference({"raw.fits", true}, 0, [](fitsfile *file) {
+            char text[FLEN_CARD];
+            int fstat = 0;
+            fits_read_record(file, 2, text, &fstat);
+        });
+    }
+}
+
+TEST_F(Hd2fcTest, CopiesCompressedCutAndFilteredFilesAsTheReferenceDoes) {
+    const Cards ordinary = differentialHeaders()[1].second;
+    hdrtest::writeRawPrimary("raw.fits", withStructure(differentialHeaders().back().second));
+    int exitCode = 0;
+    fyrtest::run("gzip -c raw.fits > raw.fits.gz", &exitCode);
+    ASSERT_EQ(exitCode, 0);
+    expectAsByReference({"raw.fits.gz"});
+    expectAsByReference({"raw.fits.gz", true});
+
+    // The file ends inside the last block of an extension's header, before
+    // or after its END. CFITSIO refuses the caller's move there, and both
+    // copies work on what it left current.
+    std::string extension;
+    for (const char *text : {"XTENSION= 'IMAGE   '", "BITPIX  = 8", "NAXIS   = 0", "PCOUNT  = 0",
+                             "GCOUNT  = 1", "OBJECT  = 'cut'", "END"})
+        extension += card(text);
+    std::string primary;
+    {
+        std::ifstream in("raw.fits", std::ios::binary);
+        primary.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    for (std::size_t cut : {extension.size(), extension.size() + 1, extension.size() - 40,
+                            extension.size() - 80, extension.size() - 120}) {
+        SCOPED_TRACE("extension cut after byte " + std::to_string(cut));
+        std::ofstream("cut.fits", std::ios::binary) << primary << extension.substr(0, cut);
+        expectAsByReference({"cut.fits", true}, 0, [](fitsfile *file) {
+            int fstat = 0;
+            fits_movabs_hdu(file, 2, nullptr, &fstat);
+        });
+    }
+
+    // An extension chosen by the name, and a table filtered into memory.
+    {
+        UnitFile maker = UnitFile::create("table.fits");
+        int fstat = 0;
+        const char *types[] = {"N"};
+        const char *forms[] = {"J"};
+        fits_create_tbl(maker.fits(), BINARY_TBL, 3, 1, const_cast<char **>(types),
+                        const_cast<char **>(forms), nullptr, "T", &fstat);
+        int values[] = {1, 2, 3};
+        fits_write_col(maker.fits(), TINT, 1, 1, 1, 3, values, &fstat);
+        for (const std::string &text : ordinary)
+            fits_write_record(maker.fits(), text.c_str(), &fstat);
+        fits_clear_errmsg();
+    }
+    expectAsByReference({"table.fits[1]"});
+    expectAsByReference({"table.fits[T][N > 1]", true});
+    expectAsByReference({"table.fits[0]"});
+    expectAsByReference({"table.fits"}, 2);
+}
+
+TEST_F(Hd2fcTest, CopiesAHeaderCutShortUnderTheOpenFileAsTheReferenceDoes) {
+    // Records that CFITSIO has not read yet are gone when the copy reads
+    // them: those cards cannot be read, by either copy, and the copy goes
+    // on past them to the end. The cuts fall on a record's end and inside
+    // one, before and after the records the open has read.
+    hdrtest::writeRawPrimary("raw.fits", withStructure(differentialHeaders()[4].second));
+    std::string bytes;
+    {
+        std::ifstream in("raw.fits", std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    for (std::size_t cut : {2880 * 3, 2880 * 3 + 1000, 2880 * 40 + 80, 2880 * 60}) {
+        SCOPED_TRACE("cut to " + std::to_string(cut) + " bytes");
+        hd2fcref::Outcome outcomes[2];
+        for (int side = 0; side < 2; ++side) {
+            std::ofstream("whole.fits", std::ios::binary) << bytes;
+            OpenedFile file({"whole.fits", true});
+            std::filesystem::resize_file("whole.fits", cut);
+            outcomes[side] = hd2fcref::observe(file.fits(), side == 0 ? hd2fcref::referenceHd2fc
+                                                                      : hd2fcref::routineHd2fc);
+        }
+        expectSameOutcome(outcomes[0], outcomes[1]);
+        EXPECT_FALSE(outcomes[0].shown.empty()) << "cards were left out";
+    }
+}
+
+TEST_F(Hd2fcTest, CopiesAHeaderBeingWrittenAsTheReferenceDoes) {
+    const Cards ordinary = differentialHeaders()[1].second;
+    for (int side = 0; side < 2; ++side) {
+        UnitFile file = UnitFile::create("new.fits");
+        int fstat = 0;
+        fits_create_img(file.fits(), BYTE_IMG, 0, nullptr, &fstat);
+        for (const std::string &text : ordinary)
+            fits_write_record(file.fits(), text.c_str(), &fstat);
+        fits_clear_errmsg();
+        static hd2fcref::Outcome first;
+        hd2fcref::Outcome outcome = hd2fcref::observe(
+            file.fits(), side == 0 ? hd2fcref::referenceHd2fc : hd2fcref::routineHd2fc);
+        if (side == 0) {
+            first = outcome;
+        } else {
+            expectSameOutcome(first, outcome);
+        }
+    }
+}
+
+TEST_F(Hd2fcTest, CopiesEveryHduOfTheFuzzCorpusAsTheReferenceDoes) {
+    for (const auto &entry : std::filesystem::directory_iterator(FYR_FILE_CORPUS)) {
+        std::string path = entry.path().string();
+        SCOPED_TRACE(path);
+        fitsfile *probe = nullptr;
+        int fstat = 0;
+        fits_open_file(&probe, path.c_str(), READONLY, &fstat);
+        int hdus = fstat == 0 ? fyr::hduCount(probe) : 0;
+        fits_close_file(probe, &fstat);
+        fits_clear_errmsg();
+        for (int hdu = 1; hdu <= hdus; ++hdu) {
+            SCOPED_TRACE("HDU " + std::to_string(hdu));
+            expectAsByReference({path, true}, hdu);
+        }
+    }
+}

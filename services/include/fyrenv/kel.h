@@ -144,8 +144,7 @@ typedef int (*KelCardSource)(char *cards, int count, void *context);
  * it would refuse is left out without a report and counted in *refused.
  * The first card is then current. Returns 1; 0 (the channel then empty)
  * when `source` failed, and on a report. */
-int kelLoadFits(int fc, int ncards, KelCardSource source, void *context, int *refused,
-                int *status);
+int kelLoadFits(int fc, int ncards, KelCardSource source, void *context, int *refused, int *status);
 
 /* Copies up to `count` cards, from the current one on, into `cards`, 80
  * columns each end to end without terminators, and makes the card after
