@@ -2,6 +2,9 @@
 // readers: fyrOpen, fyrShowHeader of every HDU, fyrHd2fc of every HDU and
 // fyrBt2ft of every binary table by its EXTNAME and EXTVER. The target
 // walks the HDUs with the library's own guarded moves, as fyrhead does.
+// fyrHd2fc of each HDU must also leave what the copy card by card leaves
+// (tests/fyr/hd2fc_reference.h), each on the file opened afresh; a
+// difference stops the process.
 //
 // The bytes are written to a real file first (in the temporary folder,
 // named after the process): CFITSIO reads an in-memory image of an
@@ -13,6 +16,7 @@
 #include <fyrenv/kel.h>
 #include <fyrenv/memory_service.h>
 
+#include "hd2fc_reference.h"
 #include "hdu_moves.h"
 
 #include <unistd.h>
@@ -37,6 +41,22 @@ const std::string &scratchPath() {
         return made;
     }();
     return path;
+}
+
+// The copy of HDU `hdu` of the scratch file, with the file opened afresh.
+hd2fcref::Outcome copyOfHdu(int hdu, bool byReference) {
+    fitsfile *file = nullptr;
+    int fstat = 0;
+    fits_open_file(&file, scratchPath().c_str(), READONLY, &fstat);
+    fyr::moveToHdu(file, hdu, nullptr, &fstat);
+    fits_clear_errmsg();
+    hd2fcref::Outcome outcome;
+    if (fstat == 0)
+        outcome = hd2fcref::observe(
+            file, byReference ? hd2fcref::referenceHd2fc : hd2fcref::routineHd2fc, discardOutput);
+    fits_close_file(file, &fstat);
+    fits_clear_errmsg();
+    return outcome;
 }
 
 bool writeScratch(const std::uint8_t *data, std::size_t size) {
@@ -84,6 +104,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         fyrHd2fc(file, static_cast<KelFitsChan *>(kelI2P(fc, &status)), &status);
         if (type == BINARY_TBL) readTable(file, &status);
         annulErrors(&status);
+        if (!(copyOfHdu(hdu, true) == copyOfHdu(hdu, false))) std::abort();
     }
     fits_clear_errmsg();
     kelAnnul(fc, &status);

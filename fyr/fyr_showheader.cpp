@@ -27,8 +27,12 @@
 //    status is CFITSIO's code, its messages stay on CFITSIO's stack, and
 //    what follows does nothing (the move back too).
 // 2. A card that cannot be read is passed over without a message.
-// 3. Each card is the message text itself; since every message clears the
-//    tokens, a caret and a name inside a card are shown as they stand.
+// 3. Each card is shown as the text that fits_read_record gives of it,
+//    with no token expanded (as outputMessage shows it, since the heading
+//    before it has cleared the tokens): a caret and a name inside a card
+//    are shown as they stand. The cards are read a record at a time with
+//    the outcome of reading them one by one (header_cards.h) and go to
+//    the message service in runs (outputTexts), one write each.
 // 4. With `all`, the HDUs run to CFITSIO's count, or to the current HDU
 //    when that is one CFITSIO does not count yet (just made, no data).
 // 5. CFITSIO's count stops without a status at the first HDU it cannot
@@ -45,8 +49,13 @@
 #include "boundary.h"
 #include "fitsio_units.h"
 #include "hdu_moves.h"
+#include "header_cards.h"
 #include "scoped.h"
 #include <fyrenv/errors.h>
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
 
 namespace {
 
@@ -60,6 +69,31 @@ const char *hduTypeName(int hdutype, int ihdu) {
         return "binary table";
     default:
         return "unknown";
+    }
+}
+
+// Cards listed in one run: one read and one write of 80 kB.
+constexpr int LISTING_RUN = 1024;
+
+// Lists the `nhead` cards of the current header, each as the text that
+// fits_read_record gives of it, and a run of them in one write; a card
+// that cannot be read is passed over.
+void listCards(fitsfile *file, int nhead, int *status) {
+    fyr::HeaderCards header(file, nhead);
+    std::vector<char> cards(static_cast<std::size_t>(LISTING_RUN) * fyr::CARD_BYTES);
+    bool readable[LISTING_RUN];
+    for (int first = 0; first < nhead; first += LISTING_RUN) {
+        int count = std::min(LISTING_RUN, nhead - first);
+        header.read(cards.data(), count, readable);
+        int kept = 0;
+        for (int i = 0; i < count; ++i) {
+            if (!readable[i]) continue;
+            if (i != kept)
+                std::memcpy(&cards[static_cast<std::size_t>(kept) * fyr::CARD_BYTES],
+                            &cards[static_cast<std::size_t>(i) * fyr::CARD_BYTES], fyr::CARD_BYTES);
+            ++kept;
+        }
+        outputTexts(cards.data(), kept, fyr::CARD_BYTES, status);
     }
 }
 
@@ -83,20 +117,7 @@ bool showHdu(fitsfile *file, int ihdu, int ihdu0, int &fstat, int *status) {
                    "Error obtaining the number of header Cards.", status);
         return false;
     }
-    // CFITSIO gives each card as a C string without its trailing blanks,
-    // which is the line the message service shows: nothing to pad and trim
-    // again on every card.
-    char header[FLEN_CARD];
-    for (int ihead = 1; ihead <= nhead; ++ihead) {
-        header[0] = '\0';
-        fits_read_record(file, ihead, header, &fstat);
-        if (fstat != FYR__FITSOK) {
-            fstat = FYR__FITSOK;
-            fits_clear_errmsg();
-            continue;
-        }
-        outputMessage("", header, status);
-    }
+    listCards(file, nhead, status);
     return true;
 }
 

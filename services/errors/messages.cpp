@@ -14,7 +14,8 @@
 //    line goes to standard error, so that what the user sees stays in
 //    order.
 // 5. A text with no token set has nothing to expand: it is written as it
-//    stands (a listing is one message per card).
+//    stands. A listing goes out in runs of lines through outputTexts, each
+//    run in one write.
 #include "output.h"
 #include "strings/string_views.h"
 #include "support/boundary.h"
@@ -26,9 +27,11 @@
 #include <atomic>
 #include <cctype>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <mutex>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -72,6 +75,15 @@ void putToken(const char *name, std::string_view value) {
     tokens().emplace(std::string(key), std::string(value));
 }
 
+// Appends `line` to `out` with each control character shown as \xNN.
+void appendVisible(std::string &out, std::string_view line) {
+    if (std::none_of(line.begin(), line.end(), env::isControlByte)) {
+        out += line;
+        return;
+    }
+    out += env::visibleText(line, [](char c) { return !env::isControlByte(c); });
+}
+
 } // namespace
 
 namespace env {
@@ -105,19 +117,30 @@ std::string expandAndClearTokens(std::string_view text) {
 }
 
 void writeLine(int stream, std::string_view line) {
-    bool plain = std::none_of(line.begin(), line.end(), env::isControlByte);
-    std::string text = plain
-                           ? std::string(line)
-                           : env::visibleText(line, [](char c) { return !env::isControlByte(c); });
+    writeLines(stream, {&line, 1});
+}
+
+// The block is made outside the lock; a sink gets its lines one at a time
+// from it, each ended by a NUL in place of its newline.
+void writeLines(int stream, std::span<const std::string_view> lines) {
+    std::string block;
+    for (std::string_view line : lines) {
+        appendVisible(block, line);
+        block += '\n';
+    }
     std::lock_guard<std::mutex> hold(outputLock);
     if (sink != nullptr) {
-        sink(stream, text.c_str(), sinkContext);
+        for (std::size_t start = 0; start < block.size();) {
+            std::size_t end = block.find('\n', start);
+            block[end] = '\0';
+            sink(stream, block.data() + start, sinkContext);
+            start = end + 1;
+        }
         return;
     }
     std::FILE *file = stream == OUTPUT_ERRORS ? stderr : stdout;
     if (stream == OUTPUT_ERRORS) std::fflush(stdout);
-    std::fwrite(text.data(), 1, text.size(), file);
-    std::fputc('\n', file);
+    std::fwrite(block.data(), 1, block.size(), file);
     if (stream == OUTPUT_ERRORS) std::fflush(file);
 }
 
@@ -161,6 +184,20 @@ void outputMessage(const char * /*name*/, const char *text, int *status) {
         }
         std::string expanded = env::expandAndClearTokens(text);
         if (*status == 0) env::writeLine(OUTPUT_MESSAGES, expanded);
+    });
+}
+
+void outputTexts(const char *texts, int count, int length, int *status) {
+    env::takeFailures(status);
+    fyr::atBoundary("outputTexts", status, [&] {
+        if (*status != 0 || count <= 0 || length <= 0) return;
+        auto width = static_cast<std::size_t>(length);
+        std::vector<std::string_view> lines(static_cast<std::size_t>(count));
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            const char *text = texts + i * width;
+            lines[i] = env::withoutTrailingBlanks(std::string_view(text, strnlen(text, width)));
+        }
+        env::writeLines(OUTPUT_MESSAGES, lines);
     });
 }
 

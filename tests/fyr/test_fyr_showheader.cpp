@@ -181,3 +181,58 @@ TEST_F(ShowHeaderTest, UnitWithoutAnOpenFileIsReported) {
 }
 
 } // namespace
+
+namespace {
+
+// The cards as the listing showed them first, one fits_read_record and one
+// outputMessage each: the reference for the listing's runs.
+Lines referenceCardLines(fitsfile *file) {
+    fyrtest::Shown shown;
+    int fstat = 0;
+    int nhead = 0;
+    int status = 0;
+    fits_get_hdrspace(file, &nhead, nullptr, &fstat);
+    char header[FLEN_CARD];
+    for (int ihead = 1; ihead <= nhead; ++ihead) {
+        header[0] = '\0';
+        fits_read_record(file, ihead, header, &fstat);
+        if (fstat != 0) {
+            fstat = 0;
+            fits_clear_errmsg();
+            continue;
+        }
+        outputMessage("", header, &status);
+    }
+    return shown.messages;
+}
+
+} // namespace
+
+TEST_F(ShowHeaderTest, ListsEachCardAsTheReferenceCardByCardDoes) {
+    using namespace std::string_view_literals;
+    hdrtest::Cards cards = {"SIMPLE  =                    T",
+                            "BITPIX  =                    8",
+                            "NAXIS   =                    0",
+                            CARET_CARD,
+                            "",
+                            "COMMENT   "};
+    for (const std::string &odd :
+         {hdrtest::card("NULIN   = 'a\0b'"sv), hdrtest::card("NULEND  = 'ab'  \0"sv),
+          hdrtest::card("NULLAST = 'ab'").substr(0, 79) + '\0', std::string(80, '\0'),
+          hdrtest::card("CONTROL = 'a\x01\tb\x7f'"), hdrtest::card("HIGH    = 'caf\xe9'")})
+        cards.push_back(odd);
+    for (int i = 0; static_cast<int>(cards.size()) < 2100; ++i)
+        cards.push_back("KEY" + std::to_string(i) + " = " + std::to_string(i));
+    hdrtest::writeRawPrimary("odd.fits", cards);
+    UnitFile file = UnitFile::open("odd.fits");
+    Lines expected = Lines{"", ">> Displaying headers for FITS file odd.fits:", "",
+                           ">> Header for primary HDU 1 (the current HDU):", ""} +
+                     referenceCardLines(file.fits());
+    ASSERT_EQ(expected.size(), 5 + cards.size());
+
+    fyrtest::Shown shown;
+    showheader(file, 0);
+
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(shown.messages, expected);
+}

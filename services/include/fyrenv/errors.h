@@ -95,6 +95,13 @@ void fyrenv_outputMessage(const char *name, const char *text, int *status);
 void fyrenv_outputMessageIf(int level, const char *name, const char *text, int *status);
 void fyrenv_outputBlank(int *status);
 
+/* Outputs `count` texts of `length` characters each, end to end in
+ * `texts`, one line each, unconditionally: a text ends at its first NUL or
+ * after `length` characters, trailing blanks dropped, control characters
+ * shown as \xNN, and no token is expanded. The lines go out together, in
+ * one write, with no other thread's line between them: for listings. */
+void outputTexts(const char *texts, int count, int length, int *status);
+
 /* The message filter level, 1 to 3. Another value is reported and refused. */
 void fyrenv_setMessageFilter(int level, int *status);
 int fyrenv_messageFilter(void);

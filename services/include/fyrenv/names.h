@@ -39,6 +39,7 @@
 #define outputMessage fyrenv_outputMessage
 #define outputMessageIf fyrenv_outputMessageIf
 #define outputBlank fyrenv_outputBlank
+#define outputTexts fyrenv_outputTexts
 #define setMessageFilter fyrenv_setMessageFilter
 #define messageFilter fyrenv_messageFilter
 #define pendingErrorCount fyrenv_pendingErrorCount
