@@ -43,6 +43,9 @@
 //    and counts as left out.
 // 7. The warning is made and shown inside a mark, apart from reports the
 //    caller has pending, which stay pending.
+// 8. The cards are taken from the FitsChan a run at a time (kelGetCards),
+//    which leaves its current card where the walk card by card with "%f"
+//    leaves it: at its end.
 #include "fyr_routines.h"
 
 #include "boundary.h"
@@ -54,6 +57,7 @@
 #include <fyrenv/kel.h>
 
 #include <string_view>
+#include <vector>
 
 namespace {
 
@@ -104,6 +108,29 @@ void deleteAllCards(fitsfile *file, int cards) {
     }
 }
 
+// Cards taken from the FitsChan at a time: 80 kB, one lock.
+constexpr int CARDS_PER_RUN = 1024;
+constexpr std::size_t CARD_COLUMNS = FYR__HEDLEN;
+
+// Writes `count` cards of 80 columns each (CFITSIO takes no more of each);
+// returns how many were left out.
+int writeRun(fitsfile *file, const char *cards, int count) {
+    int fstat = FYR__FITSOK;
+    int nbad = 0;
+    for (int i = 0; i < count; ++i) {
+        const char *card = cards + static_cast<std::size_t>(i) * CARD_COLUMNS;
+        EndKeyword end = endKeyword(std::string_view(card, CARD_COLUMNS));
+        if (end == EndKeyword::EndCard) continue;
+        if (end == EndKeyword::Other) {
+            ++nbad;
+            continue;
+        }
+        fits_write_record(file, card, &fstat);
+        if (passOver(fstat)) ++nbad;
+    }
+    return nbad;
+}
+
 void warnLeftOut(int nbad, int *status) {
     fyr::ErrorMark mark;
     *status = FYR__ERROR;
@@ -129,19 +156,10 @@ void writeCards(int fc, bool clear, int funit, int *status) {
         if (!fyr::reserveHeaderRoom(file, written, removed, "FYR_FC2HD", fstat, status)) return;
         if (clear) deleteAllCards(file, space.cards);
     }
-    int fstat = FYR__FITSOK;
     int nbad = 0;
-    fyr::Card card;
-    while (kelFindFits(fc, "%f", card.data(), 1, status)) {
-        EndKeyword end = endKeyword(card.whole());
-        if (end == EndKeyword::EndCard) continue;
-        if (end == EndKeyword::Other) {
-            ++nbad;
-            continue;
-        }
-        fits_write_record(file, card.c_str(), &fstat);
-        if (passOver(fstat)) ++nbad;
-    }
+    std::vector<char> cards(CARDS_PER_RUN * CARD_COLUMNS);
+    for (int got; (got = kelGetCards(fc, cards.data(), CARDS_PER_RUN, status)) > 0;)
+        nbad += writeRun(file, cards.data(), got);
     if (*status == 0 && nbad != 0) warnLeftOut(nbad, status);
 }
 
