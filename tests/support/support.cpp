@@ -12,12 +12,16 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <linux/perf_event.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -298,6 +302,46 @@ void appendEventsTable(const std::string &path) {
                   "GCOUNT  =                    1", "TFIELDS =                    1",
                   "TTYPE1  = 'A'", "TFORM1  = 'J'", "EXTNAME = 'EVENTS'"},
                  12);
+}
+
+namespace {
+
+// A counter of the user-space instructions this thread runs; -1 when the
+// processor offers none here (a virtual machine, a strict perf setting).
+int instructionCounter() {
+    perf_event_attr attr{};
+    attr.size = sizeof attr;
+    attr.type = PERF_TYPE_HARDWARE;
+    attr.config = PERF_COUNT_HW_INSTRUCTIONS;
+    attr.disabled = 1;
+    attr.exclude_kernel = 1;
+    attr.exclude_hv = 1;
+    return static_cast<int>(syscall(SYS_perf_event_open, &attr, 0, -1, -1, 0));
+}
+
+double threadSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + 1e-9 * static_cast<double>(now.tv_nsec);
+}
+
+} // namespace
+
+double workOf(const std::function<void()> &body) {
+    int counter = instructionCounter();
+    if (counter < 0) {
+        double before = threadSeconds();
+        body();
+        return threadSeconds() - before;
+    }
+    ioctl(counter, PERF_EVENT_IOC_RESET, 0);
+    ioctl(counter, PERF_EVENT_IOC_ENABLE, 0);
+    body();
+    ioctl(counter, PERF_EVENT_IOC_DISABLE, 0);
+    long long count = 0;
+    bool read = ::read(counter, &count, sizeof count) == sizeof count;
+    close(counter);
+    return read ? static_cast<double>(count) : 0;
 }
 
 } // namespace fyrtest

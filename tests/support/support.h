@@ -48,6 +48,13 @@ std::vector<Report> pendingReports();
 std::vector<std::string> pendingTexts();
 void discardReports();
 
+// The work that `body` does: the instructions it runs in user space when
+// the processor counts them for this process, else the calling thread's
+// processor time. Only a ratio of two such measures in one test means
+// anything: the cost of a large case against a small one, which a pass
+// that is quadratic in its size cannot keep near the ratio of the sizes.
+double workOf(const std::function<void()> &body);
+
 // Runs a shell command, returning its standard output and error; exit code
 // in *exitCode.
 std::string run(const std::string &command, int *exitCode);

@@ -421,17 +421,16 @@ TEST_F(KelFitsChanTest, UnsupportedConstructionAndAttributesAreReported) {
                      "kelClear: a KeyMap has no attribute \"Card\" that can be cleared."}));
 }
 
-// A whole pass of finds and deletes over a large channel must cost time in
-// proportion to it; here it only has to finish well within the suite.
-TEST_F(KelFitsChanTest, LargeChannelsArePutFoundAndDeletedInOnePass) {
-    constexpr int COUNT = 100000;
+// A pass of puts, finds and deletes over `count` cards, checked as it goes.
+void putFindAndDelete(int count) {
+    int status = 0;
     int fc = kelFitsChan(nullptr, nullptr, " ", &status);
     char text[81];
-    for (int i = 1; i <= COUNT; ++i) {
+    for (int i = 1; i <= count; ++i) {
         std::snprintf(text, sizeof text, "%c%07d = %d", i % 2 ? 'K' : 'D', i, i);
         kelPutFits(fc, text, 1, &status);
     }
-    ASSERT_EQ(kelNCard(fc, &status), COUNT);
+    ASSERT_EQ(kelNCard(fc, &status), count);
 
     kelClear(fc, "Card", &status);
     char found[81];
@@ -440,12 +439,12 @@ TEST_F(KelFitsChanTest, LargeChannelsArePutFoundAndDeletedInOnePass) {
         kelDelFits(fc, &status);
         ++deleted;
     }
-    EXPECT_EQ(deleted, COUNT / 2);
-    EXPECT_EQ(kelNCard(fc, &status), COUNT / 2);
+    EXPECT_EQ(deleted, count / 2);
+    EXPECT_EQ(kelNCard(fc, &status), count / 2);
 
-    kelSetCard(fc, COUNT / 4, &status);
+    kelSetCard(fc, count / 4, &status);
     ASSERT_TRUE(kelFindFits(fc, "%f", found, 0, &status));
-    int kept = 2 * (COUNT / 4) - 1; // the odd-numbered cards are left
+    int kept = 2 * (count / 4) - 1; // the odd-numbered cards are left
     std::snprintf(text, sizeof text, "K%07d = %d", kept, kept);
     EXPECT_EQ(std::string(found), card(text));
 
@@ -453,9 +452,21 @@ TEST_F(KelFitsChanTest, LargeChannelsArePutFoundAndDeletedInOnePass) {
     int walked = 0;
     while (kelFindFits(fc, "%f", found, 1, &status))
         ++walked;
-    EXPECT_EQ(walked, COUNT / 2);
+    EXPECT_EQ(walked, count / 2);
     EXPECT_EQ(kelRead(fc, &status), 0) << "no WCS keywords among them";
+    kelAnnul(fc, &status);
     EXPECT_EQ(status, 0);
+}
+
+// A whole pass of finds and deletes over a large channel must cost work in
+// proportion to it: ten times the cards, not a hundred times the work (a
+// deletion that moved the cards after it would be).
+TEST_F(KelFitsChanTest, LargeChannelsArePutFoundAndDeletedInOnePass) {
+    constexpr int COUNT = 100000;
+    putFindAndDelete(COUNT / 10); // warms the allocator
+    double small = fyrtest::workOf([] { putFindAndDelete(COUNT / 10); });
+    double large = fyrtest::workOf([] { putFindAndDelete(COUNT); });
+    EXPECT_LT(large, 25 * small) << "work of " << COUNT << " cards against " << COUNT / 10;
 }
 
 } // namespace

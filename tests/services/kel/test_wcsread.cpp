@@ -75,6 +75,7 @@ class KelWcsReadTest : public keltest::KelTest {
         kelWcsAlternate(wcs, &letter, &status);
         return letter;
     }
+    void readLargeHeader(int count);
 };
 
 TEST_F(KelWcsReadTest, EachReadTakesOneDescriptionAndLeavesTheRestInOrder) {
@@ -342,34 +343,47 @@ TEST_F(KelWcsReadTest, WrongObjectsAndTextsAsNumbersAreReported) {
                          " names a KeyMap, not a FitsChan."}));
 }
 
-// Each read costs one pass over the channel; with 100,000 cards two reads
-// and the walk that checks them must finish well within the suite.
-TEST_F(KelWcsReadTest, ALargeHeaderIsReadOnePassAtATime) {
-    constexpr int COUNT = 100000;
+// Two reads of a channel of `count` cards and a description in its middle,
+// and the walk that checks them.
+void KelWcsReadTest::readLargeHeader(int count) {
     int fc = kelFitsChan(nullptr, nullptr, " ", &status);
     char text[81];
-    for (int i = 1; i <= COUNT; ++i) {
+    for (int i = 1; i <= count; ++i) {
         std::snprintf(text, sizeof text, "K%07d = %d", i, i);
         kelPutFits(fc, text, 1, &status);
-        if (i == COUNT / 2)
+        if (i == count / 2)
             for (const std::string &wcsCard : PRIMARY)
                 kelPutFits(fc, wcsCard.c_str(), 1, &status);
     }
     for (const std::string &wcsCard : ALTERNATE_A)
         kelPutFits(fc, wcsCard.c_str(), 1, &status);
-    ASSERT_EQ(kelNCard(fc, &status), COUNT + 21);
+    ASSERT_EQ(kelNCard(fc, &status), count + 21);
 
     int primary = kelRead(fc, &status);
     EXPECT_EQ(textOf(primary, "CTYPE2"), "DEC--TAN");
-    EXPECT_EQ(kelNCard(fc, &status), COUNT + 7);
+    EXPECT_EQ(kelNCard(fc, &status), count + 7);
     int alternate = kelRead(fc, &status);
     EXPECT_EQ(alternateOf(alternate), 'A');
     EXPECT_EQ(kelRead(fc, &status), 0);
     Cards left = cardsOf(fc);
-    ASSERT_EQ(left.size(), static_cast<std::size_t>(COUNT));
-    std::snprintf(text, sizeof text, "K%07d = %d", COUNT / 2 + 1, COUNT / 2 + 1);
-    EXPECT_EQ(left[COUNT / 2], card(text));
+    ASSERT_EQ(left.size(), static_cast<std::size_t>(count));
+    std::snprintf(text, sizeof text, "K%07d = %d", count / 2 + 1, count / 2 + 1);
+    EXPECT_EQ(left[static_cast<std::size_t>(count / 2)], card(text));
+    kelAnnul(fc, &status);
+    kelAnnul(primary, &status);
+    kelAnnul(alternate, &status);
     EXPECT_EQ(status, 0);
+}
+
+// Each read costs one pass over the channel: ten times the cards, not a
+// hundred times the work (a read that looked through the channel again for
+// each keyword it takes, or removed its cards one at a time, would be).
+TEST_F(KelWcsReadTest, ALargeHeaderIsReadOnePassAtATime) {
+    constexpr int COUNT = 100000;
+    readLargeHeader(COUNT / 10); // warms the allocator
+    double small = fyrtest::workOf([this] { readLargeHeader(COUNT / 10); });
+    double large = fyrtest::workOf([this] { readLargeHeader(COUNT); });
+    EXPECT_LT(large, 25 * small) << "work of " << COUNT << " cards against " << COUNT / 10;
 }
 
 } // namespace
