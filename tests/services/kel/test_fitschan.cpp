@@ -327,6 +327,82 @@ TEST_F(KelFitsChanTest, ReserveTakesRoomAndChangesNothingElse) {
     EXPECT_EQ(takeReports().size(), 1u);
 }
 
+// A source that gives the cards of a list, end to end, a run at a time.
+struct ListSource {
+    Cards cards;
+    std::size_t next = 0;
+    int failAt = -1; // the run (from 0) that fails, or none
+    int runs = 0;
+};
+
+int giveCards(char *cards, int count, void *context) {
+    auto *source = static_cast<ListSource *>(context);
+    if (source->runs++ == source->failAt) return 1;
+    for (int i = 0; i < count; ++i, ++source->next)
+        std::memcpy(cards + 80 * i, source->cards[source->next].data(), 80);
+    return 0;
+}
+
+// A load replaces the cards, leaves out without a report those a put
+// refuses -- across the runs it checks -- and makes the first card current.
+TEST_F(KelFitsChanTest, LoadReplacesTheCardsKeepingThoseAPutTakes) {
+    ListSource source;
+    Cards kept;
+    for (int i = 0; i < 2500; ++i) {
+        std::string text = card("K" + std::to_string(i) + " = " + std::to_string(i));
+        if (i % 300 == 0 || i == 1023 || i == 1024) text[12] = i % 2 ? '\x7f' : '\0';
+        source.cards.push_back(text);
+        if (text.find_first_of(std::string("\x7f\0", 2)) == std::string::npos)
+            kept.push_back(text);
+    }
+    for (Cards held : {Cards{}, Cards{"OLD     = 1", "OLD     = 2"}, Cards(3000, "BIG")}) {
+        SCOPED_TRACE(held.size());
+        int fc = channelOf(held);
+        kelSetCard(fc, 2, &status);
+        source.next = 0;
+        int refused = -1;
+        EXPECT_EQ(kelLoadFits(fc, 2500, giveCards, &source, &refused, &status), 1);
+        EXPECT_EQ(refused, static_cast<int>(2500 - kept.size()));
+        EXPECT_EQ(kelGetCard(fc, &status), 1);
+        EXPECT_EQ(cardsOf(fc), kept);
+        EXPECT_EQ(status, 0);
+        EXPECT_TRUE(takeReports().empty());
+    }
+}
+
+TEST_F(KelFitsChanTest, LoadWhoseSourceFailsLeavesTheChannelEmpty) {
+    ListSource source{Cards(3000, card("A       = 1")), 0, 1};
+    int fc = channelOf({"OLD     = 1"});
+    int refused = -1;
+    EXPECT_EQ(kelLoadFits(fc, 3000, giveCards, &source, &refused, &status), 0);
+    EXPECT_EQ(refused, 0);
+    EXPECT_EQ(kelNCard(fc, &status), 0);
+    EXPECT_EQ(status, 0);
+
+    int map = kelKeyMap(" ", &status);
+    EXPECT_EQ(kelLoadFits(map, 1, giveCards, &source, &refused, &status), 0);
+    EXPECT_EQ(status, KEL__ERROR);
+    EXPECT_EQ(takeReports().size(), 1u);
+}
+
+// Cards come out a run at a time from the current one on, across the gap
+// that an insertion leaves, and the current card follows the last one.
+TEST_F(KelFitsChanTest, GetCardsCopiesRunsFromTheCurrentCard) {
+    int fc = channelOf({"A       = 1", "B       = 2", "D       = 4"});
+    kelSetCard(fc, 3, &status);
+    kelPutFits(fc, "C       = 3", 0, &status);
+    kelSetCard(fc, 2, &status);
+    char cards[2 * 80];
+    ASSERT_EQ(kelGetCards(fc, cards, 2, &status), 2);
+    EXPECT_EQ(std::string(cards, 160), card("B       = 2") + card("C       = 3"));
+    EXPECT_EQ(kelGetCard(fc, &status), 4);
+    ASSERT_EQ(kelGetCards(fc, cards, 2, &status), 1);
+    EXPECT_EQ(std::string(cards, 80), card("D       = 4"));
+    EXPECT_EQ(kelGetCards(fc, cards, 2, &status), 0);
+    EXPECT_EQ(kelGetCard(fc, &status), 5);
+    EXPECT_EQ(status, 0);
+}
+
 TEST_F(KelFitsChanTest, GetFitsReadsTheFirstOccurrenceWithoutMovingTheCurrentCard) {
     int fc = channelOf({"NAXIS   = 2", "OBJECT  = '  it''s M31   ' / leading blanks count",
                         "BITPIX  =                  -32", "NAXIS   = 3", "EMPTY   = ''",
