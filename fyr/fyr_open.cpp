@@ -31,7 +31,9 @@
 // 3. A name that makes CFITSIO move beyond the primary HDU as it opens (an
 //    extension, a filter, a binning) has every header of its disk file
 //    checked first (hdu_moves.h): one that CFITSIO could not hold makes the
-//    open fail with NO_QUOTE, in the FTOPEN chain.
+//    open fail with NO_QUOTE, in the FTOPEN chain. When the name only
+//    chooses an HDU, the file opened for the check is moved there and is
+//    the open file, so that CFITSIO does not read its headers twice.
 // 4. A file opened for UPDATE is locked for writing until fyr_close
 //    (write_lock.h); a file that another process holds so is refused,
 //    before the open (it may be a file the other process has only begun to
@@ -73,12 +75,14 @@ void openFile(const CharArg &path, const CharArg &mode, int *funit, int *blockf,
         *funit = FYR__NOLUN;
         return;
     }
+    fyr::HeldRoot root;
     if (fstat == FYR__FITSOK)
-        fyr::checkHeadersBeforeOpen(std::string(file.first(length)).c_str(), &fstat);
+        root = fyr::checkHeadersBeforeOpen(std::string(file.first(length)).c_str(), rwmode, &fstat);
     bool unlocked =
         rwmode == READONLY ||
         fyr::notWrittenElsewhere(std::string(file.first(length)).c_str(), "FYR_OPEN", status);
-    if (unlocked && fstat == FYR__FITSOK)
+    if (unlocked && fstat == FYR__FITSOK &&
+        !root.openUnder(*funit, std::string(file.first(length)).c_str()))
         fyr::openUnderUnit(*funit, file.first(length), rwmode, &fstat);
     if (fstat == FYR__FITSOK) *blockf = BLOCKING_FACTOR;
     if (fstat > FYR__FITSOK) {

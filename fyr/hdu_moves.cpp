@@ -3,6 +3,7 @@
 #include "hdu_moves.h"
 
 #include <fyr.h>
+#include <fyrenv/units.h>
 
 // CFITSIO's internal header, for its raw byte reader; it declares its
 // functions without C linkage.
@@ -12,10 +13,12 @@ extern "C" {
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace fyr {
@@ -205,8 +208,69 @@ int unreadableHdu(fitsfile *file) {
     return moved;
 }
 
-void checkHeadersBeforeOpen(const char *name, int *fstat) {
-    if (*fstat != FYR__FITSOK) return;
+HeldRoot::HeldRoot(HeldRoot &&other) noexcept
+    : file_(other.file_), onlyAnHdu_(other.onlyAnHdu_), extension_(std::move(other.extension_)) {
+    other.file_ = nullptr;
+}
+
+HeldRoot &HeldRoot::operator=(HeldRoot &&other) noexcept {
+    std::swap(file_, other.file_);
+    std::swap(onlyAnHdu_, other.onlyAnHdu_);
+    std::swap(extension_, other.extension_);
+    return *this;
+}
+
+HeldRoot::~HeldRoot() {
+    if (file_ == nullptr) return;
+    int closed = FYR__FITSOK;
+    fits_write_errmark();
+    fits_close_file(file_, &closed);
+    fits_clear_errmark();
+}
+
+bool HeldRoot::openUnder(int unit, const char *name) {
+    if (file_ == nullptr || !onlyAnHdu_) return false;
+    // The HDU as CFITSIO's open chooses it from the extension's text.
+    int fstat = FYR__FITSOK;
+    int extnum = 0;
+    int extvers = 0;
+    int hdutype = ANY_HDU;
+    std::vector<char> extname(extension_.size() + FLEN_VALUE, '\0');
+    std::vector<char> column(extension_.size() + FLEN_VALUE, '\0');
+    std::vector<char> rows(extension_.size() + FLEN_FILENAME, '\0');
+    fits_write_errmark();
+    ffexts(extension_.data(), &extnum, extname.data(), &extvers, &hdutype, column.data(),
+           rows.data(), &fstat);
+    if (fstat == FYR__FITSOK && column[0] == '\0' && rows[0] == '\0') {
+        if (extnum != 0) {
+            fits_movabs_hdu(file_, extnum + 1, nullptr, &fstat);
+        } else if (extname[0] != '\0') {
+            fits_movnam_hdu(file_, hdutype, extname.data(), extvers, &fstat);
+        } else {
+            fits_movabs_hdu(file_, 1, nullptr, &fstat);
+        }
+    } else if (fstat == FYR__FITSOK) {
+        fstat = URL_PARSE_ERROR;
+    }
+    fits_clear_errmark();
+    if (fstat != FYR__FITSOK) return false;
+    // CFITSIO stores the name as given, without its leading blanks, and
+    // frees it with free() at the close.
+    while (*name == ' ')
+        ++name;
+    char *copy = static_cast<char *>(std::malloc(std::strlen(name) + 1));
+    if (copy == nullptr) return false;
+    std::strcpy(copy, name);
+    std::free(file_->Fptr->filename);
+    file_->Fptr->filename = copy;
+    // A unit that is not reserved and free is left to the open, to report.
+    if (placeFileUnit(unit, file_) == 0) return false;
+    file_ = nullptr;
+    return true;
+}
+
+HeldRoot checkHeadersBeforeOpen(const char *name, int rwmode, int *fstat) {
+    if (*fstat != FYR__FITSOK) return {};
     // Each part of a name can be as long as the name itself.
     std::size_t size = std::strlen(name) + FLEN_FILENAME;
     std::array<std::vector<char>, 8> parts;
@@ -221,21 +285,24 @@ void checkHeadersBeforeOpen(const char *name, int *fstat) {
     fits_clear_errmark();
     bool moves = extension[0] != '\0' || rowFilter[0] != '\0' || binning[0] != '\0' ||
                  columns[0] != '\0' || pixels[0] != '\0';
-    if (parsed != FYR__FITSOK || !moves || std::string_view(urlType.data()) != "file://") return;
+    if (parsed != FYR__FITSOK || !moves || std::string_view(urlType.data()) != "file://") return {};
 
     fitsfile *root = nullptr;
     int opened = FYR__FITSOK;
     fits_write_errmark();
-    fits_open_file(&root, rootFile.data(), READONLY, &opened);
+    fits_open_file(&root, rootFile.data(), rwmode, &opened);
     fits_clear_errmark();
-    if (opened != FYR__FITSOK) return;
+    if (opened != FYR__FITSOK) return {};
+    bool onlyAnHdu = rowFilter[0] == '\0' && binning[0] == '\0' && columns[0] == '\0' &&
+                     pixels[0] == '\0' && outFile[0] == '\0';
+    HeldRoot held(root, onlyAnHdu, extension.data());
     Refusal refusal = walkToTheEnd(root);
     if (refusal.status != FYR__FITSOK) {
         *fstat = refusal.status;
         refusal.report();
+        return {};
     }
-    int closed = FYR__FITSOK;
-    fits_close_file(root, &closed);
+    return held;
 }
 
 } // namespace fyr

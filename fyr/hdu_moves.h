@@ -23,6 +23,9 @@
 
 #include <fitsio.h>
 
+#include <string>
+#include <utility>
+
 namespace fyr {
 
 // fits_movabs_hdu to HDU `hdu`, the headers between checked first. On a
@@ -48,11 +51,40 @@ int hduCount(fitsfile *file);
 // of zeros). The current HDU is current again afterwards.
 int unreadableHdu(fitsfile *file);
 
+// The root file of a name, opened for the check of its headers and held
+// for the open of the name: when the name chooses only an HDU (no filter,
+// binning or section), the open is this file moved to that HDU, so that
+// CFITSIO reads the headers once rather than again for a second open.
+// Closed at the end of its scope unless given to a unit.
+class HeldRoot {
+  public:
+    HeldRoot() = default;
+    HeldRoot(fitsfile *file, bool onlyAnHdu, std::string extension)
+        : file_(file), onlyAnHdu_(onlyAnHdu), extension_(std::move(extension)) {}
+    HeldRoot(HeldRoot &&other) noexcept;
+    HeldRoot &operator=(HeldRoot &&other) noexcept;
+    ~HeldRoot();
+
+    // Opens `name` under the reserved unit `unit` as the held file, made
+    // current on the HDU that the name chooses and named as CFITSIO's own
+    // open names a file (fits_file_name), as openUnderUnit would; false
+    // when that cannot be (a name that does more than choose an HDU, an
+    // HDU that is not there, a unit not free), for openUnderUnit to open
+    // it and report on it.
+    bool openUnder(int unit, const char *name);
+
+  private:
+    fitsfile *file_ = nullptr;
+    bool onlyAnHdu_ = false;
+    std::string extension_;
+};
+
 // Checks every header of the file that `name` (CFITSIO's extended syntax)
 // names, when opening it would make CFITSIO move beyond the primary HDU (an
 // extension, a filter or a binning is named) and the file can be read twice
-// (a disk file); other names are left to the open.
-void checkHeadersBeforeOpen(const char *name, int *fstat);
+// (a disk file); other names are left to the open. The root file is opened
+// in `rwmode`, the mode of the open that follows, and held open for it.
+HeldRoot checkHeadersBeforeOpen(const char *name, int rwmode, int *fstat);
 
 } // namespace fyr
 

@@ -376,3 +376,119 @@ TEST_F(FyrOpen, FixturesPassFitsverify) {
 }
 
 } // namespace
+
+namespace {
+
+// What a caller can see of a file just opened: its name, mode, HDU count,
+// the current HDU and the cards of every HDU.
+struct OpenedView {
+    std::string name;
+    int mode = -1;
+    int current = 0;
+    int hdus = 0;
+    std::vector<std::vector<std::string>> headers;
+    bool operator==(const OpenedView &) const = default;
+};
+
+OpenedView viewOf(fitsfile *file) {
+    OpenedView view;
+    int fstat = 0;
+    char name[FLEN_FILENAME] = "";
+    fits_file_name(file, name, &fstat);
+    view.name = name;
+    fits_file_mode(file, &view.mode, &fstat);
+    fits_get_hdu_num(file, &view.current);
+    fits_get_num_hdus(file, &view.hdus, &fstat);
+    for (int hdu = 1; hdu <= view.hdus; ++hdu) {
+        fits_movabs_hdu(file, hdu, nullptr, &fstat);
+        int nhead = 0;
+        fits_get_hdrspace(file, &nhead, nullptr, &fstat);
+        std::vector<std::string> cards;
+        char card[FLEN_CARD];
+        for (int i = 1; i <= nhead; ++i) {
+            fits_read_record(file, i, card, &fstat);
+            cards.emplace_back(card);
+        }
+        view.headers.push_back(cards);
+    }
+    EXPECT_EQ(fstat, 0);
+    return view;
+}
+
+} // namespace
+
+// The file checked before the open stays open through it, so that CFITSIO
+// reads its headers once; what the caller gets is what CFITSIO's own open of
+// the name gives.
+TEST_F(FyrOpen, NameWithAnExtensionGivesWhatCfitsiosOwnOpenGives) {
+    {
+        fitsfile *file = nullptr;
+        int fstat = 0;
+        fits_create_file(&file, "!t.fits", &fstat);
+        fits_create_img(file, BYTE_IMG, 0, nullptr, &fstat);
+        fits_write_key_str(file, "OBJECT", "M31", nullptr, &fstat);
+        const char *types[] = {"N"};
+        const char *forms[] = {"J"};
+        fits_create_tbl(file, BINARY_TBL, 3, 1, const_cast<char **>(types),
+                        const_cast<char **>(forms), nullptr, "T", &fstat);
+        int values[] = {1, 2, 3};
+        fits_write_col(file, TINT, 1, 1, 1, 3, values, &fstat);
+        long naxes[] = {2, 2};
+        fits_create_img(file, SHORT_IMG, 2, naxes, &fstat);
+        fits_close_file(file, &fstat);
+        ASSERT_EQ(fstat, 0);
+        int exitCode = 0;
+        fyrtest::run("gzip -c t.fits > tz.fits.gz", &exitCode);
+        ASSERT_EQ(exitCode, 0);
+    }
+    for (const char *name :
+         {"t.fits[1]", "t.fits[T]", "t.fits[T,1]", "t.fits[0]", "t.fits[2]", "  t.fits[1]",
+          "t.fits[1][N > 1]", "t.fits[1][col N]", "tz.fits.gz[1]", "t.fits+2"}) {
+        for (const char *mode : {"READ", "UPDATE"}) {
+            SCOPED_TRACE(std::string(name) + " " + mode);
+            bool update = mode[0] == 'U';
+            if (update && std::string_view(name).starts_with("tz")) continue;
+            fitsfile *own = nullptr;
+            int fstat = 0;
+            fits_open_file(&own, name, update ? READWRITE : READONLY, &fstat);
+            ASSERT_EQ(fstat, 0);
+            OpenedView expected = viewOf(own);
+            fits_close_file(own, &fstat);
+
+            int status = 0;
+            int unit = openUnit(name, mode, &status);
+            ASSERT_EQ(status, 0);
+            EXPECT_EQ(viewOf(CUnit2FITS(unit)), expected);
+            fyr_close_(&unit, &status);
+            EXPECT_EQ(status, 0);
+        }
+    }
+}
+
+// CFITSIO reads the headers once: opening a large primary HDU by a name that
+// chooses it costs about what opening the plain name costs, not twice that.
+TEST_F(FyrOpen, NameWithAnExtensionHasItsHeadersReadOnce) {
+    {
+        fitsfile *file = nullptr;
+        int fstat = 0;
+        fits_create_file(&file, "!big.fits", &fstat);
+        fits_create_img(file, BYTE_IMG, 0, nullptr, &fstat);
+        char card[FLEN_CARD];
+        for (int i = 0; i < 20000 && fstat == 0; ++i) {
+            std::snprintf(card, sizeof card, "K%07d = %d", i, i);
+            fits_write_record(file, card, &fstat);
+        }
+        fits_close_file(file, &fstat);
+        ASSERT_EQ(fstat, 0);
+    }
+    auto openAndClose = [](const char *name) {
+        int status = 0;
+        int unit = openUnit(name, "READ", &status);
+        fyr_close_(&unit, &status);
+        EXPECT_EQ(status, 0);
+    };
+    openAndClose("big.fits");
+    double plain = fyrtest::workOf([&] { openAndClose("big.fits"); });
+    double chosen = fyrtest::workOf([&] { openAndClose("big.fits[0]"); });
+    EXPECT_LT(chosen, 1.4 * plain);
+}
