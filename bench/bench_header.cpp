@@ -13,14 +13,16 @@
 //                       fyrhead, and bench_listing (open, read each card,
 //                       print it), as whole processes listing the N-card
 //                       header to /dev/null
+//   open/fyr/N, open/plain/N
+//                       fyr_open and fits_open_file of "file[0]" on a file
+//                       whose primary header has N cards, and the close
 //   clean/10000, clean/100000
 //                       fyr_clean of FitsChans of that many cards
-// and then the cost per card of each side at every size, the ratios
-// fyr/plain with their targets, and the peak memory that fyr_hd2fc takes
-// for 1,000,000 cards (measured in a child process before the benchmarks,
-// against the bytes of the cards). Every side of a pair does the same
-// setup outside the timed part: the same open file for the reads, a fresh
-// file with a fresh empty HDU for each write, a freshly filled FitsChan
+// and then the cost per card of each side at every size with the spread of
+// the repetitions, the ratios fyr/plain with their targets, and the peak memory that fyr_hd2fc
+// takes for 1,000,000 cards (measured in a child process before the benchmarks, against the bytes
+// of the cards). Every side of a pair does the same setup outside the timed part: the same open
+// file for the reads, a fresh file with a fresh empty HDU for each write, a freshly filled FitsChan
 // for each clean.
 //
 // Usage: bench_header [Google Benchmark options], e.g.
@@ -176,7 +178,8 @@ void check(int status, const char *what) {
 // One header size: its source file, open under a unit, and what the
 // benchmarks of that size keep from run to run.
 struct Sized {
-    std::string path; // primary and the N-card image extension
+    std::string path;        // primary and the N-card image extension
+    std::string primaryPath; // an N-card primary header alone
     int unit = FYR__NOLUN;
     int reusedChannel = 0;
     std::unique_ptr<CardText[]> reusedArray;
@@ -194,14 +197,17 @@ struct Bench {
 
 Bench bench;
 
-void makeSource(const std::string &path, int count) {
+// A file of `count` cards in an image extension after an empty primary
+// HDU, or with `inPrimary` in the primary header itself.
+void makeSource(const std::string &path, int count, bool inPrimary = false) {
     fitsfile *file = nullptr;
     int fstat = 0;
     fits_create_file(&file, ("!" + path).c_str(), &fstat);
     fits_create_img(file, BYTE_IMG, 0, nullptr, &fstat);
-    fits_create_hdu(file, &fstat);
+    if (!inPrimary) fits_create_hdu(file, &fstat);
     char text[FLEN_CARD];
-    for (int i = 0; i < count && fstat == 0; ++i) {
+    for (int i = inPrimary ? static_cast<int>(structureCards().size()) : 0; i < count && fstat == 0;
+         ++i) {
         sizedCard(i, text);
         fits_write_record(file, text, &fstat);
     }
@@ -334,6 +340,28 @@ void fc2hdPlain(benchmark::State &state) {
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
+void openFyr(benchmark::State &state) {
+    std::string name = sizedOf(state).primaryPath + "[0]";
+    for (auto _ : state) {
+        int unit = FYR__NOLUN;
+        openUnit(name, "READ", &unit);
+        closeUnit(&unit);
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+void openPlain(benchmark::State &state) {
+    std::string name = sizedOf(state).primaryPath + "[0]";
+    int fstat = 0;
+    for (auto _ : state) {
+        fitsfile *file = nullptr;
+        fits_open_file(&file, name.c_str(), READONLY, &fstat);
+        fits_close_file(file, &fstat);
+    }
+    check(fstat, "fits_open_file");
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
 // Runs `program` on the extension of a sized source as a whole process,
 // its standard output to /dev/null; false when it did not exit with 0.
 bool runProcess(const char *program, const std::string &path) {
@@ -401,9 +429,22 @@ double perCard(const fyrbench::MedianReporter &reporter, const std::string &name
 void printRatio(const char *label, double numerator, double denominator, double target) {
     if (numerator == 0 || denominator == 0) return;
     double ratio = numerator / denominator;
-    std::printf("%-34s %9.3f ms / %9.3f ms = %6.3f   target <= %4.2f   %s\n", label,
+    std::printf("%-38s %9.3f ms / %9.3f ms = %6.3f   target <= %4.2f   %s\n", label,
                 numerator * 1e3, denominator * 1e3, ratio, target,
                 ratio <= target ? "met" : "MISSED");
+}
+
+// The same for the benchmarks `fyr` and `plain` at `count`, with how far
+// each side's repetitions spread.
+void printPairRatio(const fyrbench::MedianReporter &reporter, const char *label,
+                    const std::string &fyr, const std::string &plain, int count, double target) {
+    auto nameAt = [&](const std::string &name) {
+        std::string sized = name + '/' + std::to_string(count);
+        return reporter.median(sized) != 0 ? sized : sized + "/real_time";
+    };
+    printRatio(label, reporter.median(nameAt(fyr)), reporter.median(nameAt(plain)), target);
+    std::printf("%-38s spread of the repetitions: fyr %3.0f %%, plain %3.0f %%\n", "",
+                100 * reporter.spread(nameAt(fyr)), 100 * reporter.spread(nameAt(plain)));
 }
 
 struct Pair {
@@ -415,10 +456,11 @@ struct Pair {
 };
 
 const std::vector<Pair> PAIRS = {
-    {"hd2fc, new channel", "hd2fc/fyr/new", "hd2fc/plain/new", 1.2, {10'000, 1'000'000}},
-    {"hd2fc, reused channel", "hd2fc/fyr/reused", "hd2fc/plain/reused", 1.2, {10'000, 1'000'000}},
-    {"fc2hd", "fc2hd/fyr", "fc2hd/plain", 1.15, {10'000, 1'000'000}},
-    {"fyrhead, whole process", "fyrhead", "listing", 1.3, {100'000}},
+    {"hd2fc, new channel", "hd2fc/fyr/new", "hd2fc/plain/new", 0.5, {10'000, 1'000'000}},
+    {"hd2fc, reused channel", "hd2fc/fyr/reused", "hd2fc/plain/reused", 0.5, {10'000, 1'000'000}},
+    {"fc2hd", "fc2hd/fyr", "fc2hd/plain", 1.0, {1'000, 10'000, 100'000, 1'000'000}},
+    {"fyrhead, whole process", "fyrhead", "listing", 1.0, {100'000, 1'000'000}},
+    {"open of file[0]", "open/fyr", "open/plain", 1.1, {1'000'000}},
 };
 
 void printPerCard(const fyrbench::MedianReporter &reporter) {
@@ -445,8 +487,7 @@ void printPerCard(const fyrbench::MedianReporter &reporter) {
         for (int count : pair.at) {
             char label[64];
             std::snprintf(label, sizeof label, "%s at %d", pair.label, count);
-            printRatio(label, medianAt(reporter, pair.fyr, count),
-                       medianAt(reporter, pair.plain, count), pair.target);
+            printPairRatio(reporter, label, pair.fyr, pair.plain, count, pair.target);
         }
     }
 }
@@ -502,9 +543,9 @@ void printPeakMemory(long fyr, long plain) {
                     plain / 1e6, plain / CARD_BYTES);
     if (fyr > 0) {
         double ratio = fyr / CARD_BYTES;
-        std::printf("%-34s %9.1f MB = %5.3f x the card bytes   target <= 1.10   %s\n",
+        std::printf("%-34s %9.1f MB = %5.3f x the card bytes   target <= 1.05   %s\n",
                     "fyr_hd2fc into a new FitsChan", fyr / 1e6, ratio,
-                    ratio <= 1.1 ? "met" : "MISSED");
+                    ratio <= 1.05 ? "met" : "MISSED");
     }
 }
 
@@ -514,6 +555,8 @@ void setUp() {
         Sized &sized = bench.sized[count];
         sized.path = bench.folder + "/source" + std::to_string(count) + ".fits";
         makeSource(sized.path, count);
+        sized.primaryPath = bench.folder + "/primary" + std::to_string(count) + ".fits";
+        makeSource(sized.primaryPath, count, true);
         openUnit(sized.path + "[1]", "READ", &sized.unit);
         int status = 0;
         sized.reusedChannel = kelFitsChan(nullptr, nullptr, " ", &status);
@@ -570,6 +613,8 @@ int main(int argc, char **argv) {
     benchmark::RegisterBenchmark("fc2hd/plain", fc2hdPlain)->Apply(sizes)->Unit(ms);
     benchmark::RegisterBenchmark("fyrhead", fyrheadProcess)->Apply(sizes)->Unit(ms)->UseRealTime();
     benchmark::RegisterBenchmark("listing", listingProcess)->Apply(sizes)->Unit(ms)->UseRealTime();
+    benchmark::RegisterBenchmark("open/fyr", openFyr)->Apply(sizes)->Unit(ms);
+    benchmark::RegisterBenchmark("open/plain", openPlain)->Apply(sizes)->Unit(ms);
     benchmark::RegisterBenchmark("clean", clean)->Arg(SMALL_CHANNEL)->Arg(LARGE_CHANNEL)->Unit(ms);
 
     fyrbench::MedianReporter reporter;

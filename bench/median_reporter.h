@@ -51,6 +51,16 @@ class MedianReporter : public benchmark::ConsoleReporter {
         return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
     }
 
+    // How far the repetitions spread: (slowest - fastest) / median; 0 when
+    // fewer than two ran.
+    double spread(const std::string &name) const {
+        auto found = seconds_.find(name);
+        double middle = median(name);
+        if (found == seconds_.end() || found->second.size() < 2 || middle == 0) return 0;
+        auto [fastest, slowest] = std::minmax_element(found->second.begin(), found->second.end());
+        return (*slowest - *fastest) / middle;
+    }
+
   private:
     bool byFunctionName_;
     std::map<std::string, std::vector<double>> seconds_;
