@@ -352,8 +352,7 @@ TEST_F(KelFitsChanTest, LoadReplacesTheCardsKeepingThoseAPutTakes) {
         std::string text = card("K" + std::to_string(i) + " = " + std::to_string(i));
         if (i % 300 == 0 || i == 1023 || i == 1024) text[12] = i % 2 ? '\x7f' : '\0';
         source.cards.push_back(text);
-        if (text.find_first_of(std::string("\x7f\0", 2)) == std::string::npos)
-            kept.push_back(text);
+        if (text.find_first_of(std::string("\x7f\0", 2)) == std::string::npos) kept.push_back(text);
     }
     for (Cards held : {Cards{}, Cards{"OLD     = 1", "OLD     = 2"}, Cards(3000, "BIG")}) {
         SCOPED_TRACE(held.size());
