@@ -24,6 +24,7 @@
 #include <fyrenv/errors.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -205,14 +206,22 @@ namespace {
 
 using kel::FitsChan;
 
-// Whether every column is printable ASCII (0x20-0x7E). One sweep over the
-// fixed 80 columns without an early exit, so that it vectorises: it runs
-// on every card put into a channel.
+// Whether every column is printable ASCII (0x20-0x7E). It runs on every
+// card put into a channel, so the 80 columns are tested eight at a time in
+// 64-bit words, without a branch: a byte below 0x20 borrows into its high
+// bit when 0x20 is taken from it, one above 0x7E carries into it when 1 is
+// added (a borrow or carry only ever reaches a byte above one that is out
+// of range already, so the answer for the whole card stays exact).
 bool allPrintable(const kel::Card &card) {
-    unsigned char outside = 0;
-    for (char c : card)
-        outside |= static_cast<unsigned char>(static_cast<unsigned char>(c) - 0x20) > 0x5E;
-    return outside == 0;
+    constexpr std::uint64_t ONES = 0x0101010101010101;
+    constexpr std::uint64_t HIGH = 0x8080808080808080;
+    std::uint64_t outside = 0;
+    for (std::size_t at = 0; at < card.size(); at += sizeof(std::uint64_t)) {
+        std::uint64_t word;
+        std::memcpy(&word, card.data() + at, sizeof word);
+        outside |= ((word - 0x20 * ONES) & ~word) | (word + ONES) | word;
+    }
+    return (outside & HIGH) == 0;
 }
 
 void reportUnprintable(std::string_view used, int *status) {
