@@ -19,6 +19,7 @@
 //    last gives end of channel.
 // 5. kelClear knows the FitsChan attribute "Card" (any case) only.
 #include "fitschan.h"
+#include "huge_pages.h"
 #include "strings/string_views.h"
 #include "texts.h"
 #include <fyrenv/errors.h>
@@ -73,6 +74,7 @@ void FitsChan::widenGap() {
 void FitsChan::reallocate(std::size_t capacity) {
     std::size_t after = capacity_ - gapEnd_;
     auto cards = std::make_unique_for_overwrite<Card[]>(capacity);
+    adviseHugePages(cards.get(), capacity * sizeof(Card));
     std::copy(cards_.get(), cards_.get() + gapBegin_, cards.get());
     std::copy(cards_.get() + gapEnd_, cards_.get() + capacity_, cards.get() + capacity - after);
     cards_ = std::move(cards);
@@ -440,8 +442,10 @@ int kelLoadFits(int fc, int ncards, KelCardSource source, void *context, int *re
             if (chan == nullptr) return 0;
             room = chan->takeRoom(total);
         }
-        if (room.capacity < total)
+        if (room.capacity < total) {
             room = {std::make_unique_for_overwrite<kel::Card[]>(total), total};
+            kel::adviseHugePages(room.cards.get(), total * sizeof(kel::Card));
+        }
         std::size_t kept = 0;
         bool given = fillRoom(room, total, source, context, kept);
         FitsChan::Room old;

@@ -28,13 +28,13 @@
 //    not fit in memory's address range, a cell count beyond an int, or more
 //    rows than an int are refused with a report, never wrapped.
 #include "fitschan.h"
+#include "huge_pages.h"
 #include "objects.h"
 #include "strings/string_views.h"
 #include "texts.h"
 #include <fyrenv/errors.h>
 
 #include <fitsio.h>
-#include <sys/mman.h>
 
 #include <algorithm>
 #include <cctype>
@@ -70,20 +70,11 @@ SharedStorage shared(Storage storage) {
     return SharedStorage(memory, FreeMemory());
 }
 
-// `size` bytes of uninitialised storage, or null when memory runs out. For
-// a column of megabytes the kernel is asked for huge pages for the whole
-// 2 MB pages inside it: the copy into fresh memory then costs one page fault
-// per 2 MB rather than per 4 kB, which is most of what storing a large
-// column costs. Nothing is rounded up, so no memory is wasted.
+// `size` bytes of uninitialised storage, or null when memory runs out; a
+// column of megabytes gets huge pages (huge_pages.h).
 Storage newStorage(std::size_t size) {
-    constexpr std::uintptr_t HUGE_PAGE = 2u << 20;
     Storage storage(static_cast<unsigned char *>(std::malloc(size)));
-    if (storage == nullptr || size < 2 * HUGE_PAGE) return storage;
-    std::uintptr_t start = reinterpret_cast<std::uintptr_t>(storage.get());
-    std::uintptr_t begin = (start + HUGE_PAGE - 1) / HUGE_PAGE * HUGE_PAGE;
-    std::uintptr_t end = (start + size) / HUGE_PAGE * HUGE_PAGE;
-    // Advice only: a kernel without huge pages refuses it, and that is fine.
-    if (end > begin) madvise(reinterpret_cast<void *>(begin), end - begin, MADV_HUGEPAGE);
+    if (storage != nullptr) kel::adviseHugePages(storage.get(), size);
     return storage;
 }
 
