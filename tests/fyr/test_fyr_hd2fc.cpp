@@ -274,8 +274,20 @@ class OpenedFile {
     int unit_ = FYR__NOLUN;
 };
 
+// The first card (from 0) where two lists of cards differ, for a failure
+// that a list of thousands of cards would hide.
+std::string firstDifference(const Cards &routine, const Cards &reference) {
+    std::size_t i = 0;
+    while (i < routine.size() && i < reference.size() && routine[i] == reference[i])
+        ++i;
+    return "card " + std::to_string(i) + " of " + std::to_string(routine.size()) + " against " +
+           std::to_string(reference.size()) + ": " + (i < routine.size() ? routine[i] : "none") +
+           " against " + (i < reference.size() ? reference[i] : "none");
+}
+
 void expectSameOutcome(const hd2fcref::Outcome &reference, const hd2fcref::Outcome &routine) {
-    EXPECT_EQ(routine.cards, reference.cards);
+    EXPECT_TRUE(routine.cards == reference.cards)
+        << firstDifference(routine.cards, reference.cards);
     EXPECT_EQ(routine.current, reference.current);
     EXPECT_EQ(routine.status, reference.status);
     EXPECT_EQ(routine.shown, reference.shown);
