@@ -443,7 +443,7 @@ void printPairRatio(const fyrbench::MedianReporter &reporter, const char *label,
         return reporter.median(sized) != 0 ? sized : sized + "/real_time";
     };
     printRatio(label, reporter.median(nameAt(fyr)), reporter.median(nameAt(plain)), target);
-    std::printf("%-38s spread of the repetitions: fyr %3.0f %%, plain %3.0f %%\n", "",
+    std::printf("%-38s spread (deviation / median): fyr %3.0f %%, plain %3.0f %%\n", "",
                 100 * reporter.spread(nameAt(fyr)), 100 * reporter.spread(nameAt(plain)));
 }
 

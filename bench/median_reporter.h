@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <string>
 #include <vector>
@@ -34,6 +35,8 @@ class MedianReporter : public benchmark::ConsoleReporter {
                 seconds_[name].push_back(seconds);
             } else if (run.aggregate_name == "median") {
                 medians_[name] = seconds;
+            } else if (run.aggregate_name == "stddev") {
+                deviations_[name] = seconds;
             }
         }
         ConsoleReporter::ReportRuns(runs);
@@ -51,20 +54,29 @@ class MedianReporter : public benchmark::ConsoleReporter {
         return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
     }
 
-    // How far the repetitions spread: (slowest - fastest) / median; 0 when
-    // fewer than two ran.
+    // How far the repetitions spread: their standard deviation over their
+    // median; 0 when fewer than two ran.
     double spread(const std::string &name) const {
-        auto found = seconds_.find(name);
         double middle = median(name);
-        if (found == seconds_.end() || found->second.size() < 2 || middle == 0) return 0;
-        auto [fastest, slowest] = std::minmax_element(found->second.begin(), found->second.end());
-        return (*slowest - *fastest) / middle;
+        if (middle == 0) return 0;
+        if (auto found = deviations_.find(name); found != deviations_.end())
+            return found->second / middle;
+        auto found = seconds_.find(name);
+        if (found == seconds_.end() || found->second.size() < 2) return 0;
+        double mean = 0;
+        for (double value : found->second)
+            mean += value / static_cast<double>(found->second.size());
+        double sum = 0;
+        for (double value : found->second)
+            sum += (value - mean) * (value - mean);
+        return std::sqrt(sum / static_cast<double>(found->second.size() - 1)) / middle;
     }
 
   private:
     bool byFunctionName_;
     std::map<std::string, std::vector<double>> seconds_;
     std::map<std::string, double> medians_;
+    std::map<std::string, double> deviations_;
 };
 
 } // namespace fyrbench
