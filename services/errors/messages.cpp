@@ -26,6 +26,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -75,9 +76,29 @@ void putToken(const char *name, std::string_view value) {
     tokens().emplace(std::string(key), std::string(value));
 }
 
+// Whether `line` holds a control character. A listing writes every card
+// through here, so eight characters are tested at a time in a 64-bit word:
+// a byte below 0x20 borrows into its high bit when 0x20 is taken from it,
+// and 0x7F becomes a zero byte, found the same way, when XORed with 0x7F
+// (a borrow only ever reaches a byte above one that is found already).
+bool holdsControl(std::string_view line) {
+    constexpr std::uint64_t ONES = 0x0101010101010101;
+    constexpr std::uint64_t HIGH = 0x8080808080808080;
+    std::size_t at = 0;
+    std::uint64_t found = 0;
+    for (; at + sizeof(std::uint64_t) <= line.size(); at += sizeof(std::uint64_t)) {
+        std::uint64_t word;
+        std::memcpy(&word, line.data() + at, sizeof word);
+        std::uint64_t deletes = word ^ (0x7F * ONES);
+        found |= ((word - 0x20 * ONES) & ~word) | ((deletes - ONES) & ~deletes);
+    }
+    return (found & HIGH) != 0 || std::any_of(line.begin() + static_cast<std::ptrdiff_t>(at),
+                                              line.end(), env::isControlByte);
+}
+
 // Appends `line` to `out` with each control character shown as \xNN.
 void appendVisible(std::string &out, std::string_view line) {
-    if (std::none_of(line.begin(), line.end(), env::isControlByte)) {
+    if (!holdsControl(line)) {
         out += line;
         return;
     }
@@ -124,6 +145,10 @@ void writeLine(int stream, std::string_view line) {
 // from it, each ended by a NUL in place of its newline.
 void writeLines(int stream, std::span<const std::string_view> lines) {
     std::string block;
+    std::size_t bytes = 0;
+    for (std::string_view line : lines)
+        bytes += line.size() + 1;
+    block.reserve(bytes);
     for (std::string_view line : lines) {
         appendVisible(block, line);
         block += '\n';

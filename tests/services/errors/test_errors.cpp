@@ -421,3 +421,36 @@ TEST_F(ErrorService, MarksAndContextsNestedVeryDeeplyStillPair) {
 }
 
 } // namespace
+
+// outputTexts: fixed-width texts, each ending at its first NUL or its
+// width, without trailing blanks, no token expanded, every control
+// character escaped wherever it stands in the line (the test runs eight
+// characters at a time) and no other byte.
+TEST_F(ErrorService, OutputTextsShowsEachTextAsALine) {
+    using namespace std::string_literals;
+    std::string texts =
+        "one ^X      "s + "two\0hidden  "s + "            "s + "caf\xc3\xa9  \x7f   "s;
+    fyrtest::Shown shown;
+    int status = 0;
+    setToken("X", "expanded");
+    outputTexts(texts.data(), 4, 12, &status);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(shown.messages, (Texts{"one ^X", "two", "", "caf\xc3\xa9  \\x7F"}));
+    shown.messages.clear();
+    for (int code : {0x01, 0x09, 0x1F, 0x7F}) {
+        for (std::size_t at = 0; at < 17; ++at) {
+            std::string line(17, 'a');
+            line[at] = static_cast<char>(code);
+            line += "\xff\x80 ";
+            outputTexts(line.data(), 1, static_cast<int>(line.size()), &status);
+            char escaped[5];
+            std::snprintf(escaped, sizeof escaped, "\\x%02X", code);
+            std::string want = line.substr(0, line.size() - 1);
+            want.replace(at, 1, escaped);
+            ASSERT_EQ(shown.messages.back(), want) << "code " << code << " at " << at;
+        }
+    }
+    status = 1;
+    outputTexts(texts.data(), 4, 12, &status);
+    EXPECT_EQ(shown.messages.size(), 4u * 17u) << "nothing while the status is set";
+}
