@@ -80,7 +80,7 @@ constexpr int LISTING_RUN = 1024;
 // that cannot be read is passed over.
 void listCards(fitsfile *file, int nhead, int *status) {
     fyr::HeaderCards header(file, nhead);
-    std::vector<char> cards(static_cast<std::size_t>(LISTING_RUN) * fyr::CARD_BYTES);
+    std::vector<char> cards(static_cast<std::size_t>(LISTING_RUN) * FYR__HEDLEN);
     bool readable[LISTING_RUN];
     for (int first = 0; first < nhead; first += LISTING_RUN) {
         int count = std::min(LISTING_RUN, nhead - first);
@@ -89,11 +89,11 @@ void listCards(fitsfile *file, int nhead, int *status) {
         for (int i = 0; i < count; ++i) {
             if (!readable[i]) continue;
             if (i != kept)
-                std::memcpy(&cards[static_cast<std::size_t>(kept) * fyr::CARD_BYTES],
-                            &cards[static_cast<std::size_t>(i) * fyr::CARD_BYTES], fyr::CARD_BYTES);
+                std::memcpy(&cards[static_cast<std::size_t>(kept) * FYR__HEDLEN],
+                            &cards[static_cast<std::size_t>(i) * FYR__HEDLEN], FYR__HEDLEN);
             ++kept;
         }
-        outputTexts(cards.data(), kept, fyr::CARD_BYTES, status);
+        outputTexts(cards.data(), kept, FYR__HEDLEN, status);
     }
 }
 

@@ -287,13 +287,20 @@ HeldRoot checkHeadersBeforeOpen(const char *name, int rwmode, int *fstat) {
                  columns[0] != '\0' || pixels[0] != '\0';
     if (parsed != FYR__FITSOK || !moves || std::string_view(urlType.data()) != "file://") return {};
 
+    // Opened in the mode asked for, to be the open file; a file that cannot
+    // be opened so is still checked, read-only, for the open to refuse.
     fitsfile *root = nullptr;
     int opened = FYR__FITSOK;
     fits_write_errmark();
     fits_open_file(&root, rootFile.data(), rwmode, &opened);
+    bool inMode = opened == FYR__FITSOK;
+    if (!inMode && rwmode != READONLY) {
+        opened = FYR__FITSOK;
+        fits_open_file(&root, rootFile.data(), READONLY, &opened);
+    }
     fits_clear_errmark();
     if (opened != FYR__FITSOK) return {};
-    bool onlyAnHdu = rowFilter[0] == '\0' && binning[0] == '\0' && columns[0] == '\0' &&
+    bool onlyAnHdu = inMode && rowFilter[0] == '\0' && binning[0] == '\0' && columns[0] == '\0' &&
                      pixels[0] == '\0' && outFile[0] == '\0';
     HeldRoot held(root, onlyAnHdu, extension.data());
     Refusal refusal = walkToTheEnd(root);

@@ -16,6 +16,7 @@ namespace fyr {
 
 namespace {
 
+constexpr int CARD_BYTES = FYR__HEDLEN;
 constexpr int CARDS_PER_RECORD = IOBUFLEN / CARD_BYTES;
 
 } // namespace
@@ -56,11 +57,6 @@ int HeaderCards::read(char *cards, int count, bool *readable) {
         next_ += run;
     }
     return unread;
-}
-
-std::string_view recordText(const char *raw) {
-    std::string_view text(raw, strnlen(raw, CARD_BYTES));
-    return text.substr(0, text.find_last_not_of(' ') + 1);
 }
 
 } // namespace fyr

@@ -17,11 +17,7 @@
 
 #include <fitsio.h>
 
-#include <string_view>
-
 namespace fyr {
-
-constexpr int CARD_BYTES = 80;
 
 class HeaderCards {
   public:
@@ -46,10 +42,6 @@ class HeaderCards {
     int next_ = 1;
     bool lastRead_ = false;
 };
-
-// The text fits_read_record gives of the raw card `raw`, as a C string:
-// its columns up to the first NUL, without trailing blanks.
-std::string_view recordText(const char *raw);
 
 } // namespace fyr
 
