@@ -490,5 +490,5 @@ TEST_F(FyrOpen, NameWithAnExtensionHasItsHeadersReadOnce) {
     openAndClose("big.fits");
     double plain = fyrtest::workOf([&] { openAndClose("big.fits"); });
     double chosen = fyrtest::workOf([&] { openAndClose("big.fits[0]"); });
-    EXPECT_LT(chosen, 1.4 * plain);
+    EXPECT_LT(chosen, 1.2 * plain) << "work of the name choosing the HDU over the plain name";
 }
