@@ -427,40 +427,37 @@ void kelPutFits(int fc, const char *card, int overwrite, int *status) {
 }
 
 // The lock is held only to take the channel's room and to give it the
-// filled room back: the cards are written and checked outside it, and the
-// block the channel had is freed after it.
+// filled room back (objects.h): the cards are written and checked outside
+// it, and the block the channel had is freed after it. A load that ends
+// after another thread's annul is lost with the channel.
 int kelLoadFits(int fc, int ncards, KelCardSource source, void *context, int *refused,
                 int *status) {
     *refused = 0;
     if (*status != 0) return 0;
-    return fyr::atBoundary("kelLoadFits", status, [&]() -> int {
+    return kel::inSteps("kelLoadFits", status, [&]() -> int {
         auto total = static_cast<std::size_t>(std::max(ncards, 0));
-        FitsChan::Room room;
-        {
-            std::lock_guard<std::mutex> hold(kel::libraryLock);
-            FitsChan *chan = kel::findAs<FitsChan>(fc, "kelLoadFits", status);
-            if (chan == nullptr) return 0;
-            room = chan->takeRoom(total);
-        }
+        std::shared_ptr<FitsChan> chan;
+        FitsChan::Room room = kel::underLock([&] {
+            chan = kel::sharedAs<FitsChan>(fc, "kelLoadFits", status);
+            return chan != nullptr ? chan->takeRoom(total) : FitsChan::Room{};
+        });
+        if (chan == nullptr) return 0;
         if (room.capacity < total) {
             room = {std::make_unique_for_overwrite<kel::Card[]>(total), total};
             kel::adviseHugePages(room.cards.get(), total * sizeof(kel::Card));
         }
         std::size_t kept = 0;
         bool given = fillRoom(room, total, source, context, kept);
-        FitsChan::Room old;
-        {
-            std::lock_guard<std::mutex> hold(kel::libraryLock);
-            FitsChan *chan = kel::findAs<FitsChan>(fc, "kelLoadFits", status);
-            if (chan == nullptr) return 0;
-            old = chan->adopt(std::move(room), kept);
-        }
+        FitsChan::Room old = kel::underLock([&] { return chan->adopt(std::move(room), kept); });
         if (!given) return 0;
         *refused = static_cast<int>(total - kept);
         return 1;
     });
 }
 
+// Copied under the lock: a channel's block changes in place (puts and
+// deletes), so unlike a column's storage it cannot be read outside it. A
+// caller takes runs of a thousand cards or so, each a short hold.
 int kelGetCards(int fc, char *cards, int count, int *status) {
     if (*status != 0) return 0;
     return kel::guarded("kelGetCards", status, [&] {
