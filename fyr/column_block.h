@@ -1,5 +1,5 @@
-// What the table routines share for moving columns: the 50-character name
-// texts of their attributes, the column buffer (a block from the memory
+// What the table routines share for moving columns: the texts of column
+// names and of the attributes named after them, the column buffer (a block from the memory
 // service) and the checked arithmetic that sizes it.
 #ifndef FYR_COLUMN_BLOCK_H
 #define FYR_COLUMN_BLOCK_H
@@ -13,14 +13,18 @@
 
 namespace fyr {
 
-// A column name and the attribute names built from it; what does not fit
-// is cut.
-using ColumnName = FixedText<50>;
+// A column name: the 68 characters a TTYPEn value holds, which is also
+// the most a FitsTable accepts.
+using ColumnName = FixedText<68>;
+
+// An attribute named after a column: the longest prefix, "ColumnLength(",
+// a whole column name and ")", so that no name is ever cut.
+using AttributeName = FixedText<13 + ColumnName::size + 1>;
 
 // `prefix` followed by `cname` and ")": "ColumnType(FLUX)". Passed to the
 // object library as it stands, since trailing blanks do not count there.
-inline ColumnName attributeName(std::string_view prefix, const ColumnName &cname) {
-    ColumnName name;
+inline AttributeName attributeName(std::string_view prefix, const ColumnName &cname) {
+    AttributeName name;
     int position = 0;
     name.append(prefix, position);
     name.append(cname.used(), position);

@@ -3,8 +3,8 @@
     table_fidelity.py make FILE
         writes FILE: an empty primary HDU, the table ALLTYPES (EXTVER 1) of
         every column kind below, the same columns (bar STRINGS) with no rows
-        as EMPTY, and
-        an image extension named PICTURE.
+        as EMPTY, an image extension named PICTURE, and LONGNAME, a table
+        whose column names have 40 and 68 characters.
         The scaled columns are found in the headers of both tables.
     table_fidelity.py compare FILE EXTNAME EXTVER DUMP
         compares what astropy reads from that extension with DUMP, a JSON
@@ -32,6 +32,7 @@ FLOAT_NULL_READ = float(np.finfo(np.float32).min)
 DOUBLE_NULL_READ = float(np.finfo(np.float64).min)
 FLOAT_NULL_WRITTEN = float(np.float32(-3.2326822e38))
 DOUBLE_NULL_WRITTEN = -1.7078084781191998e308
+LONG_NAMES = ("N" * 40, "M" * 68)
 
 
 def columns(rows):
@@ -83,7 +84,12 @@ def make(path):
               if c.name != "STRINGS"]
     empty = fits.BinTableHDU.from_columns(shapes, nrows=0, name="EMPTY")
     picture = fits.ImageHDU(np.zeros((2, 2), np.int16), name="PICTURE")
-    fits.HDUList([fits.PrimaryHDU(), table, empty, picture]).writeto(path, overwrite=True)
+    longname = fits.BinTableHDU.from_columns(
+        [fits.Column(LONG_NAMES[0], "J", array=np.arange(ROWS, dtype=np.int32)),
+         fits.Column(LONG_NAMES[1], "E", unit="u" * 68, array=np.arange(ROWS, dtype=np.float32))],
+        name="LONGNAME")
+    fits.HDUList([fits.PrimaryHDU(), table, empty, picture, longname]).writeto(path,
+                                                                               overwrite=True)
     # Scaling cards added to the header alone, the stored integers untouched.
     with fits.open(path, mode="update") as hdul:
         for hdu in hdul[1:3]:

@@ -78,6 +78,44 @@ TEST_F(Bt2ftTest, HoldsTheValuesAstropyReadsAndMovesBack) {
     before.expectSame();
 }
 
+// Names, units and EXTNAME of the 68 characters a card value holds.
+TEST_F(Bt2ftTest, NamesUnitsAndExtnamesOfUpTo68CharactersRead) {
+    Holdings before;
+    {
+        UnitFile file = UnitFile::open(fixture);
+        int table = bt2ft(file.unit(), "LONGNAME", 1, &status);
+        ASSERT_EQ(status, 0) << testing::PrintToString(pendingTexts());
+        std::string n40(40, 'N'), m68(68, 'M');
+        EXPECT_EQ(tabletest::column<std::int32_t>(table, n40),
+                  (std::vector<std::int32_t>{0, 1, 2, 3, 4}));
+        EXPECT_EQ(attribute(table, "ColumnType(" + m68 + ")"), KEL__FLOATTYPE);
+        char unit[81];
+        kelColumnUnit(table, m68.c_str(), unit, sizeof unit, &status);
+        EXPECT_EQ(std::string(unit).substr(0, 69), std::string(68, 'u') + " ");
+        std::string dump = dir.file("longname.json");
+        std::ofstream(dump) << tabletest::jsonOf(table);
+        EXPECT_EQ(tabletest::fidelity("compare " + fixture + " LONGNAME 1 " + dump), "");
+        kelAnnul(table, &status);
+    }
+    std::string path = dir.file("extname.fits");
+    std::string extname(68, 'E');
+    makeTable(path, {{std::string(68, 'C'), "2I"}});
+    {
+        fitsfile *fptr = nullptr;
+        int fstat = 0;
+        fits_open_file(&fptr, (path + "[1]").c_str(), READWRITE, &fstat);
+        fits_update_key_str(fptr, "EXTNAME", extname.c_str(), nullptr, &fstat);
+        fits_close_file(fptr, &fstat);
+        ASSERT_EQ(fstat, 0);
+    }
+    UnitFile file = UnitFile::open(path);
+    int table = bt2ft(file.unit(), extname, 1, &status);
+    ASSERT_EQ(status, 0) << testing::PrintToString(pendingTexts());
+    EXPECT_EQ(tabletest::column<std::int16_t>(table, std::string(68, 'C')).size(), 6u);
+    kelAnnul(table, &status);
+    before.expectSame();
+}
+
 TEST_F(Bt2ftTest, AnExtensionOfNoRowsGivesEmptyColumns) {
     Holdings before;
     UnitFile file = UnitFile::open(fixture);
@@ -173,14 +211,6 @@ std::vector<FailureCase> failureCases() {
          },
          {"FYR_BT2FT: Unsupported data type 8 (programming error).", xLine},
          false},
-        {"a column name longer than the 50 characters of an attribute name",
-         [](const std::string &path) {
-             makeTable(path, {{"A", "J"}, {std::string(40, 'N'), "J"}});
-         },
-         {"kelGetI: a FitsTable has no integer attribute \"ColumnType(" + std::string(39, 'N') +
-              "\".",
-          xLine},
-         true},
         {"a column of more bytes than one memory block can hold",
          [](const std::string &path) {
              writeBareTableHeader(
