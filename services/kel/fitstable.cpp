@@ -642,33 +642,40 @@ bool usableNewName(FitsTable &table, std::string_view name, int *status) {
 }
 
 // What a put has checked, and the table it goes into, kept alive while the
-// data are copied without the lock.
+// data are copied or filled without the lock.
 struct CheckedPut {
     std::shared_ptr<FitsTable> table;
     std::size_t rows = 0;
     long long cellBytes = 0;
 };
 
-// The checks of kelPutColumnData; false after a report.
-bool checkPut(int table, const char *column, int clen, size_t size, const void *data,
-              CheckedPut *put, int *status) {
-    std::shared_ptr<FitsTable> found = kel::sharedAs<FitsTable>(table, "kelPutColumnData", status);
-    Column *named = found ? findColumn(*found, column, "kelPutColumnData", status) : nullptr;
-    if (named == nullptr) return false;
-    auto refuse = [&](const char *text) {
-        setToken("NAME", named->name.c_str());
-        kel::report(text, status);
-        return false;
+// Reports `text` about `column`, with the tokens ROUTINE and NAME set.
+void reportOnColumn(const char *routine, const Column &column, const char *text, int *status) {
+    setToken("ROUTINE", routine);
+    setToken("NAME", column.name.c_str());
+    kel::report(text, status);
+}
+
+// The column named `column` when `size` bytes of strings of `clen` (for a
+// string column) are data it can hold, as kelPutColumnData states, with
+// what was checked in *put; null after a report naming `routine`.
+Column *checkPut(int table, const char *column, int clen, size_t size, const char *routine,
+                 CheckedPut *put, int *status) {
+    std::shared_ptr<FitsTable> found = kel::sharedAs<FitsTable>(table, routine, status);
+    Column *named = found ? findColumn(*found, column, routine, status) : nullptr;
+    if (named == nullptr) return nullptr;
+    auto refuse = [&](const char *text) -> Column * {
+        reportOnColumn(routine, *named, text, status);
+        return nullptr;
     };
     if (!holdsData(named->type) || named->variable) {
         setTokenInt("TYPE", named->type);
-        return refuse("kelPutColumnData: the column \"^NAME\" (type ^TYPE) cannot hold data.");
+        return refuse("^ROUTINE: the column \"^NAME\" (type ^TYPE) cannot hold data.");
     }
     bool string = named->type == KEL__STRINGTYPE;
     if (string && clen < 1) {
         setTokenInt("CLEN", clen);
-        return refuse("kelPutColumnData: the strings of column \"^NAME\" cannot be ^CLEN "
-                      "characters long.");
+        return refuse("^ROUTINE: the strings of column \"^NAME\" cannot be ^CLEN characters long.");
     }
     long long cellBytes = 0;
     if (__builtin_mul_overflow(static_cast<long long>(named->nel),
@@ -676,20 +683,46 @@ bool checkPut(int table, const char *column, int clen, size_t size, const void *
                                       : static_cast<long long>(elementBytes(named->type)),
                                &cellBytes) ||
         cellBytes > INT_MAX)
-        return refuse("kelPutColumnData: a cell of column \"^NAME\" would pass 2^31 bytes.");
+        return refuse("^ROUTINE: a cell of column \"^NAME\" would pass 2^31 bytes.");
     std::size_t rows = cellBytes == 0 ? 0 : size / static_cast<std::size_t>(cellBytes);
     if ((cellBytes == 0 && size != 0) ||
         (cellBytes != 0 && size % static_cast<std::size_t>(cellBytes) != 0) ||
         rows > static_cast<std::size_t>(INT_MAX)) {
         setToken("SIZE", std::to_string(size).c_str());
         setToken("CELL", std::to_string(cellBytes).c_str());
-        return refuse("kelPutColumnData: ^SIZE bytes are no whole number of rows (of at most "
+        return refuse("^ROUTINE: ^SIZE bytes are no whole number of rows (of at most "
                       "2147483647) for column \"^NAME\", whose cells have ^CELL bytes.");
     }
-    if (size != 0 && data == nullptr)
-        return refuse("kelPutColumnData: no data were given for column \"^NAME\".");
     *put = CheckedPut{std::move(found), rows, cellBytes};
-    return true;
+    return named;
+}
+
+// `size` bytes of new storage, not yet filled; null for no bytes.
+Storage newColumnStorage(std::size_t size) {
+    Storage storage;
+    if (size != 0) {
+        storage = newStorage(size);
+        if (storage == nullptr) throw std::bad_alloc();
+    }
+    return storage;
+}
+
+// Puts `stored` (`size` bytes of strings of `clen`) in place of the data of
+// the column `put` checked, under the lock. Columns are never taken out of
+// a table nor change their type or cell shape, so the column checked is
+// found again as it was. The data it held are freed after the lock, by the
+// last reader.
+void putInPlace(const CheckedPut &put, const char *column, int clen, std::size_t size,
+                SharedStorage stored, const char *routine, int *status) {
+    SharedStorage replaced = kel::underLock([&] {
+        Column *named = findColumn(*put.table, column, routine, status);
+        if (named == nullptr) return SharedStorage();
+        named->bytes = size;
+        named->rows = static_cast<long long>(put.rows);
+        if (named->type == KEL__STRINGTYPE) named->clen = clen;
+        named->cellBytes = put.cellBytes;
+        return std::exchange(named->data, std::move(stored));
+    });
 }
 
 } // namespace
@@ -814,28 +847,34 @@ void kelPutColumnData(int table, const char *column, int clen, size_t size, cons
     if (*status != 0) return;
     kel::inSteps("kelPutColumnData", status, [&] {
         CheckedPut put;
-        if (!kel::underLock(
-                [&] { return checkPut(table, column, clen, size, data, &put, status); }))
+        if (!kel::underLock([&] {
+                Column *named =
+                    checkPut(table, column, clen, size, "kelPutColumnData", &put, status);
+                if (named != nullptr && size != 0 && data == nullptr)
+                    reportOnColumn("kelPutColumnData", *named,
+                                   "^ROUTINE: no data were given for column \"^NAME\".", status);
+                return *status == 0;
+            }))
             return;
-        Storage copy;
-        if (size != 0) {
-            copy = newStorage(size);
-            if (copy == nullptr) throw std::bad_alloc();
-            std::memcpy(copy.get(), data, size);
-        }
-        SharedStorage stored = shared(std::move(copy));
-        // Columns are never taken out of a table nor change their type or
-        // cell shape, so the column checked above is found again as it was.
-        // The data it held are freed after the lock, by the last reader.
-        SharedStorage replaced = kel::underLock([&] {
-            Column *named = findColumn(*put.table, column, "kelPutColumnData", status);
-            if (named == nullptr) return SharedStorage();
-            named->bytes = size;
-            named->rows = static_cast<long long>(put.rows);
-            if (named->type == KEL__STRINGTYPE) named->clen = clen;
-            named->cellBytes = put.cellBytes;
-            return std::exchange(named->data, std::move(stored));
-        });
+        Storage copy = newColumnStorage(size);
+        if (size != 0) std::memcpy(copy.get(), data, size);
+        putInPlace(put, column, clen, size, shared(std::move(copy)), "kelPutColumnData", status);
+    });
+}
+
+void *kelNewColumnData(int table, const char *column, int clen, size_t size, int *status) {
+    if (*status != 0) return nullptr;
+    return kel::inSteps("kelNewColumnData", status, [&]() -> void * {
+        CheckedPut put;
+        if (!kel::underLock([&] {
+                return checkPut(table, column, clen, size, "kelNewColumnData", &put, status) !=
+                       nullptr;
+            }))
+            return nullptr;
+        Storage storage = newColumnStorage(size);
+        unsigned char *address = storage.get();
+        putInPlace(put, column, clen, size, shared(std::move(storage)), "kelNewColumnData", status);
+        return address;
     });
 }
 

@@ -260,6 +260,16 @@ void fyrenv_kelGetColumnData(int table, const char *column, float fnull, double 
 void fyrenv_kelPutColumnData(int table, const char *column, int clen, size_t size, const void *data,
                              int *status);
 
+/* Replaces the column's data with `size` bytes of new storage, not yet
+ * filled, under the checks of kelPutColumnData, and returns its address
+ * (null when `size` is 0 or after a report). The caller fills all of it
+ * before the column is read. The storage is the table's: it stays where it
+ * is until the column's data are replaced or the table is annulled, and it
+ * is filled without any lock of the library held, so that other threads'
+ * calls go on meanwhile; the object rules are the caller's as for any
+ * table (no call may replace this column while it is being filled). */
+void *kelNewColumnData(int table, const char *column, int clen, size_t size, int *status);
+
 /* Adds a column without data at the end: `name` of 1 to 68 characters, not
  * yet in the table; `type` one of the six codes that hold data; a cell of
  * `ndim` axes of lengths dims[0..ndim-1] (0 axes: one element); for a

@@ -130,6 +130,7 @@
 #define kelColumnSize fyrenv_kelColumnSize
 #define kelGetColumnData fyrenv_kelGetColumnData
 #define kelPutColumnData fyrenv_kelPutColumnData
+#define kelNewColumnData fyrenv_kelNewColumnData
 #define kelAddColumn fyrenv_kelAddColumn
 #define kelKeyMap fyrenv_kelKeyMap
 #define kelMapSize fyrenv_kelMapSize

@@ -7,6 +7,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 
 namespace {
@@ -163,6 +164,37 @@ TEST_F(KelFitsTableTest, DataComeBackWithNullsForUndefinedAndMissingElements) {
     EXPECT_EQ(status, 0);
 }
 
+// Storage handed out is filled in place, with no copy and no lock held,
+// and becomes the column's data as any put would.
+TEST_F(KelFitsTableTest, NewColumnStorageIsFilledInPlace) {
+    int table = kelFitsTable(0, " ", &status);
+    const int pair[] = {2};
+    kelAddColumn(table, "S", KEL__STRINGTYPE, 1, pair, 3, " ", &status);
+    kelAddColumn(table, "J", KEL__INTTYPE, 0, nullptr, 0, nullptr, &status);
+    auto *text = static_cast<char *>(kelNewColumnData(table, "s", 3, 12, &status));
+    auto *ints = static_cast<std::int32_t *>(kelNewColumnData(table, "J", 0, 12, &status));
+    ASSERT_EQ(status, 0) << testing::PrintToString(takeReports());
+    ASSERT_NE(text, nullptr);
+    ASSERT_NE(ints, nullptr);
+    std::memcpy(text, "ab cd ef gh ", 12);
+    for (int i = 0; i < 3; ++i)
+        ints[i] = 10 * i;
+    EXPECT_EQ(get(table, "NRow"), 3);
+    EXPECT_EQ(get(table, "ColumnLenC(S)"), 3);
+    char sout[12];
+    std::int32_t iout[3];
+    std::size_t nelem = 0;
+    kelGetColumnData(table, "S", 0, 0, sizeof sout, sout, &nelem, &status);
+    EXPECT_EQ(std::string(sout, 12), "ab cd ef gh ");
+    kelGetColumnData(table, "J", 0, 0, sizeof iout, iout, &nelem, &status);
+    EXPECT_EQ(std::vector<std::int32_t>(iout, iout + 3), (std::vector<std::int32_t>{0, 10, 20}));
+    // No bytes: no storage and an empty column.
+    EXPECT_EQ(kelNewColumnData(table, "J", 0, 0, &status), nullptr);
+    EXPECT_EQ(kelColumnSize(table, "J", &status), 8u) << "two rows, as S has";
+    EXPECT_EQ(status, 0);
+    kelAnnul(table, &status);
+}
+
 TEST_F(KelFitsTableTest, WhatATableCannotTakeIsRefused) {
     struct Case {
         const char *what;
@@ -206,20 +238,24 @@ TEST_F(KelFitsTableTest, WhatATableCannotTakeIsRefused) {
         std::size_t size;
         const char *report;
     };
+    // Each report follows the routine's name, the same for both routines.
     const Put puts[] = {
         {"C1", 0, sizeof three,
-         "kelPutColumnData: 12 bytes are no whole number of rows (of at most 2147483647) for "
+         ": 12 bytes are no whole number of rows (of at most 2147483647) for "
          "column \"C1\", whose cells have 8 bytes."},
-        {"C2", 0, 8, "kelPutColumnData: the column \"C2\" (type 10) cannot hold data."},
-        {"C3", 0, 10,
-         "kelPutColumnData: the strings of column \"C3\" cannot be 0 characters long."},
-        {"C4", 0, 8, "kelPutColumnData: the table has no column named \"C4\"."},
+        {"C2", 0, 8, ": the column \"C2\" (type 10) cannot hold data."},
+        {"C3", 0, 10, ": the strings of column \"C3\" cannot be 0 characters long."},
+        {"C4", 0, 8, ": the table has no column named \"C4\"."},
     };
     for (const Put &p : puts) {
         SCOPED_TRACE(p.column);
         kelPutColumnData(table, p.column, p.clen, p.size, three, &status);
         EXPECT_EQ(status, KEL__ERROR);
-        EXPECT_EQ(takeReports(), Texts{p.report});
+        EXPECT_EQ(takeReports(), Texts{"kelPutColumnData" + std::string(p.report)});
+        status = 0;
+        EXPECT_EQ(kelNewColumnData(table, p.column, p.clen, p.size, &status), nullptr);
+        EXPECT_EQ(status, KEL__ERROR);
+        EXPECT_EQ(takeReports(), Texts{"kelNewColumnData" + std::string(p.report)});
         status = 0;
     }
     kelAddColumn(table, "c1", KEL__INTTYPE, 0, nullptr, 0, nullptr, &status);
