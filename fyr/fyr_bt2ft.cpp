@@ -14,11 +14,13 @@
 //   status    int        inherited status; table is 0 when it is set on entry
 //
 // The table's header is the extension's header less its TSCALn and TZEROn
-// cards; its columns hold the scaled values, each column read with one
-// CFITSIO call for all its rows. Undefined float and double elements (NaN
-// and infinities, which CFITSIO counts as undefined) become the most
-// negative finite value of their type. The file is back on the HDU that was
-// current on entry on every path once the search has been made.
+// cards; its columns hold the scaled values. The rows are read in blocks of
+// about a megabyte and each block is converted straight into the columns'
+// own storage (row_blocks.h says what the values are). Undefined float and
+// double elements (NaN and infinities, which CFITSIO counts as undefined)
+// become the most negative finite value of their type. The file is back on
+// the HDU that was current on entry on every path once the search has been
+// made.
 //
 // Reports:
 //   no extension of that name and version: nothing; table 0, status 0.
@@ -27,39 +29,43 @@
 //     ("Failed to read a FITS binary table.") and nothing else.
 //   "Keyword NAXIS2 not found in binary table header.", "Keyword ^K not
 //     found in binary table header.", "Cannot determine the length of
-//     fixed-length strings in column ^C.", "FYR_BT2FT: Unsupported data
-//     type ^T (programming error).", a column too large for one memory
-//     block, or a failure of the object library or the memory service; each
-//     followed by "Failed to read a binary table from FITS extension ^X.".
-//   A table returned with a non-zero status holds the columns read before
-//   the failure; the caller annuls it as any other.
+//     fixed-length strings in column ^C.", "Column ^C (^NAME) has TFORM^C =
+//     '^TFORM': a FitsTable does not hold that type.", a column too large
+//     for one memory block, or a failure of the object library or the
+//     memory service; each followed by "Failed to read a binary table from
+//     FITS extension ^X.".
+//   A table returned with a non-zero status holds the columns before the
+//   one that failed; the caller annuls it as any other.
 //
 // Notes:
 // 1. Element counts and sizes are 64-bit and checked: NAXIS2 x the cell
 //    length reaches past 2^31 in real tables, and a wrapped size would give
-//    a block shorter than what CFITSIO writes into it.
-// 2. A scaled integer column (TSCALn not 1 or TZEROn not 0) whose scaled
-//    values its own type cannot hold exactly is held in the narrowest type
-//    that can: TZERO 32768 on 'I' gives 'J', 2147483648 on 'J' gives 'D',
-//    -128 on 'B' gives 'I', and a TSCALn or TZEROn that is no whole number
-//    gives 'D'. The table's TFORMn says so, so that fyr_ft2bt writes what the
-//    table holds. Unscaled columns keep the type their TFORMn gives.
-// 3. 32-bit columns are read with CFITSIO's int reader: its long reader
-//    delivers C longs, which are 64-bit here.
-// 4. String columns are read as their raw characters, with one byte read
-//    of the whole column: CFITSIO's string reader wants a terminated string
-//    per element and writes a terminator after each, which a block of
-//    exactly clen characters per element has no room for. Each element is
-//    then blank padded from its first NUL on, as the string reader would
-//    give it; an element equal to the column's TNULLn (trailing blanks
-//    aside) becomes blank, the null value a string reader is given.
-// 5. When a column read fails, that column and those after it are not
-//    stored: CFITSIO fills nothing once its status is set.
+//    a block shorter than the rows written into it.
+// 2. A scaled column (TSCALn not 1 or TZEROn not 0) whose scaled values its
+//    own type cannot hold exactly is held in the narrowest type that can:
+//    TZERO 32768 on 'I' gives 'J', 2147483648 on 'J' gives 'D', -128 on 'B'
+//    gives 'I', a TSCALn or TZEROn that is no whole number gives 'D', and
+//    so does any scaling of an 'E' column. The table's TFORMn says so, so
+//    that fyr_ft2bt writes what the table holds. Unscaled columns keep the
+//    type their TFORMn gives.
+// 3. TNULLn of a scaled integer column follows the scaling, so that the
+//    undefined elements are still the ones it names: held as integers, the
+//    column's TNULLn becomes TNULLn x TSCALn + TZEROn, the value those
+//    elements have; held as doubles, its undefined elements are the double
+//    null value and the card goes, as a float column has none. A string
+//    column's undefined elements keep their text and its TNULLn stays, so
+//    that a null written back is still a null and a blank still a blank.
+// 4. The layout of a row (the offset, type, repeat count, TSCALn, TZEROn
+//    and TNULLn of each column) is CFITSIO's own reading of the header, the
+//    column descriptions that fitsio.h publishes for the current HDU. The
+//    row reads serve a disk file, a compressed file, a name with a row or
+//    column filter and a file the caller opened alike: CFITSIO gives the
+//    rows of the table it has open, whatever it made of the name.
+// 5. When the rows cannot be read, no column keeps data: storage that was
+//    not filled is never left in the table.
 // 6. A column of zero elements (no rows, or empty cells) takes no memory
-//    and is stored empty. The columns share one memory block, which grows
-//    to the largest column read so far and is freed on return: at most one
-//    column block exists at any time, and fresh memory is asked for a few
-//    times rather than once per column.
+//    and is stored empty. One row block serves the whole table; the table
+//    is the only copy of the data.
 // 7. The search by name stops, as if at the end of the file, at the first
 //    HDU that CFITSIO cannot read. Only a search that reached the end of
 //    the file says that there is no such extension; one stopped short by a
@@ -70,6 +76,7 @@
 #include "column_block.h"
 #include "fitsio_units.h"
 #include "hdu_moves.h"
+#include "row_blocks.h"
 #include "scoped.h"
 #include <fyrenv/errors.h>
 #include <fyrenv/kel.h>
@@ -79,20 +86,30 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
 using Name = fyr::ColumnName;
 
-// ---- scaled integer columns (note 2) ----
+// What CFITSIO read of column `icol` (from 1) of the current HDU (note 4).
+const tcolumn &fileColumn(fitsfile *file, int icol) {
+    return file->Fptr->tableptr[icol - 1];
+}
 
-// The TFORM letter that holds every scaled value of an integer column of
-// CFITSIO type `typecode` exactly; 0 when its own type does.
-char holdingLetter(int typecode, double tscal, double tzero) {
+bool isScaled(const tcolumn &column) {
+    return column.tscale != 1 || column.tzero != 0;
+}
+
+// ---- scaled columns (notes 2 and 3) ----
+
+// The TFORM letter that holds every scaled value of `column` exactly; 0
+// when its own type does.
+char holdingLetter(const tcolumn &column) {
     long double lowest = 0;
     long double highest = 0;
     char own = 0;
-    switch (typecode) {
+    switch (column.tdatatype) {
     case TBYTE:
         lowest = 0, highest = 255, own = 'B';
         break;
@@ -102,10 +119,14 @@ char holdingLetter(int typecode, double tscal, double tzero) {
     case TLONG:
         lowest = -2147483648.0L, highest = 2147483647, own = 'J';
         break;
+    case TFLOAT:
+        return isScaled(column) ? 'D' : 0;
     default:
         return 0;
     }
-    if (tscal == 1 && tzero == 0) return 0;
+    double tscal = column.tscale;
+    double tzero = column.tzero;
+    if (!isScaled(column)) return 0;
     if (tscal != std::trunc(tscal) || tzero != std::trunc(tzero)) return 'D';
     long double a = lowest * tscal + tzero;
     long double b = highest * tscal + tzero;
@@ -122,48 +143,69 @@ char holdingLetter(int typecode, double tscal, double tzero) {
     return letter == own ? 0 : letter;
 }
 
-double scalingValue(fitsfile *file, const char *root, int icol, double otherwise) {
-    std::string keyword = root + std::to_string(icol);
-    double value = otherwise;
+// TNULLn of column `icol`: false when it has none, or none that is an
+// integer. Messages of the failed read are discarded since their mark.
+bool integerNull(fitsfile *file, int icol, long long *tnull) {
     int fstat = FYR__FITSOK;
     fits_write_errmark();
-    fits_read_key_dbl(file, keyword.c_str(), &value, nullptr, &fstat);
+    fits_read_key_lnglng(file, ("TNULL" + std::to_string(icol)).c_str(), tnull, nullptr, &fstat);
     fits_clear_errmark();
-    return fstat == FYR__FITSOK ? value : otherwise;
+    return fstat == FYR__FITSOK;
 }
 
-// Rewrites the TFORMn cards in `header` of the scaled integer columns that
-// their own type cannot hold (note 2). What CFITSIO cannot tell is left to
-// the column reads, which report it. The tolerated failures here and in
-// scalingValue and blankNulls discard only CFITSIO's messages since their
-// mark (cleared on every way out), never older ones that a caller may still
-// report.
-void widenScaledColumns(fitsfile *file, int header, int *status) {
+bool isInteger(const tcolumn &column) {
+    return column.tdatatype == TBYTE || column.tdatatype == TSHORT || column.tdatatype == TLONG;
+}
+
+// `value` (a card's value text) for `keyword` in `header`, in place of the
+// card there; nothing when there is no such card or CFITSIO cannot make one.
+void replaceCard(int header, const std::string &keyword, const std::string &value,
+                 const char *comment, int *status) {
+    char card[FLEN_CARD] = "";
     int fstat = FYR__FITSOK;
+    fits_make_key(keyword.c_str(), const_cast<char *>(value.c_str()), comment, card, &fstat);
+    fyr::Card found;
+    kelClear(header, "Card", status);
+    if (fstat == FYR__FITSOK && kelFindFits(header, keyword.c_str(), found.data(), 0, status))
+        kelPutFits(header, card, 1, status);
+}
+
+void deleteCard(int header, const std::string &keyword, int *status) {
+    fyr::Card found;
+    kelClear(header, "Card", status);
+    if (kelFindFits(header, keyword.c_str(), found.data(), 0, status)) kelDelFits(header, status);
+}
+
+// TFORMn of a column held in another type than its own (note 2), and TNULLn
+// of a scaled integer column (note 3). Messages of the tolerated failures
+// of fits_make_key are discarded since their mark, never older ones.
+void followScaling(fitsfile *file, int header, int *status) {
     fits_write_errmark();
     int ncols = 0;
+    int fstat = FYR__FITSOK;
     fits_get_num_cols(file, &ncols, &fstat);
     for (int icol = 1; icol <= ncols && fstat == FYR__FITSOK && *status == 0; ++icol) {
-        int typecode = 0;
-        LONGLONG repeat = 0;
-        LONGLONG width = 0;
-        fits_get_coltypell(file, icol, &typecode, &repeat, &width, &fstat);
-        if (fstat != FYR__FITSOK) break;
-        char letter = holdingLetter(typecode, scalingValue(file, "TSCAL", icol, 1),
-                                    scalingValue(file, "TZERO", icol, 0));
-        if (letter == 0) continue;
-        std::string keyword = "TFORM" + std::to_string(icol);
-        std::string value("'");
-        if (repeat != 1) value += std::to_string(repeat);
-        value += letter;
-        value += '\'';
-        char card[FLEN_CARD] = "";
-        fits_make_key(keyword.c_str(), value.data(), "data format of field (scaled values)", card,
-                      &fstat);
-        fyr::Card found;
-        kelClear(header, "Card", status);
-        if (fstat == FYR__FITSOK && kelFindFits(header, keyword.c_str(), found.data(), 0, status))
-            kelPutFits(header, card, 1, status);
+        const tcolumn &column = fileColumn(file, icol);
+        if (!isScaled(column)) continue;
+        char letter = holdingLetter(column);
+        if (letter != 0) {
+            std::string value("'");
+            if (column.trepeat != 1) value += std::to_string(column.trepeat);
+            value += letter;
+            value += '\'';
+            replaceCard(header, "TFORM" + std::to_string(icol), value,
+                        "data format of field (scaled values)", status);
+        }
+        long long tnull = 0;
+        if (!isInteger(column) || !integerNull(file, icol, &tnull)) continue;
+        std::string keyword = "TNULL" + std::to_string(icol);
+        if (letter == 'D') {
+            deleteCard(header, keyword, status);
+        } else {
+            auto held =
+                static_cast<long long>(static_cast<double>(tnull) * column.tscale + column.tzero);
+            replaceCard(header, keyword, std::to_string(held), "undefined value (scaled)", status);
+        }
     }
     fits_clear_errmark();
 }
@@ -180,13 +222,19 @@ void removeScalingCards(int header, int *status) {
     }
 }
 
+// The keyword `root` followed by the column number: TFORM3.
+Name indexedKeyword(const char *root, int icol) {
+    Name name;
+    int position = 0;
+    name.append(root, position);
+    putInteger(icol, name.data(), Name::size, &position);
+    return name;
+}
+
 // The length of each string of string column `icol`, from its TFORMn; 0
 // after a report.
 int stringLength(int header, int icol, int nel, int *status) {
-    Name name;
-    int position = 0;
-    name.append("TFORM", position);
-    putInteger(icol, name.data(), Name::size, &position);
+    Name name = indexedKeyword("TFORM", icol);
     fyr::FixedText<30> tform;
     char value[31];
     if (!kelGetFitsS(header, name.c_str(), value, sizeof value, status)) {
@@ -220,40 +268,69 @@ int stringLength(int header, int icol, int nel, int *status) {
     return clen;
 }
 
-// Blanks from each element's first NUL on (note 4). Most columns hold no
-// NUL at all, which one sweep of the whole column finds.
-void padStrings(char *text, long long elements, int clen) {
-    const char *end = text + elements * clen;
-    const void *first = std::memchr(text, '\0', static_cast<std::size_t>(end - text));
-    if (first == nullptr) return;
-    long long skip = (static_cast<const char *>(first) - text) / clen;
-    text += skip * clen;
-    for (long long i = skip; i < elements; ++i, text += clen) {
-        void *nul = std::memchr(text, '\0', static_cast<std::size_t>(clen));
-        if (nul != nullptr)
-            std::memset(nul, ' ', static_cast<std::size_t>(text + clen - static_cast<char *>(nul)));
-    }
+void reportUnsupported(int header, int icol, const Name &cname, int *status) {
+    Name keyword = indexedKeyword("TFORM", icol);
+    char tform[FLEN_VALUE] = "";
+    kelGetFitsS(header, keyword.c_str(), tform, sizeof tform, status);
+    tform[usedLength(tform, static_cast<int>(std::strlen(tform)))] = '\0';
+    *status = FYR__ERROR;
+    setTokenInt("C", icol);
+    setToken("NAME", std::string(cname.used()).c_str());
+    setToken("TFORM", tform);
+    reportError(" ",
+                "Column ^C (^NAME) has TFORM^C = '^TFORM': a FitsTable does not hold that type.",
+                status);
 }
 
-// Blanks the elements equal to TNULLn of string column `icol` (note 4).
-void blankNulls(fitsfile *file, int icol, char *text, long long elements, int clen) {
-    char value[FLEN_VALUE] = "";
-    int fstat = FYR__FITSOK;
-    fits_write_errmark();
-    fits_read_key_str(file, ("TNULL" + std::to_string(icol)).c_str(), value, nullptr, &fstat);
-    fits_clear_errmark();
-    if (fstat != FYR__FITSOK) return;
-    std::string_view null(value);
-    null = null.substr(
-        0, static_cast<std::size_t>(usedLength(null.data(), static_cast<int>(null.size()))));
-    if (null.empty() || null.size() > static_cast<std::size_t>(clen)) return;
-    for (long long i = 0; i < elements; ++i, text += clen) {
-        std::string_view element(text, static_cast<std::size_t>(clen));
-        if (element.substr(0, null.size()) == null &&
-            element.find_first_not_of(' ', null.size()) == std::string_view::npos)
-            std::memset(text, ' ', static_cast<std::size_t>(clen));
+// The element type of the table's column type `ctype`.
+fyr::Element heldElement(int ctype) {
+    switch (ctype) {
+    case KEL__SINTTYPE:
+        return fyr::Element::Short;
+    case KEL__INTTYPE:
+        return fyr::Element::Int;
+    case KEL__FLOATTYPE:
+        return fyr::Element::Float;
+    case KEL__DOUBLETYPE:
+        return fyr::Element::Double;
+    case KEL__STRINGTYPE:
+        return fyr::Element::Character;
     }
+    return fyr::Element::Byte;
 }
+
+// The element type of a column in the file; false for one the table does
+// not hold.
+bool fileElement(int tdatatype, fyr::Element *element) {
+    switch (tdatatype) {
+    case TBYTE:
+        *element = fyr::Element::Byte;
+        return true;
+    case TSHORT:
+        *element = fyr::Element::Short;
+        return true;
+    case TLONG:
+        *element = fyr::Element::Int;
+        return true;
+    case TFLOAT:
+        *element = fyr::Element::Float;
+        return true;
+    case TDOUBLE:
+        *element = fyr::Element::Double;
+        return true;
+    case TSTRING:
+        *element = fyr::Element::Character;
+        return true;
+    }
+    return false;
+}
+
+// A table column whose storage was handed out, to be emptied again when
+// the rows cannot be read (note 5).
+struct HandedOut {
+    Name name;
+    int clen;
+};
 
 struct Reader {
     fitsfile *file;
@@ -262,25 +339,32 @@ struct Reader {
     int nrow;
     int *fstat;
     int *status;
-    fyr::ColumnBlock block;
+    std::vector<fyr::ColumnFill> fills;
+    std::vector<HandedOut> handedOut;
 
-    void column(int icol) {
+    // Column `icol`'s way from the rows into its new storage; false after
+    // a report.
+    bool plan(int icol) {
         auto [cname, ctype, nel] = fyr::columnFacts(table, icol, status);
-        if (*status != 0) return;
+        if (*status != 0) return false;
         long long totnel = static_cast<long long>(nel) * nrow;
 
-        long long elementBytes = fyr::elementBytesOf(ctype);
-        if (elementBytes == 0) {
-            *status = FYR__ERROR;
-            setTokenInt("T", ctype);
-            reportError(" ", "FYR_BT2FT: Unsupported data type ^T (programming error).", status);
-            return;
+        if (icol > file->Fptr->tfield) {
+            *fstat = BAD_COL_NUM;
+            return false;
         }
+        const tcolumn &column = fileColumn(file, icol);
+        fyr::ColumnFill fill;
+        long long elementBytes = fyr::elementBytesOf(ctype);
         int clen = 0;
         if (ctype == KEL__STRINGTYPE) {
             clen = stringLength(header, icol, nel, status);
-            if (*status != 0) return;
+            if (*status != 0) return false;
             elementBytes = clen;
+        }
+        if (elementBytes == 0 || !fileElement(column.tdatatype, &fill.from)) {
+            reportUnsupported(header, icol, cname, status);
+            return false;
         }
 
         std::size_t size = 0;
@@ -294,57 +378,71 @@ struct Reader {
                         "Column ^C has ^NROW rows of ^NEL elements of ^BYTES bytes, more than one "
                         "memory block can hold.",
                         status);
-            return;
+            return false;
         }
-        if (!block.reserve(size, status)) return;
-        void *buffer = size != 0 ? block.address() : nullptr;
-        if (totnel != 0 && !read(icol, ctype, totnel, clen, buffer)) return;
-        kelPutColumnData(table, cname.c_str(), clen, size, buffer, status);
+        fill.to = heldElement(ctype);
+        fill.offset = column.tbcol;
+        fill.elements = ctype == KEL__STRINGTYPE ? static_cast<long long>(nel) * clen : nel;
+        fill.stringLength = clen;
+        fill.scale = column.tscale;
+        fill.zero = column.tzero;
+        fill.undefinedValue = isInteger(column) && fill.to == fyr::Element::Double &&
+                              integerNull(file, icol, &fill.undefined);
+        if (!withinRow(fill)) return false;
+        fill.storage = static_cast<unsigned char *>(
+            kelNewColumnData(table, cname.c_str(), clen, size, status));
+        if (*status != 0) return false;
+        fills.push_back(fill);
+        handedOut.push_back({cname, clen});
+        return true;
     }
 
-    // One CFITSIO call for the whole column; false when it failed.
-    bool read(int icol, int ctype, long long totnel, int clen, void *buffer) {
-        int anyf = 0;
-        switch (ctype) {
-        case KEL__INTTYPE:
-            fits_read_col_int(file, icol, 1, 1, totnel, 0, static_cast<int *>(buffer), &anyf,
-                              fstat);
-            break;
-        case KEL__SINTTYPE:
-            fits_read_col_sht(file, icol, 1, 1, totnel, 0, static_cast<short *>(buffer), &anyf,
-                              fstat);
-            break;
-        case KEL__BYTETYPE:
-            fits_read_col_byt(file, icol, 1, 1, totnel, 0, static_cast<unsigned char *>(buffer),
-                              &anyf, fstat);
-            break;
-        case KEL__DOUBLETYPE:
-            fits_read_col_dbl(file, icol, 1, 1, totnel, -1.7976931348623157e+308,
-                              static_cast<double *>(buffer), &anyf, fstat);
-            break;
-        case KEL__FLOATTYPE:
-            fits_read_col_flt(file, icol, 1, 1, totnel, -3.4028234663852886e+38f,
-                              static_cast<float *>(buffer), &anyf, fstat);
-            break;
-        case KEL__STRINGTYPE:
-            fits_read_col_byt(file, icol, 1, 1, totnel * clen, 0,
-                              static_cast<unsigned char *>(buffer), &anyf, fstat);
-            if (*fstat == FYR__FITSOK) {
-                padStrings(static_cast<char *>(buffer), totnel, clen);
-                blankNulls(file, icol, static_cast<char *>(buffer), totnel, clen);
-            }
-            break;
+    // Whether the cell lies inside the row, as it always does when CFITSIO
+    // and the table read one TFORMn alike; a CFITSIO failure otherwise.
+    bool withinRow(const fyr::ColumnFill &fill) {
+        long long end =
+            fill.offset + fill.elements * static_cast<long long>(fyr::elementSize(fill.from));
+        if (fill.offset >= 0 && end <= file->Fptr->rowlength) return true;
+        *fstat = BAD_TFORM;
+        return false;
+    }
+
+    // The rows of the planned columns, block by block; every column
+    // emptied again when they cannot be read (note 5).
+    void readRows() {
+        long long rowLength = file->Fptr->rowlength;
+        if (fills.empty() || nrow <= 0 || rowLength <= 0) return;
+        constexpr long long BLOCK_BYTES = 1 << 20;
+        long long blockRows = std::clamp<long long>(BLOCK_BYTES / rowLength, 1, nrow);
+        fyr::ColumnBlock block;
+        int blockStatus = 0;
+        if (!block.reserve(static_cast<std::size_t>(blockRows * rowLength), &blockStatus)) {
+            if (*status == 0) *status = blockStatus;
+            emptyColumns();
+            return;
         }
-        return *fstat == FYR__FITSOK;
+        auto *rows = static_cast<unsigned char *>(block.address());
+        for (long long first = 0; first < nrow && *fstat == FYR__FITSOK; first += blockRows) {
+            long long count = std::min(blockRows, nrow - first);
+            fits_read_tblbytes(file, first + 1, 1, count * rowLength, rows, fstat);
+            if (*fstat == FYR__FITSOK) fyr::fillColumns(fills, rows, count, rowLength, first);
+        }
+        if (*fstat != FYR__FITSOK) emptyColumns();
+    }
+
+    void emptyColumns() {
+        int unset = 0;
+        for (const HandedOut &column : handedOut)
+            kelNewColumnData(table, column.name.c_str(), column.clen, 0, &unset);
     }
 };
 
 // The table of the extension that is current: its header less the scaling
-// cards, then its columns one by one; 0 when none could be made.
+// cards, then its columns from its rows; 0 when none could be made.
 int buildTable(fitsfile *file, int funit, int *fstat, int *status) {
     int header = kelFitsChan(nullptr, nullptr, " ", status);
     fyr_hd2fc_(&funit, &header, status);
-    if (*status == 0) widenScaledColumns(file, header, status);
+    if (*status == 0) followScaling(file, header, status);
     removeScalingCards(header, status);
 
     int nrow = 0;
@@ -354,9 +452,10 @@ int buildTable(fitsfile *file, int funit, int *fstat, int *status) {
     }
     int table = kelFitsTable(header, " ", status);
     int ncol = kelGetI(table, "NColumn", status);
-    Reader reader{file, header, table, nrow, fstat, status, {}};
-    for (int icol = 1; icol <= ncol && *status == 0 && *fstat == FYR__FITSOK; ++icol)
-        reader.column(icol);
+    Reader reader{file, header, table, nrow, fstat, status, {}, {}};
+    for (int icol = 1; icol <= ncol && reader.plan(icol); ++icol) {
+    }
+    reader.readRows();
     kelAnnul(header, status);
     return table;
 }

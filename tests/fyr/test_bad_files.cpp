@@ -144,17 +144,17 @@ struct BadFile {
 };
 
 // A column 2 of a type that the table's readers do not move: `width`
-// bytes a row, the object library's type code `ctype`.
-BadFile unsupportedColumn(const std::string &tform, int width, int ctype) {
+// bytes a row.
+BadFile unsupportedColumn(const std::string &tform, int width) {
     char naxis1[81];
     std::snprintf(naxis1, sizeof naxis1, "NAXIS1  = %20d", 4 + width);
-    return {.what = "TFORM2 = '" + tform + "', a type the table cannot hold",
-            .table = tableHeader({naxis1, "TFORM2  = '" + tform + "'"}),
-            .data = tableData(static_cast<std::size_t>(width), false),
-            .read = {"FYR_BT2FT: Unsupported data type " + std::to_string(ctype) +
-                         " (programming error).",
-                     X_LINE},
-            .contents = R"({"N":[1,2,3],"S":[]})"};
+    return {
+        .what = "TFORM2 = '" + tform + "', a type the table cannot hold",
+        .table = tableHeader({naxis1, "TFORM2  = '" + tform + "'"}),
+        .data = tableData(static_cast<std::size_t>(width), false),
+        .read = {"Column 2 (S) has TFORM2 = '" + tform + "': a FitsTable does not hold that type.",
+                 X_LINE},
+        .contents = R"({"N":[1,2,3],"S":[]})"};
 }
 
 std::vector<BadFile> badFiles() {
@@ -277,13 +277,13 @@ std::vector<BadFile> badFiles() {
     };
     // Column types that fyr_bt2ft does not move: bits, complex, variable
     // length (both descriptors), 64-bit integers, logicals.
-    files.push_back(unsupportedColumn("16X", 2, KEL__UNDEFTYPE));
-    files.push_back(unsupportedColumn("1C", 8, KEL__UNDEFTYPE));
-    files.push_back(unsupportedColumn("1M", 16, KEL__UNDEFTYPE));
-    files.push_back(unsupportedColumn("1PB(3)", 8, KEL__UNDEFTYPE));
-    files.push_back(unsupportedColumn("1QB(3)", 16, KEL__UNDEFTYPE));
-    files.push_back(unsupportedColumn("1K", 8, KEL__KINTTYPE));
-    files.push_back(unsupportedColumn("8L", 8, KEL__UNDEFTYPE));
+    files.push_back(unsupportedColumn("16X", 2));
+    files.push_back(unsupportedColumn("1C", 8));
+    files.push_back(unsupportedColumn("1M", 16));
+    files.push_back(unsupportedColumn("1PB(3)", 8));
+    files.push_back(unsupportedColumn("1QB(3)", 16));
+    files.push_back(unsupportedColumn("1K", 8));
+    files.push_back(unsupportedColumn("8L", 8));
     return files;
 }
 

@@ -203,14 +203,26 @@ std::vector<FailureCase> failureCases() {
          [](const std::string &path) {
              makeTable(path, {{"A", "D"}, {"B", "K"}});
          },
-         {"FYR_BT2FT: Unsupported data type 10 (programming error).", xLine},
+         {"Column 2 (B) has TFORM2 = 'K': a FitsTable does not hold that type.", xLine},
          true},
         {"a logical column",
          [](const std::string &path) {
-             makeTable(path, {{"A", "L"}, {"B", "J"}});
+             makeTable(path, {{"FLAGS", "L"}, {"B", "J"}});
          },
-         {"FYR_BT2FT: Unsupported data type 8 (programming error).", xLine},
+         {"Column 1 (FLAGS) has TFORM1 = 'L': a FitsTable does not hold that type.", xLine},
          false},
+        {"a bit column",
+         [](const std::string &path) {
+             makeTable(path, {{"A", "E"}, {"BITS", "13X"}});
+         },
+         {"Column 2 (BITS) has TFORM2 = '13X': a FitsTable does not hold that type.", xLine},
+         true},
+        {"a variable-length array of integers",
+         [](const std::string &path) {
+             makeTable(path, {{"A", "I"}, {"ARRAY", "1PJ(4)"}});
+         },
+         {"Column 2 (ARRAY) has TFORM2 = '1PJ(4)': a FitsTable does not hold that type.", xLine},
+         true},
         {"a column of more bytes than one memory block can hold",
          [](const std::string &path) {
              writeBareTableHeader(
@@ -272,25 +284,99 @@ TEST_F(Bt2ftTest, EachFailureIsReportedInOrderAndTheFileMovesBack) {
     }
 }
 
-TEST_F(Bt2ftTest, StringsEqualToTheColumnsTnullBecomeBlank) {
+// The value of `keyword` in the table's header; "absent" when it has none.
+std::string tableCard(int table, const std::string &keyword) {
+    int status = 0;
+    int header = kelGetTableHeader(table, &status);
+    std::string value = "absent";
+    for (const std::string &card : hdrtest::cardsOf(header))
+        if (card.starts_with(keyword + " ")) value = card.substr(10, 20);
+    kelAnnul(header, &status);
+    value.erase(value.find_last_not_of(' ') + 1);
+    value.erase(0, value.find_first_not_of(' '));
+    return value;
+}
+
+// CFITSIO's flags of the undefined elements of column `icol` of HDU 2.
+std::vector<char> undefinedFlags(const std::string &path, int icol, long rows) {
+    fitsfile *fptr = nullptr;
+    int fstat = 0;
+    fits_open_file(&fptr, (path + "[1]").c_str(), READONLY, &fstat);
+    std::vector<double> values(static_cast<std::size_t>(rows));
+    std::vector<char> flags(static_cast<std::size_t>(rows));
+    int anynul = 0;
+    fits_read_colnull(fptr, TDOUBLE, icol, 1, 1, rows, values.data(), flags.data(), &anynul,
+                      &fstat);
+    fits_close_file(fptr, &fstat);
+    EXPECT_EQ(fstat, 0) << path;
+    return flags;
+}
+
+// Undefined elements stay undefined: TNULLn follows the scaling of an
+// integer column, goes with a column held as doubles, and a string column
+// keeps its nulls as their text, so that a blank stays a blank.
+TEST_F(Bt2ftTest, UndefinedElementsStayUndefinedThroughAReadAndAWrite) {
     std::string path = dir.file("nulls.fits");
-    makeTable(path, {{"S", "6A"}}, 3);
+    makeTable(path, {{"U16", "I"}, {"SB", "B"}, {"HALF", "J"}, {"S", "4A"}, {"PLAIN", "J"}}, 3);
     {
-        fitsfile *file = nullptr;
+        fitsfile *fptr = nullptr;
         int fstat = 0;
-        fits_open_file(&file, (path + "[T]").c_str(), READWRITE, &fstat);
-        fits_write_key_str(file, "TNULL1", "NONE", "undefined strings", &fstat);
-        const char *values[] = {"NONE", "NONEX", "ok"};
-        fits_write_col_str(file, 1, 1, 1, 3, const_cast<char **>(values), &fstat);
-        fits_close_file(file, &fstat);
+        fits_open_file(&fptr, (path + "[T]").c_str(), READWRITE, &fstat);
+        short u16[] = {-32768, 0, 5};
+        unsigned char sb[] = {0, 128, 255};
+        int half[] = {-999, 4, 7};
+        const char *s[] = {"NONE", "    ", "ab"};
+        int plain[] = {7, 8, 9};
+        fits_write_col_sht(fptr, 1, 1, 1, 3, u16, &fstat);
+        fits_write_col_byt(fptr, 2, 1, 1, 3, sb, &fstat);
+        fits_write_col_int(fptr, 3, 1, 1, 3, half, &fstat);
+        fits_write_col_str(fptr, 4, 1, 1, 3, const_cast<char **>(s), &fstat);
+        fits_write_col_int(fptr, 5, 1, 1, 3, plain, &fstat);
+        // The scaling cards after the data, which are stored as given.
+        fits_write_key_dbl(fptr, "TZERO1", 32768, -10, nullptr, &fstat);
+        fits_write_key_lng(fptr, "TNULL1", -32768, nullptr, &fstat);
+        fits_write_key_dbl(fptr, "TZERO2", -128, -10, nullptr, &fstat);
+        fits_write_key_lng(fptr, "TNULL2", 0, nullptr, &fstat);
+        fits_write_key_dbl(fptr, "TSCAL3", 0.5, -10, nullptr, &fstat);
+        fits_write_key_lng(fptr, "TNULL3", -999, nullptr, &fstat);
+        fits_write_key_str(fptr, "TNULL4", "NONE", nullptr, &fstat);
+        fits_write_key_lng(fptr, "TNULL5", 7, nullptr, &fstat);
+        fits_close_file(fptr, &fstat);
         ASSERT_EQ(fstat, 0);
     }
+    Holdings before;
     UnitFile file = UnitFile::open(path);
     int table = bt2ft(file.unit(), "T", 1, &status);
     ASSERT_EQ(status, 0) << testing::PrintToString(pendingTexts());
-    EXPECT_EQ(tabletest::strings(table, "S"),
-              (std::vector<std::string>{"      ", "NONEX ", "ok    "}));
+    EXPECT_EQ(tabletest::column<std::int32_t>(table, "U16"),
+              (std::vector<std::int32_t>{0, 32768, 32773}));
+    EXPECT_EQ(tableCard(table, "TNULL1"), "0");
+    EXPECT_EQ(tabletest::column<std::int16_t>(table, "SB"),
+              (std::vector<std::int16_t>{-128, 0, 127}));
+    EXPECT_EQ(tableCard(table, "TNULL2"), "-128");
+    EXPECT_EQ(tabletest::column<double>(table, "HALF"), (std::vector<double>{-DBL_MAX, 2, 3.5}));
+    EXPECT_EQ(tableCard(table, "TNULL3"), "absent");
+    EXPECT_EQ(tabletest::strings(table, "S"), (std::vector<std::string>{"NONE", "    ", "ab  "}));
+    EXPECT_EQ(tableCard(table, "TNULL4"), "'NONE    '");
+    EXPECT_EQ(tableCard(table, "TNULL5"), "7");
+
+    std::string copy = dir.file("copy.fits");
+    {
+        UnitFile out = UnitFile::create(copy);
+        tabletest::ft2bt(table, out.unit(), "T", 1, false, &status);
+        ASSERT_EQ(status, 0) << testing::PrintToString(pendingTexts());
+    }
+    // TNULLn is for integer columns alone in a binary table: fitsverify
+    // finds the same fault in the copy as in the file, and no other.
+    std::string verdict = fyrtest::fitsverifyErrors(path);
+    EXPECT_NE(verdict, "");
+    EXPECT_EQ(fyrtest::fitsverifyErrors(copy),
+              verdict.replace(verdict.find(path), path.size(), copy));
+    for (int icol : {1, 2, 5})
+        EXPECT_EQ(undefinedFlags(copy, icol, 3), undefinedFlags(path, icol, 3))
+            << "column " << icol;
     kelAnnul(table, &status);
+    before.expectSame();
 }
 
 TEST_F(Bt2ftTest, AFileThatIsNotOpenIsReported) {

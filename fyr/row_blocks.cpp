@@ -1,0 +1,170 @@
+// Rows of a binary table into the columns of a FitsTable (row_blocks.h).
+//
+// Notes:
+// 1. The file's elements are big-endian. Each column is converted by a
+//    loop made for its pair of types and its kind of scaling, so that the
+//    choices are made once per column and block, not once per element.
+// 2. The scaled value is the element times TSCALn plus TZEROn, in double
+//    precision and then converted to the type held, as CFITSIO's readers
+//    compute it: the values agree to the bit. The types held are chosen so
+//    that no scaled value passes them (fyr_bt2ft's note 2).
+// 3. A float or double element is undefined when its exponent bits are
+//    all set (NaN and the infinities), as CFITSIO's readers decide it.
+#include "row_blocks.h"
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+
+namespace fyr {
+
+namespace {
+
+template <class T> T bigEndian(const unsigned char *bytes) {
+    if constexpr (sizeof(T) == 1) {
+        return static_cast<T>(*bytes);
+    } else {
+        using Bits =
+            std::conditional_t<sizeof(T) == 2, std::uint16_t,
+                               std::conditional_t<sizeof(T) == 4, std::uint32_t, std::uint64_t>>;
+        Bits bits;
+        std::memcpy(&bits, bytes, sizeof bits);
+        if constexpr (std::endian::native == std::endian::little) {
+            if constexpr (sizeof(T) == 2) bits = __builtin_bswap16(bits);
+            if constexpr (sizeof(T) == 4) bits = __builtin_bswap32(bits);
+            if constexpr (sizeof(T) == 8) bits = __builtin_bswap64(bits);
+        }
+        return std::bit_cast<T>(bits);
+    }
+}
+
+// One element of type From into type To; Scaled and WithUndefined are the
+// column's kind of scaling and its TNULLn check (integers held as doubles).
+template <class From, class To, bool Scaled, bool WithUndefined>
+To converted(From value, const ColumnFill &column) {
+    if constexpr (std::is_floating_point_v<From>) {
+        if (!std::isfinite(value)) return std::numeric_limits<To>::lowest();
+    } else if constexpr (WithUndefined) {
+        if (static_cast<long long>(value) == column.undefined)
+            return std::numeric_limits<To>::lowest();
+    }
+    if constexpr (Scaled) {
+        return static_cast<To>(static_cast<double>(value) * column.scale + column.zero);
+    } else {
+        return static_cast<To>(value);
+    }
+}
+
+template <class From, class To, bool Scaled, bool WithUndefined>
+void fillNumbers(const ColumnFill &column, const unsigned char *block, long long rows,
+                 long long rowLength, long long firstRow) {
+    To *to = reinterpret_cast<To *>(column.storage) + firstRow * column.elements;
+    const unsigned char *cell = block + column.offset;
+    for (long long row = 0; row < rows; ++row, cell += rowLength) {
+        for (long long i = 0; i < column.elements; ++i)
+            *to++ = converted<From, To, Scaled, WithUndefined>(
+                bigEndian<From>(cell + i * static_cast<long long>(sizeof(From))), column);
+    }
+}
+
+// Blanks each string of a cell from its first NUL on. Most cells hold no
+// NUL at all, which one search of the whole cell finds.
+void padFromNuls(char *cell, long long elements, int stringLength) {
+    if (std::memchr(cell, '\0', static_cast<std::size_t>(elements)) == nullptr) return;
+    for (long long at = 0; at < elements; at += stringLength) {
+        char *text = cell + at;
+        void *nul = std::memchr(text, '\0', static_cast<std::size_t>(stringLength));
+        if (nul != nullptr)
+            std::memset(nul, ' ',
+                        static_cast<std::size_t>(text + stringLength - static_cast<char *>(nul)));
+    }
+}
+
+void fillStrings(const ColumnFill &column, const unsigned char *block, long long rows,
+                 long long rowLength, long long firstRow) {
+    auto elements = static_cast<std::size_t>(column.elements);
+    char *to = reinterpret_cast<char *>(column.storage) + firstRow * column.elements;
+    const unsigned char *cell = block + column.offset;
+    for (long long row = 0; row < rows; ++row, cell += rowLength, to += elements) {
+        std::memcpy(to, cell, elements);
+        padFromNuls(to, column.elements, column.stringLength);
+    }
+}
+
+template <class From, class To>
+void fillAs(const ColumnFill &column, const unsigned char *block, long long rows,
+            long long rowLength, long long firstRow) {
+    bool scaled = column.scale != 1 || column.zero != 0;
+    if (column.undefinedValue) {
+        fillNumbers<From, To, true, true>(column, block, rows, rowLength, firstRow);
+    } else if (scaled) {
+        fillNumbers<From, To, true, false>(column, block, rows, rowLength, firstRow);
+    } else {
+        fillNumbers<From, To, false, false>(column, block, rows, rowLength, firstRow);
+    }
+}
+
+template <class From>
+void fillFrom(const ColumnFill &column, const unsigned char *block, long long rows,
+              long long rowLength, long long firstRow) {
+    switch (column.to) {
+    case Element::Byte:
+        return fillAs<From, std::uint8_t>(column, block, rows, rowLength, firstRow);
+    case Element::Short:
+        return fillAs<From, std::int16_t>(column, block, rows, rowLength, firstRow);
+    case Element::Int:
+        return fillAs<From, std::int32_t>(column, block, rows, rowLength, firstRow);
+    case Element::Float:
+        return fillAs<From, float>(column, block, rows, rowLength, firstRow);
+    case Element::Double:
+        return fillAs<From, double>(column, block, rows, rowLength, firstRow);
+    case Element::Character:
+        return;
+    }
+}
+
+void fillColumn(const ColumnFill &column, const unsigned char *block, long long rows,
+                long long rowLength, long long firstRow) {
+    switch (column.from) {
+    case Element::Byte:
+        return fillFrom<std::uint8_t>(column, block, rows, rowLength, firstRow);
+    case Element::Short:
+        return fillFrom<std::int16_t>(column, block, rows, rowLength, firstRow);
+    case Element::Int:
+        return fillFrom<std::int32_t>(column, block, rows, rowLength, firstRow);
+    case Element::Float:
+        return fillFrom<float>(column, block, rows, rowLength, firstRow);
+    case Element::Double:
+        return fillFrom<double>(column, block, rows, rowLength, firstRow);
+    case Element::Character:
+        return fillStrings(column, block, rows, rowLength, firstRow);
+    }
+}
+
+} // namespace
+
+std::size_t elementSize(Element element) {
+    switch (element) {
+    case Element::Short:
+        return 2;
+    case Element::Int:
+    case Element::Float:
+        return 4;
+    case Element::Double:
+        return 8;
+    case Element::Byte:
+    case Element::Character:
+        break;
+    }
+    return 1;
+}
+
+void fillColumns(const std::vector<ColumnFill> &columns, const unsigned char *block, long long rows,
+                 long long rowLength, long long firstRow) {
+    for (const ColumnFill &column : columns)
+        if (column.storage != nullptr) fillColumn(column, block, rows, rowLength, firstRow);
+}
+
+} // namespace fyr
