@@ -4,9 +4,16 @@
 // and no object or memory block left behind.
 #include "table_test.h"
 
+#include "column_block.h"
+
 #include <climits>
+#include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <functional>
+#include <limits>
+#include <map>
+#include <memory>
 
 namespace {
 
@@ -389,3 +396,393 @@ TEST_F(Bt2ftTest, AFileThatIsNotOpenIsReported) {
 }
 
 } // namespace
+
+// ---- the row-block read against the column readers ----
+
+namespace differential {
+
+// A column of the cases' table: its format, scaling and null cards, and
+// the values stored (written unscaled, before the scaling cards).
+struct Stored {
+    std::string ttype, tform, tdim;
+    std::vector<std::pair<std::string, std::string>> cards; // keyword, value card text
+    std::function<void(fitsfile *, int, long)> write;       // (file, icol, rows)
+};
+
+template <class T> std::function<void(fitsfile *, int, long)> numbers(int type, std::vector<T> v) {
+    return [type, v](fitsfile *fptr, int icol, long rows) mutable {
+        std::vector<T> all(static_cast<std::size_t>(rows) * (v.size() / 6));
+        for (std::size_t i = 0; i < all.size(); ++i)
+            all[i] = v[i % v.size()];
+        int fstat = 0;
+        if (!all.empty())
+            fits_write_col(fptr, type, icol, 1, 1, static_cast<LONGLONG>(all.size()), all.data(),
+                           &fstat);
+        if (fstat != 0) throw std::runtime_error("cannot write column " + std::to_string(icol));
+    };
+}
+
+// Strings of one cell each, `chars` characters with NULs kept, written as
+// the row's bytes.
+std::function<void(fitsfile *, int, long)> characters(int chars, std::vector<std::string> cells) {
+    return [chars, cells](fitsfile *fptr, int icol, long rows) {
+        std::string all;
+        for (long row = 0; row < rows; ++row) {
+            std::string cell = cells[static_cast<std::size_t>(row) % cells.size()];
+            cell.resize(static_cast<std::size_t>(chars), ' ');
+            all += cell;
+        }
+        int fstat = 0;
+        if (!all.empty())
+            fits_write_col_byt(fptr, icol, 1, 1, static_cast<LONGLONG>(all.size()),
+                               reinterpret_cast<unsigned char *>(all.data()), &fstat);
+        if (fstat != 0) throw std::runtime_error("cannot write column " + std::to_string(icol));
+    };
+}
+
+constexpr float FLT_SUB = 1e-40f;
+constexpr double DBL_SUB = 4.9e-324;
+const float FNAN = std::numeric_limits<float>::quiet_NaN();
+const double DNAN = std::numeric_limits<double>::quiet_NaN();
+const float FINF = std::numeric_limits<float>::infinity();
+const double DINF = std::numeric_limits<double>::infinity();
+
+// Six values a cell element (so that rows of any count cycle through them).
+std::vector<Stored> storedColumns() {
+    using S = std::string;
+    std::string nul("ab\0cd", 5);
+    return {
+        {"B", "B", "", {}, numbers<unsigned char>(TBYTE, {0, 255, 7, 128, 1, 9})},
+        {"I", "I", "", {}, numbers<short>(TSHORT, {-32768, 32767, 0, -1, 5, 7})},
+        {"J", "J", "", {}, numbers<int>(TINT, {INT_MIN, INT_MAX, 0, -1, 5, 7})},
+        {"E", "E", "", {}, numbers<float>(TFLOAT, {-0.0f, FLT_SUB, FNAN, FINF, -FINF, FLT_MAX})},
+        {"D", "D", "", {}, numbers<double>(TDOUBLE, {-0.0, DBL_SUB, DNAN, -DINF, 1e300, DBL_MIN})},
+        {"T20", "20A", "", {}, characters(20, {"text", S(20, 'x'), "", nul, " lead", "a b"})},
+        {"C", "A", "", {}, characters(1, {"x", "", "'", " ", S("\0", 1), "z"})},
+        {"TRIP",
+         "60A20",
+         "",
+         {},
+         characters(60, {"one" + S(17, ' ') + "two", S(60, 'y'), S("a\0b", 3), "", "z", "q"})},
+        {"SHAPE",
+         "6E",
+         "(3,2)",
+         {},
+         numbers<float>(TFLOAT, std::vector<float>{1,  -0.0f, 3,  FLT_SUB, 5,  6,  7,  8,  9,
+                                                   10, 11,    12, 13,      14, 15, 16, 17, 18,
+                                                   19, 20,    21, 22,      23, 24, 25, 26, 27,
+                                                   28, 29,    30, 31,      32, 33, 34, 35, 36})},
+        {"STR",
+         "60A",
+         "(20,3)",
+         {},
+         characters(60, {"s00", S(20, 'a') + "s01", "", "x", "y", "z"})},
+        {"VEC",
+         "3J",
+         "",
+         {},
+         numbers<int>(TINT, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18})},
+        {"IS",
+         "I",
+         "",
+         {{"TSCAL", "2"}, {"TZERO", "10"}},
+         numbers<short>(TSHORT, {5, 0, -32768, 32767, 1, -1})},
+        {"U16",
+         "I",
+         "",
+         {{"TZERO", "32768"}},
+         numbers<short>(TSHORT, {-32768, 32767, 0, -1, 5, 7})},
+        {"U32",
+         "J",
+         "",
+         {{"TZERO", "2147483648"}},
+         numbers<int>(TINT, {INT_MIN, INT_MAX, 0, -1, 5, 7})},
+        {"SB",
+         "B",
+         "",
+         {{"TZERO", "-128"}},
+         numbers<unsigned char>(TBYTE, {0, 255, 128, 127, 135, 1})},
+        {"HALF",
+         "J",
+         "",
+         {{"TSCAL", "0.5"}, {"TNULL", "-999"}},
+         numbers<int>(TINT, {-999, 4, 7, INT_MIN, INT_MAX, 0})},
+        {"DATE",
+         "E",
+         "",
+         {{"TZERO", "2450868.5"}},
+         numbers<float>(TFLOAT, {0.1498f, -0.0f, FNAN, FLT_SUB, 0.5f, -FINF})},
+        {"ESC",
+         "E",
+         "",
+         {{"TSCAL", "2"}},
+         numbers<float>(TFLOAT, {-0.0f, FLT_SUB, FNAN, 3.5f, FLT_MAX, 1})},
+        {"DSC",
+         "D",
+         "",
+         {{"TSCAL", "2"}, {"TZERO", "1"}},
+         numbers<double>(TDOUBLE, {-0.0, DBL_SUB, DNAN, 3.5, -DINF, 1})},
+        {"INUL", "I", "", {{"TNULL", "5"}}, numbers<short>(TSHORT, {5, 0, -1, 7, 5, 9})},
+        {"BNUL", "B", "", {{"TNULL", "7"}}, numbers<unsigned char>(TBYTE, {7, 0, 255, 7, 1, 2})},
+        {"SNUL",
+         "4A",
+         "",
+         {{"TNULL", "'NONE'"}},
+         characters(4, {"NONE", "    ", "ab", "NONE", "NON", "x"})},
+    };
+}
+
+// The cases' table "T" of `rows` rows in a file of its own.
+void makeCases(const std::string &path, long rows) {
+    std::vector<Stored> columns = storedColumns();
+    std::vector<tabletest::Field> fields;
+    for (const Stored &c : columns)
+        fields.push_back({c.ttype, c.tform});
+    makeTable(path, fields, rows);
+    fitsfile *fptr = nullptr;
+    int fstat = 0;
+    fits_open_file(&fptr, (path + "[T]").c_str(), READWRITE, &fstat);
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        int icol = static_cast<int>(i) + 1;
+        if (!columns[i].tdim.empty())
+            fits_write_key_str(fptr, ("TDIM" + std::to_string(icol)).c_str(),
+                               columns[i].tdim.c_str(), nullptr, &fstat);
+        columns[i].write(fptr, icol, rows);
+    }
+    // The scaling and null cards once the stored values are in place.
+    for (std::size_t i = 0; i < columns.size(); ++i)
+        for (const auto &[keyword, value] : columns[i].cards) {
+            std::string card = keyword + std::to_string(i + 1);
+            card.resize(8, ' ');
+            card += "= " + value;
+            fits_write_record(fptr, card.c_str(), &fstat);
+        }
+    fits_close_file(fptr, &fstat);
+    if (fstat != 0) throw std::runtime_error("cannot make " + path);
+}
+
+// The old method: each column with one call of CFITSIO's column reader of
+// the type the table holds, undefined values as the table's null values,
+// strings as their bytes blank padded from each NUL, and blanked where
+// they equal the column's TNULLn.
+std::vector<unsigned char> referenceColumn(fitsfile *fptr, int icol, int ctype, long long totnel,
+                                           int clen) {
+    std::size_t bytes =
+        static_cast<std::size_t>(totnel) *
+        (ctype == KEL__STRINGTYPE ? static_cast<std::size_t>(clen) : fyr::elementBytesOf(ctype));
+    std::vector<unsigned char> out(bytes);
+    if (totnel == 0) return out;
+    int anyf = 0;
+    int fstat = 0;
+    void *at = out.data();
+    switch (ctype) {
+    case KEL__INTTYPE:
+        fits_read_col_int(fptr, icol, 1, 1, totnel, 0, static_cast<int *>(at), &anyf, &fstat);
+        break;
+    case KEL__SINTTYPE:
+        fits_read_col_sht(fptr, icol, 1, 1, totnel, 0, static_cast<short *>(at), &anyf, &fstat);
+        break;
+    case KEL__BYTETYPE:
+        fits_read_col_byt(fptr, icol, 1, 1, totnel, 0, out.data(), &anyf, &fstat);
+        break;
+    case KEL__DOUBLETYPE:
+        fits_read_col_dbl(fptr, icol, 1, 1, totnel, -DBL_MAX, static_cast<double *>(at), &anyf,
+                          &fstat);
+        break;
+    case KEL__FLOATTYPE:
+        fits_read_col_flt(fptr, icol, 1, 1, totnel, -FLT_MAX, static_cast<float *>(at), &anyf,
+                          &fstat);
+        break;
+    case KEL__STRINGTYPE: {
+        fits_read_col_byt(fptr, icol, 1, 1, totnel * clen, 0, out.data(), &anyf, &fstat);
+        char null[FLEN_VALUE] = "";
+        int nstat = 0;
+        fits_read_key_str(fptr, ("TNULL" + std::to_string(icol)).c_str(), null, nullptr, &nstat);
+        std::string tnull(null);
+        tnull.erase(tnull.find_last_not_of(' ') + 1);
+        for (long long i = 0; i < totnel; ++i) {
+            char *text = reinterpret_cast<char *>(out.data()) + i * clen;
+            std::string element(text, static_cast<std::size_t>(clen));
+            std::size_t nul = element.find('\0');
+            if (nul != std::string::npos) element.replace(nul, std::string::npos, clen - nul, ' ');
+            std::string used = element.substr(0, element.find_last_not_of(' ') + 1);
+            if (nstat == 0 && !tnull.empty() && used == tnull) element.assign(clen, ' ');
+            element.copy(text, static_cast<std::size_t>(clen));
+        }
+        break;
+    }
+    }
+    EXPECT_EQ(fstat, 0) << "column " << icol;
+    fits_clear_errmsg();
+    return out;
+}
+
+// The kinds of difference between the two methods that are intended.
+enum class Difference { None, UnderflowKept, StringNullKept, Other };
+
+template <class T> Difference floatingDifference(T got, T want, double tzero) {
+    bool underflow = static_cast<double>(want) == tzero &&
+                     (std::fpclassify(got) == FP_SUBNORMAL || got == want ||
+                      std::fabs(static_cast<double>(got) - tzero) < 1e-30);
+    return underflow ? Difference::UnderflowKept : Difference::Other;
+}
+
+Difference elementDifference(int ctype, const unsigned char *got, const unsigned char *want,
+                             int clen, double tzero, const std::string &tnull) {
+    std::size_t size =
+        ctype == KEL__STRINGTYPE ? static_cast<std::size_t>(clen) : fyr::elementBytesOf(ctype);
+    if (std::memcmp(got, want, size) == 0) return Difference::None;
+    if (ctype == KEL__FLOATTYPE) {
+        float g, w;
+        std::memcpy(&g, got, 4);
+        std::memcpy(&w, want, 4);
+        return floatingDifference(g, w, tzero);
+    }
+    if (ctype == KEL__DOUBLETYPE) {
+        double g, w;
+        std::memcpy(&g, got, 8);
+        std::memcpy(&w, want, 8);
+        return floatingDifference(g, w, tzero);
+    }
+    if (ctype == KEL__STRINGTYPE) {
+        std::string g(reinterpret_cast<const char *>(got), size);
+        std::string w(reinterpret_cast<const char *>(want), size);
+        g.erase(g.find_last_not_of(' ') + 1);
+        if (w == std::string(size, ' ') && !tnull.empty() && g == tnull)
+            return Difference::StringNullKept;
+    }
+    return Difference::Other;
+}
+
+double keyValue(fitsfile *fptr, const std::string &keyword, double otherwise) {
+    double value = otherwise;
+    int fstat = 0;
+    fits_read_key_dbl(fptr, keyword.c_str(), &value, nullptr, &fstat);
+    fits_clear_errmsg();
+    return fstat == 0 ? value : otherwise;
+}
+
+std::string nullText(fitsfile *fptr, int icol) {
+    char value[FLEN_VALUE] = "";
+    int fstat = 0;
+    fits_read_key_str(fptr, ("TNULL" + std::to_string(icol)).c_str(), value, nullptr, &fstat);
+    fits_clear_errmsg();
+    std::string text = fstat == 0 ? value : "";
+    return text.erase(text.find_last_not_of(' ') + 1);
+}
+
+// Compares every column of `table` with the old method's reading of the
+// same HDU of `fptr`, counting the intended differences by kind; any other
+// difference fails.
+void compareWithColumnReaders(int table, fitsfile *fptr, std::map<Difference, int> *seen) {
+    int ncol = attribute(table, "NColumn");
+    long long nrow = attribute(table, "NRow");
+    int hdutype = 0;
+    int fstat = 0;
+    fits_get_hdu_type(fptr, &hdutype, &fstat);
+    for (int icol = 1; icol <= ncol; ++icol) {
+        char given[201];
+        int status = 0;
+        kelColumnName(table, icol, given, &status);
+        std::string name(given);
+        name.erase(name.find_last_not_of(' ') + 1);
+        int ctype = attribute(table, "ColumnType(" + name + ")");
+        int nel = attribute(table, "ColumnLength(" + name + ")");
+        int clen = attribute(table, "ColumnLenC(" + name + ")");
+        int fileColumn = 0;
+        fits_get_colnum(fptr, CASEINSEN, name.data(), &fileColumn, &fstat);
+        ASSERT_EQ(fstat, 0) << name;
+        std::vector<unsigned char> want =
+            referenceColumn(fptr, fileColumn, ctype, nrow * nel, clen);
+        std::size_t size = kelColumnSize(table, name.c_str(), &status);
+        ASSERT_EQ(size, want.size()) << name;
+        std::vector<unsigned char> got(size);
+        std::size_t nelem = 0;
+        kelGetColumnData(table, name.c_str(), -FLT_MAX, -DBL_MAX, size, got.data(), &nelem,
+                         &status);
+        std::size_t element =
+            ctype == KEL__STRINGTYPE ? static_cast<std::size_t>(clen) : fyr::elementBytesOf(ctype);
+        double tzero = keyValue(fptr, "TZERO" + std::to_string(fileColumn), 0);
+        std::string tnull = nullText(fptr, fileColumn);
+        std::size_t others = 0;
+        std::size_t first = 0;
+        for (std::size_t at = 0; at < size; at += element) {
+            Difference kind =
+                elementDifference(ctype, got.data() + at, want.data() + at, clen, tzero, tnull);
+            if (kind == Difference::Other && others++ == 0) first = at / element;
+            ++(*seen)[kind];
+        }
+        EXPECT_EQ(others, 0u) << name << ": elements differ from the column reader's, the first "
+                              << first;
+    }
+}
+
+} // namespace differential
+
+// What the row blocks read is what CFITSIO's column readers give for the
+// type each column is held in, on every kind of column and every way of
+// naming or opening the file, bar the intended differences: floats and
+// doubles keep -0.0 and subnormals (the readers give +0.0, or TZEROn), and
+// a string equal to its column's TNULLn keeps its text (the old reading
+// blanked it).
+TEST_F(Bt2ftTest, RowBlocksGiveWhatTheColumnReadersGiveBarTheIntendedDifferences) {
+    using differential::Difference;
+    std::string path = dir.file("cases.fits");
+    std::string empty = dir.file("empty.fits");
+    differential::makeCases(path, 2500); // several row blocks
+    differential::makeCases(empty, 0);
+    int gzipped = 0;
+    fyrtest::run("gzip -c " + path + " > " + path + ".gz", &gzipped);
+    ASSERT_EQ(gzipped, 0);
+    struct Way {
+        const char *what;
+        std::string name;
+        bool byCaller;
+        long long rows; // -1: not known in advance
+    };
+    const Way ways[] = {
+        {"a plain disk file", path, false, 2500},
+        {"no rows", empty, false, 0},
+        {"a gzip-compressed file", path + ".gz", false, 2500},
+        {"a row filter", path + "[T][J > 0 && #row % 7 != 3]", false, -1},
+        {"a column filter", path + "[T][col E;T20;HALF;SNUL;STR]", false, 2500},
+        {"a file the caller opened through CFITSIO", path, true, 2500},
+    };
+    std::map<Difference, int> seen;
+    for (const Way &way : ways) {
+        SCOPED_TRACE(way.what);
+        Holdings before;
+        fitsfile *fptr = nullptr;
+        int fstat = 0;
+        std::unique_ptr<UnitFile> opened;
+        int unit = 0;
+        if (way.byCaller) {
+            fits_open_file(&fptr, way.name.c_str(), READONLY, &fstat);
+            ASSERT_EQ(fstat, 0);
+            unit = CFITS2Unit(fptr);
+        } else {
+            opened = std::make_unique<UnitFile>(UnitFile::open(way.name));
+            unit = opened->unit();
+            fptr = opened->fits();
+        }
+        int table = bt2ft(unit, "T", 1, &status);
+        ASSERT_EQ(status, 0) << testing::PrintToString(pendingTexts());
+        ASSERT_NE(table, 0);
+        if (way.rows >= 0) {
+            EXPECT_EQ(attribute(table, "NRow"), way.rows);
+        } else {
+            EXPECT_GT(attribute(table, "NRow"), 0);
+            EXPECT_LT(attribute(table, "NRow"), 2500);
+        }
+        fits_movnam_hdu(fptr, BINARY_TBL, const_cast<char *>("T"), 1, &fstat);
+        ASSERT_EQ(fstat, 0);
+        differential::compareWithColumnReaders(table, fptr, &seen);
+        kelAnnul(table, &status);
+        if (way.byCaller) fits_close_file(fptr, &fstat);
+        opened.reset();
+        before.expectSame();
+    }
+    EXPECT_GT(seen[Difference::None], 0);
+    EXPECT_GT(seen[Difference::UnderflowKept], 0) << "the cases hold -0.0 and subnormals";
+    EXPECT_GT(seen[Difference::StringNullKept], 0) << "the cases hold string nulls";
+}
