@@ -6,8 +6,10 @@
 //    choices are made once per column and block, not once per element.
 // 2. The scaled value is the element times TSCALn plus TZEROn, in double
 //    precision and then converted to the type held, as CFITSIO's readers
-//    compute it: the values agree to the bit. The types held are chosen so
-//    that no scaled value passes them (fyr_bt2ft's note 2).
+//    compute it: the values agree to the bit, but that a TSCALn alone keeps
+//    the sign of -0.0, which adding a TZEROn of 0 would lose (as astropy
+//    reads it). The types held are chosen so that no scaled value passes
+//    them (fyr_bt2ft's note 2).
 // 3. A float or double element is undefined when its exponent bits are
 //    all set (NaN and the infinities), as CFITSIO's readers decide it.
 #include "row_blocks.h"
@@ -51,7 +53,11 @@ To converted(From value, const ColumnFill &column) {
             return std::numeric_limits<To>::lowest();
     }
     if constexpr (Scaled) {
-        return static_cast<To>(static_cast<double>(value) * column.scale + column.zero);
+        // TZEROn 0 is not added, so that -0.0 stays -0.0 (note 2).
+        double scaled = static_cast<double>(value);
+        if (column.scale != 1) scaled *= column.scale;
+        if (column.zero != 0) scaled += column.zero;
+        return static_cast<To>(scaled);
     } else {
         return static_cast<To>(value);
     }

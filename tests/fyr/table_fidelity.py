@@ -10,7 +10,10 @@
         compares what astropy reads from that extension with DUMP, a JSON
         object {column: [elements of all rows, in order]} written from a
         FitsTable: values must be equal, bar undefined floats (NaN and
-        infinities), which the table holds as the most negative finite value.
+        infinities) and integers equal to the TNULLn of a column scaled to
+        doubles, which the table holds as the most negative finite value.
+        Floats compare bit for bit (-0.0 and subnormals too), strings up to
+        their first NUL.
     table_fidelity.py roundtrip ORIGINAL NEW EXTNAME [SOURCE]
         checks that the EXTNAME extension of NEW holds what SOURCE
         (ALLTYPES by default) of ORIGINAL holds (undefined floats as the null
@@ -113,18 +116,28 @@ def elements(hdu, name):
         out = []
         for text in values:
             text = text.ljust(60)
-            out.extend(text[i:i + 20].rstrip() for i in (0, 20, 40))
+            out.extend(text[i:i + 20].split("\0")[0].rstrip() for i in (0, 20, 40))
         return out
     flat = np.asarray(values).reshape(-1) if np.ndim(values) else [values]
-    return [x.rstrip() if isinstance(x, str) else x.item() for x in flat]
+    return [x.split("\0")[0].rstrip() if isinstance(x, str) else x.item() for x in flat]
+
+
+def undefined_integers(hdu, column):
+    """Flags of the elements equal to TNULLn of an integer column that the
+    table holds as doubles (scaled by a fraction or past 32 bits); None
+    for any other column."""
+    scaled = column.bscale not in (None, 1) or column.bzero not in (None, 0)
+    if column.null is None or not scaled or column.format.upper()[-1] not in "BIJ":
+        return None
+    return list(np.asarray(hdu.data.base[column.name]).reshape(-1) == column.null)
 
 
 def same(want, got, undefined):
     if isinstance(want, str):
         return isinstance(got, str) and want == got.rstrip(" ")
-    if isinstance(want, float) and not math.isfinite(want):
+    if want is None or (isinstance(want, float) and not math.isfinite(want)):
         want = undefined
-    return float(want) == float(got)
+    return float(want) == float(got) and math.copysign(1, want) == math.copysign(1, got)
 
 
 def compare(path, extname, extver, dump):
@@ -138,8 +151,13 @@ def compare(path, extname, extver, dump):
                 bad.append("column %s is missing" % column.name)
                 continue
             want = elements(hdu, column.name)
+            flags = undefined_integers(hdu, column)
+            if flags is not None:
+                want = [None if flag else w for w, flag in zip(want, flags)]
             got = table[column.name]
-            undefined = FLOAT_NULL_READ if column.format.upper().endswith("E") else DOUBLE_NULL_READ
+            scaled = column.bscale not in (None, 1) or column.bzero not in (None, 0)
+            undefined = (FLOAT_NULL_READ if column.format.upper().endswith("E") and not scaled
+                         else DOUBLE_NULL_READ)
             if len(want) != len(got) or not all(same(w, g, undefined) for w, g in zip(want, got)):
                 bad.append("%s: astropy reads %r, the table holds %r" % (column.name, want, got))
     return bad

@@ -94,6 +94,16 @@ template <class T> std::string jsonNumbers(const std::vector<T> &values, const c
     return out;
 }
 
+// A float or double as JSON that reads back to the same bits: "-0.0", not
+// "-0", which JSON readers take for the integer 0.
+inline std::string jsonFloat(double value) {
+    char text[40];
+    std::snprintf(text, sizeof text, "%.17g", value);
+    std::string out(text);
+    if (out.find_first_of(".en") == std::string::npos) out += ".0";
+    return out;
+}
+
 // The table as table_fidelity.py reads it: {column: [elements]}.
 inline std::string jsonOf(int table) {
     std::string out = "{";
@@ -116,14 +126,12 @@ inline std::string jsonOf(int table) {
             values = jsonNumbers(column<std::uint8_t>(table, name), "%u");
             break;
         case KEL__FLOATTYPE:
-            for (float value : column<float>(table, name)) {
-                char text[40];
-                std::snprintf(text, sizeof text, "%.17g", static_cast<double>(value));
-                values += (values.empty() ? "" : ",") + std::string(text);
-            }
+            for (float value : column<float>(table, name))
+                values += (values.empty() ? "" : ",") + jsonFloat(value);
             break;
         case KEL__DOUBLETYPE:
-            values = jsonNumbers(column<double>(table, name), "%.17g");
+            for (double value : column<double>(table, name))
+                values += (values.empty() ? "" : ",") + jsonFloat(value);
             break;
         case KEL__STRINGTYPE:
             for (const std::string &text : strings(table, name))

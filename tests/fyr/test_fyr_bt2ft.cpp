@@ -739,14 +739,15 @@ TEST_F(Bt2ftTest, RowBlocksGiveWhatTheColumnReadersGiveBarTheIntendedDifferences
         std::string name;
         bool byCaller;
         long long rows; // -1: not known in advance
+        bool astropy;   // astropy reads the same whole file too
     };
     const Way ways[] = {
-        {"a plain disk file", path, false, 2500},
-        {"no rows", empty, false, 0},
-        {"a gzip-compressed file", path + ".gz", false, 2500},
-        {"a row filter", path + "[T][J > 0 && #row % 7 != 3]", false, -1},
-        {"a column filter", path + "[T][col E;T20;HALF;SNUL;STR]", false, 2500},
-        {"a file the caller opened through CFITSIO", path, true, 2500},
+        {"a plain disk file", path, false, 2500, true},
+        {"no rows", empty, false, 0, false},
+        {"a gzip-compressed file", path + ".gz", false, 2500, true},
+        {"a row filter", path + "[T][J > 0 && #row % 7 != 3]", false, -1, false},
+        {"a column filter", path + "[T][col E;T20;HALF;SNUL;STR]", false, 2500, false},
+        {"a file the caller opened through CFITSIO", path, true, 2500, false},
     };
     std::map<Difference, int> seen;
     for (const Way &way : ways) {
@@ -777,6 +778,12 @@ TEST_F(Bt2ftTest, RowBlocksGiveWhatTheColumnReadersGiveBarTheIntendedDifferences
         fits_movnam_hdu(fptr, BINARY_TBL, const_cast<char *>("T"), 1, &fstat);
         ASSERT_EQ(fstat, 0);
         differential::compareWithColumnReaders(table, fptr, &seen);
+        if (way.astropy && fyrtest::haveAstropy()) {
+            // astropy reads the same values from the file, floats bit for bit.
+            std::string dump = dir.file("cases.json");
+            std::ofstream(dump) << tabletest::jsonOf(table);
+            EXPECT_EQ(tabletest::fidelity("compare " + way.name + " T 1 " + dump), "");
+        }
         kelAnnul(table, &status);
         if (way.byCaller) fits_close_file(fptr, &fstat);
         opened.reset();
