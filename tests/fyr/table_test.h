@@ -9,6 +9,9 @@
 #include "routine_test.h"
 #include <fyrenv/memory_service.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cfloat>
 #include <cstdio>
 #include <fstream>
@@ -191,16 +194,44 @@ struct Holdings {
     }
 };
 
-// A test in a fresh folder with the astropy fixture in it as tables.fits
-// (skipped without astropy), its objects in an object context of its own.
+// Whether file `later` was modified after file `earlier` (false when
+// either is missing).
+inline bool newer(const std::string &later, const std::string &earlier) {
+    struct stat a {};
+    struct stat b {};
+    if (stat(later.c_str(), &a) != 0 || stat(earlier.c_str(), &b) != 0) return false;
+    return a.st_mtim.tv_sec != b.st_mtim.tv_sec ? a.st_mtim.tv_sec > b.st_mtim.tv_sec
+                                                : a.st_mtim.tv_nsec >= b.st_mtim.tv_nsec;
+}
+
+// The astropy fixture (table_fidelity.py make), made once for every test
+// process of the build tree: each test is a process of its own, and a
+// Python start-up that makes the same file again is most of what a table
+// test costs. It is made again when the script has changed since, under a
+// name of its own and then renamed, so that processes running at once
+// never see half a file. A fixture there means astropy is there; empty
+// when it cannot be made, with the reason in *failure (nothing said when
+// astropy is missing).
+inline std::string sharedFixture(std::string *failure) {
+    const std::string path = FYR_TABLE_FIXTURE;
+    if (newer(path, FYR_TABLE_FIDELITY_SCRIPT)) return path;
+    if (!fyrtest::haveAstropy()) return std::string();
+    std::string made = path + "." + std::to_string(getpid());
+    *failure = fidelity("make " + made);
+    if (!failure->empty() || std::rename(made.c_str(), path.c_str()) != 0) return std::string();
+    return path;
+}
+
+// A test in a fresh folder, with the astropy fixture (skipped without
+// astropy), its objects in an object context of its own.
 class TableTest : public hdrtest::HeaderTest {
   protected:
     void SetUp() override {
         HeaderTest::SetUp();
-        if (!fyrtest::haveAstropy()) GTEST_SKIP() << "/usr/bin/python3 has no astropy";
-        fixture = dir.file("tables.fits");
-        std::string made = fidelity("make " + fixture);
-        ASSERT_EQ(made, "") << "making the fixture";
+        std::string failure;
+        fixture = sharedFixture(&failure);
+        ASSERT_EQ(failure, "") << "making the fixture";
+        if (fixture.empty()) GTEST_SKIP() << "/usr/bin/python3 has no astropy";
     }
     std::string fixture;
 };
