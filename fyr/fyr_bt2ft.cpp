@@ -16,7 +16,7 @@
 // The table's header is the extension's header less its TSCALn and TZEROn
 // cards; its columns hold the scaled values. The rows are read in blocks of
 // about a megabyte and each block is converted straight into the columns'
-// own storage (row_blocks.h says what the values are). Undefined float and
+// own storage (column_fill.h says what the values are). Undefined float and
 // double elements (NaN and infinities, which CFITSIO counts as undefined)
 // become the most negative finite value of their type. The file is back on
 // the HDU that was current on entry on every path once the search has been
@@ -74,9 +74,9 @@
 
 #include "boundary.h"
 #include "column_block.h"
+#include "column_fill.h"
 #include "fitsio_units.h"
 #include "hdu_moves.h"
-#include "row_blocks.h"
 #include "scoped.h"
 #include <fyrenv/errors.h>
 #include <fyrenv/kel.h>

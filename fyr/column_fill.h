@@ -10,8 +10,8 @@
 // -0.0 and for subnormal values. Strings are the cell's characters, blank
 // padded from each string's first NUL on, as CFITSIO's string reader gives
 // them.
-#ifndef FYR_ROW_BLOCKS_H
-#define FYR_ROW_BLOCKS_H
+#ifndef FYR_COLUMN_FILL_H
+#define FYR_COLUMN_FILL_H
 
 #include <cstddef>
 #include <vector>

@@ -1,4 +1,4 @@
-// Rows of a binary table into the columns of a FitsTable (row_blocks.h).
+// Rows of a binary table into the columns of a FitsTable (column_fill.h).
 //
 // Notes:
 // 1. The file's elements are big-endian. Each column is converted by a
@@ -12,7 +12,7 @@
 //    them (fyr_bt2ft's note 2).
 // 3. A float or double element is undefined when its exponent bits are
 //    all set (NaN and the infinities), as CFITSIO's readers decide it.
-#include "row_blocks.h"
+#include "column_fill.h"
 
 #include <bit>
 #include <cmath>
