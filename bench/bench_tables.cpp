@@ -2,6 +2,11 @@
 // rows (10,000,000 by default: about 0.5 GB) with columns J, I, B, E, D,
 // 20A and 3E:
 //   read/fyr            fyr_bt2ft of the table into a FitsTable
+//   read/tblbytes       plain CFITSIO: fits_read_tblbytes of row blocks of
+//                       about 1 MiB, each swapped and transposed by hand
+//                       into native arrays, one per column
+//   read/pread          the same bytes read with pread into fresh memory:
+//                       what reading the data costs at all
 //   read/columns        plain CFITSIO: each column with one call into a
 //                       native buffer of its own (the string column as its
 //                       characters, as fyr_bt2ft reads it)
@@ -11,9 +16,10 @@
 //   write/columns       plain CFITSIO: the same header, each column with one
 //                       call from native buffers, the checksum, closed
 //   write/rows          the same, block by block of fits_get_rowsize rows
-// then the ratios fyr/plain with their targets, the peak resident memory of
-// a process that runs fyr_bt2ft alone against its target (the table's bytes
-// plus its largest column plus 64 MB), and, when /usr/bin/python3 has them,
+// then the ratios fyr/plain with their spread (the relative standard
+// deviations of both sides combined) and their targets, the peak resident
+// memory of a process that runs fyr_bt2ft alone against its target (the
+// table's bytes plus 64 MB), and, when /usr/bin/python3 has them,
 // astropy and the fitsio package reading the same file (table_readers.py).
 // Every side reads the same open file (warm in the page cache) and writes a
 // fresh file in the same folder.
@@ -28,12 +34,15 @@
 #include <benchmark/benchmark.h>
 #include <fitsio.h>
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -201,6 +210,100 @@ void readPlain(benchmark::State &state, bool byRows) {
     check(fstat, "reading the table with CFITSIO");
 }
 
+// One column's elements of `count` rows of `rowLength` bytes at `rows`,
+// big-endian, into `to` in native order.
+template <class Bits>
+void transposed(const unsigned char *rows, long count, long rowLength, long elements,
+                unsigned char *to) {
+    for (long row = 0; row < count; ++row, rows += rowLength) {
+        for (long i = 0; i < elements; ++i, to += sizeof(Bits)) {
+            Bits bits;
+            std::memcpy(&bits, rows + i * static_cast<long>(sizeof(Bits)), sizeof bits);
+            if constexpr (sizeof(Bits) == 2) bits = __builtin_bswap16(bits);
+            if constexpr (sizeof(Bits) == 4) bits = __builtin_bswap32(bits);
+            if constexpr (sizeof(Bits) == 8) bits = __builtin_bswap64(bits);
+            std::memcpy(to, &bits, sizeof bits);
+        }
+    }
+}
+
+long rowLength() {
+    long length = 0;
+    for (const ColumnKind &kind : COLUMNS)
+        length += kind.elements * kind.bytes;
+    return length;
+}
+
+void readTblbytes(benchmark::State &state) {
+    int fstat = 0;
+    fits_movnam_hdu(bench.sourceFile, BINARY_TBL, const_cast<char *>("TABLE"), 1, &fstat);
+    long length = rowLength();
+    long blockRows = std::max(1L, (1L << 20) / length);
+    std::vector<unsigned char> block(static_cast<std::size_t>(blockRows * length));
+    for (auto _ : state) {
+        Buffers buffers(bench.rows);
+        for (long first = 0; first < bench.rows && fstat == 0; first += blockRows) {
+            long count = std::min(blockRows, bench.rows - first);
+            fits_read_tblbytes(bench.sourceFile, first + 1, 1, count * length, block.data(),
+                               &fstat);
+            long offset = 0;
+            for (std::size_t i = 0; i < COLUMNS.size(); ++i) {
+                const ColumnKind &kind = COLUMNS[i];
+                unsigned char *to = buffers.columns[i].get() + first * kind.elements * kind.bytes;
+                const unsigned char *from = block.data() + offset;
+                switch (kind.bytes) {
+                case 1:
+                    transposed<std::uint8_t>(from, count, length, kind.elements, to);
+                    break;
+                case 2:
+                    transposed<std::uint16_t>(from, count, length, kind.elements, to);
+                    break;
+                case 4:
+                    transposed<std::uint32_t>(from, count, length, kind.elements, to);
+                    break;
+                case 8:
+                    transposed<std::uint64_t>(from, count, length, kind.elements, to);
+                    break;
+                }
+                offset += kind.elements * kind.bytes;
+            }
+        }
+        benchmark::DoNotOptimize(buffers.columns.data());
+        state.PauseTiming();
+        buffers.columns.clear();
+        state.ResumeTiming();
+    }
+    check(fstat, "reading the table's rows with CFITSIO");
+}
+
+// The data unit's bytes, read with pread into memory fresh for each run.
+void readPread(benchmark::State &state) {
+    fitsfile *file = nullptr;
+    int fstat = 0;
+    fits_open_file(&file, (bench.source + "[TABLE]").c_str(), READONLY, &fstat);
+    LONGLONG header = 0, data = 0, end = 0;
+    fits_get_hduaddrll(file, &header, &data, &end, &fstat);
+    fits_close_file(file, &fstat);
+    check(fstat, "finding the table's data");
+    std::size_t bytes = static_cast<std::size_t>(bench.rows * rowLength());
+    int descriptor = open(bench.source.c_str(), O_RDONLY);
+    if (descriptor < 0) throw std::runtime_error("cannot open " + bench.source);
+    for (auto _ : state) {
+        auto memory = std::make_unique_for_overwrite<unsigned char[]>(bytes);
+        for (std::size_t done = 0; done < bytes;) {
+            ssize_t got = pread(descriptor, memory.get() + done, bytes - done,
+                                static_cast<off_t>(data + static_cast<LONGLONG>(done)));
+            if (got <= 0) throw std::runtime_error("cannot read " + bench.source);
+            done += static_cast<std::size_t>(got);
+        }
+        benchmark::DoNotOptimize(memory.get());
+        state.PauseTiming();
+        memory.reset();
+        state.ResumeTiming();
+    }
+    close(descriptor);
+}
+
 void writeFyr(benchmark::State &state) {
     int status = 0;
     for (auto _ : state) {
@@ -234,10 +337,41 @@ void writePlainBench(benchmark::State &state, bool byRows) {
     }
 }
 
+// The ratio of medians of benchmarks `top` and `bottom` of `reporter`, with
+// its spread: the relative standard deviations of both combined.
+void printRatio(const fyrbench::MedianReporter &reporter, const char *label, const char *top,
+                const char *bottom, double target) {
+    double a = reporter.median(top);
+    double b = reporter.median(bottom);
+    if (a == 0 || b == 0) return;
+    double ratio = a / b;
+    double spread = ratio * std::hypot(reporter.spread(top), reporter.spread(bottom));
+    std::printf("%-38s %8.3f s / %8.3f s = %6.3f +- %5.3f", label, a, b, ratio, spread);
+    if (target > 0)
+        std::printf("   target <= %4.2f   %s", target, ratio <= target ? "met" : "MISSED");
+    std::printf("\n");
+}
+
+// The same against an outside reader's best time, which has no spread.
+// The median absolute deviation of a benchmark's repetitions, a spread
+// that one run slowed by the shared machine does not swamp.
+double medianAbsoluteDeviation(const std::vector<double> &values) {
+    auto medianOf = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        std::size_t middle = v.size() / 2;
+        return v.size() % 2 == 1 ? v[middle] : (v[middle - 1] + v[middle]) / 2;
+    };
+    double middle = medianOf(values);
+    std::vector<double> deviations;
+    for (double value : values)
+        deviations.push_back(std::fabs(value - middle));
+    return medianOf(deviations);
+}
+
 void printRatio(const char *label, double top, double bottom, double target) {
     if (top == 0 || bottom == 0) return;
     double ratio = top / bottom;
-    std::printf("%-34s %9.3f s / %9.3f s = %6.3f", label, top, bottom, ratio);
+    std::printf("%-38s %8.3f s / %8.3f s = %6.3f", label, top, bottom, ratio);
     if (target > 0)
         std::printf("   target <= %4.2f   %s", target, ratio <= target ? "met" : "MISSED");
     std::printf("\n");
@@ -302,10 +436,8 @@ int main(int argc, char **argv) {
     bench.source = bench.folder + "/source.fits";
     bench.target = bench.folder + "/target.fits";
     long tableBytes = 0;
-    long largest = 0;
     for (const ColumnKind &kind : COLUMNS) {
         tableBytes += bench.rows * kind.elements * kind.bytes;
-        largest = std::max(largest, bench.rows * kind.elements * kind.bytes);
     }
     long peak = 0;
     int exitCode = 0;
@@ -326,9 +458,17 @@ int main(int argc, char **argv) {
         check(status, "fyr_bt2ft");
 
         auto s = benchmark::kSecond;
-        benchmark::RegisterBenchmark("read/fyr", readFyr)->Unit(s)->Iterations(1);
-        benchmark::RegisterBenchmark("read/columns", readPlain, false)->Unit(s)->Iterations(1);
-        benchmark::RegisterBenchmark("read/rows", readPlain, true)->Unit(s)->Iterations(1);
+        auto read = [s](const char *name, auto function, auto... arguments) {
+            benchmark::RegisterBenchmark(name, function, arguments...)
+                ->Unit(s)
+                ->Iterations(1)
+                ->ComputeStatistics("mad", medianAbsoluteDeviation);
+        };
+        read("read/fyr", readFyr);
+        read("read/tblbytes", readTblbytes);
+        read("read/pread", readPread);
+        read("read/columns", readPlain, false);
+        read("read/rows", readPlain, true);
         benchmark::RegisterBenchmark("write/fyr", writeFyr)->Unit(s)->Iterations(1);
         benchmark::RegisterBenchmark("write/columns", writePlainBench, false)
             ->Unit(s)
@@ -340,20 +480,17 @@ int main(int argc, char **argv) {
         std::printf("\n%ld rows, %.1f MB of column data. Ratios (medians of real time):\n",
                     bench.rows, static_cast<double>(tableBytes) / 1e6);
         double readFyrSeconds = reporter.median("read/fyr");
-        double writeFyrSeconds = reporter.median("write/fyr");
-        printRatio("fyr_bt2ft / plain column reads", readFyrSeconds,
-                   reporter.median("read/columns"), 1.10);
-        printRatio("fyr_ft2bt / plain column writes", writeFyrSeconds,
-                   reporter.median("write/columns"), 1.10);
-        printRatio("fyr_bt2ft / plain row-block reads", readFyrSeconds,
-                   reporter.median("read/rows"), 0);
-        printRatio("fyr_ft2bt / plain row-block writes", writeFyrSeconds,
-                   reporter.median("write/rows"), 0);
-        printRatio("plain column / row-block reads", reporter.median("read/columns"),
-                   reporter.median("read/rows"), 0);
-        printRatio("plain column / row-block writes", reporter.median("write/columns"),
-                   reporter.median("write/rows"), 0);
-        long limit = tableBytes + largest + 64L * 1024 * 1024;
+        printRatio(reporter, "fyr_bt2ft / fits_read_tblbytes by hand", "read/fyr", "read/tblbytes",
+                   1.0);
+        printRatio(reporter, "fyr_bt2ft / pread of the data", "read/fyr", "read/pread", 0);
+        printRatio(reporter, "fits_read_tblbytes by hand / pread", "read/tblbytes", "read/pread",
+                   0);
+        printRatio(reporter, "fyr_bt2ft / plain column reads", "read/fyr", "read/columns", 0);
+        printRatio(reporter, "fyr_bt2ft / fits_read_col row blocks", "read/fyr", "read/rows", 0);
+        printRatio(reporter, "fyr_ft2bt / plain column writes", "write/fyr", "write/columns", 1.10);
+        printRatio(reporter, "fyr_ft2bt / plain row-block writes", "write/fyr", "write/rows", 0);
+        printRatio(reporter, "plain column / row-block writes", "write/columns", "write/rows", 0);
+        long limit = tableBytes + 64L * 1024 * 1024;
         std::printf("peak resident memory of fyr_bt2ft   %9.1f MB, target <= %.1f MB   %s\n",
                     static_cast<double>(peak) / 1e6, static_cast<double>(limit) / 1e6,
                     peak > 0 && peak <= limit ? "met" : "MISSED");

@@ -1,6 +1,6 @@
 // The console reporter of the benchmarks that also keeps, for each
 // benchmark, the real seconds per iteration of its runs, so that a program
-// can print ratios of medians after the runs.
+// can print ratios of medians, and their spread, after the runs.
 #ifndef FYR_BENCH_MEDIAN_REPORTER_H
 #define FYR_BENCH_MEDIAN_REPORTER_H
 
@@ -35,8 +35,11 @@ class MedianReporter : public benchmark::ConsoleReporter {
                 seconds_[name].push_back(seconds);
             } else if (run.aggregate_name == "median") {
                 medians_[name] = seconds;
-            } else if (run.aggregate_name == "stddev") {
-                deviations_[name] = seconds;
+            } else if (run.aggregate_name == "stddev" || run.aggregate_name == "mad") {
+                // A median absolute deviation, where a benchmark asks for
+                // one, is the spread: one slow run does not swamp it.
+                if (run.aggregate_name == "mad" || stddevs_.count(name) == 0)
+                    stddevs_[name] = run.aggregate_name == "mad" ? seconds * 1.4826 : seconds;
             }
         }
         ConsoleReporter::ReportRuns(runs);
@@ -54,29 +57,33 @@ class MedianReporter : public benchmark::ConsoleReporter {
         return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
     }
 
-    // How far the repetitions spread: their standard deviation over their
-    // median; 0 when fewer than two ran.
+    // The standard deviation over the repetitions relative to the median
+    // (Google Benchmark's own, or 1.4826 times the median absolute deviation
+    // of a benchmark that computes "mad", when there is one); 0 when it is
+    // not known.
     double spread(const std::string &name) const {
         double middle = median(name);
         if (middle == 0) return 0;
-        if (auto found = deviations_.find(name); found != deviations_.end())
+        if (auto found = stddevs_.find(name); found != stddevs_.end())
             return found->second / middle;
         auto found = seconds_.find(name);
         if (found == seconds_.end() || found->second.size() < 2) return 0;
-        double mean = 0;
-        for (double value : found->second)
-            mean += value / static_cast<double>(found->second.size());
         double sum = 0;
-        for (double value : found->second)
-            sum += (value - mean) * (value - mean);
-        return std::sqrt(sum / static_cast<double>(found->second.size() - 1)) / middle;
+        double squares = 0;
+        for (double value : found->second) {
+            sum += value;
+            squares += value * value;
+        }
+        double n = static_cast<double>(found->second.size());
+        double variance = std::max(0.0, (squares - sum * sum / n) / (n - 1));
+        return std::sqrt(variance) / middle;
     }
 
   private:
     bool byFunctionName_;
     std::map<std::string, std::vector<double>> seconds_;
     std::map<std::string, double> medians_;
-    std::map<std::string, double> deviations_;
+    std::map<std::string, double> stddevs_;
 };
 
 } // namespace fyrbench
