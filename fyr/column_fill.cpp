@@ -75,28 +75,34 @@ void fillNumbers(const ColumnFill &column, const unsigned char *block, long long
     }
 }
 
-// Blanks each string of a cell from its first NUL on. Most cells hold no
-// NUL at all, which one search of the whole cell finds.
-void padFromNuls(char *cell, long long elements, int stringLength) {
-    if (std::memchr(cell, '\0', static_cast<std::size_t>(elements)) == nullptr) return;
-    for (long long at = 0; at < elements; at += stringLength) {
-        char *text = cell + at;
-        void *nul = std::memchr(text, '\0', static_cast<std::size_t>(stringLength));
+// Blanks each of the `count` strings at `text` from its first NUL on. Most
+// columns hold no NUL at all, which one search of all of them finds.
+void padFromNuls(char *text, std::size_t count, int stringLength) {
+    auto length = static_cast<std::size_t>(stringLength);
+    const void *first = std::memchr(text, '\0', count * length);
+    if (first == nullptr) return;
+    std::size_t skip = static_cast<std::size_t>(static_cast<const char *>(first) - text) / length;
+    for (std::size_t i = skip; i < count; ++i) {
+        char *string = text + i * length;
+        void *nul = std::memchr(string, '\0', length);
         if (nul != nullptr)
             std::memset(nul, ' ',
-                        static_cast<std::size_t>(text + stringLength - static_cast<char *>(nul)));
+                        static_cast<std::size_t>(string + length - static_cast<char *>(nul)));
     }
 }
 
 void fillStrings(const ColumnFill &column, const unsigned char *block, long long rows,
                  long long rowLength, long long firstRow) {
     auto elements = static_cast<std::size_t>(column.elements);
-    char *to = reinterpret_cast<char *>(column.storage) + firstRow * column.elements;
+    char *start = reinterpret_cast<char *>(column.storage) + firstRow * column.elements;
+    char *to = start;
     const unsigned char *cell = block + column.offset;
-    for (long long row = 0; row < rows; ++row, cell += rowLength, to += elements) {
+    for (long long row = 0; row < rows; ++row, cell += rowLength, to += elements)
         std::memcpy(to, cell, elements);
-        padFromNuls(to, column.elements, column.stringLength);
-    }
+    padFromNuls(start,
+                static_cast<std::size_t>(rows) * elements /
+                    static_cast<std::size_t>(column.stringLength),
+                column.stringLength);
 }
 
 template <class From, class To>

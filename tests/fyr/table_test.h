@@ -107,16 +107,22 @@ inline std::string jsonFloat(double value) {
     return out;
 }
 
+// The name of column `icol` (from 1) without its trailing blanks.
+inline std::string columnName(int table, int icol) {
+    char given[201];
+    int status = 0;
+    kelColumnName(table, icol, given, &status);
+    EXPECT_EQ(status, 0) << "column " << icol;
+    std::string name(given);
+    return name.erase(name.find_last_not_of(' ') + 1);
+}
+
 // The table as table_fidelity.py reads it: {column: [elements]}.
 inline std::string jsonOf(int table) {
     std::string out = "{";
     int ncol = attribute(table, "NColumn");
     for (int icol = 1; icol <= ncol; ++icol) {
-        char given[201];
-        int status = 0;
-        kelColumnName(table, icol, given, &status);
-        std::string name(given);
-        name.erase(name.find_last_not_of(' ') + 1);
+        std::string name = columnName(table, icol);
         std::string values;
         switch (attribute(table, "ColumnType(" + name + ")")) {
         case KEL__INTTYPE:

@@ -677,15 +677,10 @@ std::string nullText(fitsfile *fptr, int icol) {
 void compareWithColumnReaders(int table, fitsfile *fptr, std::map<Difference, int> *seen) {
     int ncol = attribute(table, "NColumn");
     long long nrow = attribute(table, "NRow");
-    int hdutype = 0;
     int fstat = 0;
-    fits_get_hdu_type(fptr, &hdutype, &fstat);
     for (int icol = 1; icol <= ncol; ++icol) {
-        char given[201];
+        std::string name = tabletest::columnName(table, icol);
         int status = 0;
-        kelColumnName(table, icol, given, &status);
-        std::string name(given);
-        name.erase(name.find_last_not_of(' ') + 1);
         int ctype = attribute(table, "ColumnType(" + name + ")");
         int nel = attribute(table, "ColumnLength(" + name + ")");
         int clen = attribute(table, "ColumnLenC(" + name + ")");
