@@ -255,8 +255,11 @@ void fyrScadc(VoxProvenance *prov, const char *param, int *status);
  * whose EXTVER is `extver` (0: any) into a new FitsTable, returned in
  * *table, which the caller annuls (kelAnnul(kelP2I(*table, ...))). Its
  * header is the extension's less TSCALn and TZEROn; its columns hold the
- * scaled values, undefined floats and doubles as the most negative finite
- * value of their type. No such extension is no error: *table is null and
+ * scaled values (a scaled float column as doubles; TNULLn of a scaled
+ * integer column in the values held), floats and doubles bit for bit,
+ * undefined ones as the most negative finite value of their type. A column
+ * of a type a table does not hold (K, L, X, C, M, variable-length arrays)
+ * is a failure that names it. No such extension is no error: *table is null and
  * *status 0 -- unless the search was stopped short by an HDU that CFITSIO
  * cannot read, which is a failure. The current HDU is the same on return. `extlevel` is not used.
  * When the object library's status is set, nothing is done and neither
