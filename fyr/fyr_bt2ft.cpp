@@ -61,8 +61,11 @@
 //    row reads serve a disk file, a compressed file, a name with a row or
 //    column filter and a file the caller opened alike: CFITSIO gives the
 //    rows of the table it has open, whatever it made of the name.
-// 5. When the rows cannot be read, no column keeps data: storage that was
-//    not filled is never left in the table.
+// 5. Each column's new storage is the reader's alone while the rows are
+//    converted into it, and is put in the table only once all of it is
+//    filled: when the rows cannot be read none is put in place, so no
+//    column holds data that were never filled and no other thread's call
+//    sees storage being filled.
 // 6. A column of zero elements (no rows, or empty cells) takes no memory
 //    and is stored empty. One row block serves the whole table; the table
 //    is the only copy of the data.
@@ -85,6 +88,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -325,12 +329,12 @@ bool fileElement(int tdatatype, fyr::Element *element) {
     return false;
 }
 
-// A table column whose storage was handed out, to be emptied again when
-// the rows cannot be read (note 5).
-struct HandedOut {
-    Name name;
-    int clen;
+// The new storage of a column, not yet put in place: freed unused unless
+// the rows are read whole (note 5).
+struct FreeNewColumn {
+    void operator()(KelNewColumn *column) const { kelFreeNewColumnData(column); }
 };
+using NewColumn = std::unique_ptr<KelNewColumn, FreeNewColumn>;
 
 struct Reader {
     fitsfile *file;
@@ -340,7 +344,7 @@ struct Reader {
     int *fstat;
     int *status;
     std::vector<fyr::ColumnFill> fills;
-    std::vector<HandedOut> handedOut;
+    std::vector<NewColumn> newColumns;
 
     // Column `icol`'s way from the rows into its new storage; false after
     // a report.
@@ -389,11 +393,12 @@ struct Reader {
         fill.undefinedValue = isInteger(column) && fill.to == fyr::Element::Double &&
                               integerNull(file, icol, &fill.undefined);
         if (!withinRow(fill)) return false;
-        fill.storage = static_cast<unsigned char *>(
-            kelNewColumnData(table, cname.c_str(), clen, size, status));
+        void *storage = nullptr;
+        NewColumn made(kelNewColumnData(table, cname.c_str(), clen, size, &storage, status));
         if (*status != 0) return false;
+        fill.storage = static_cast<unsigned char *>(storage);
         fills.push_back(fill);
-        handedOut.push_back({cname, clen});
+        newColumns.push_back(std::move(made));
         return true;
     }
 
@@ -407,19 +412,25 @@ struct Reader {
         return false;
     }
 
-    // The rows of the planned columns, block by block; every column
-    // emptied again when they cannot be read (note 5).
+    // The rows of the planned columns, block by block, then their storage
+    // put in place; none of it when the rows cannot be read (note 5).
     void readRows() {
+        if (!fillFromRows()) return;
+        for (NewColumn &column : newColumns)
+            kelPutNewColumnData(column.release(), status);
+    }
+
+    // Whether every planned column's storage is filled from the rows.
+    bool fillFromRows() {
         long long rowLength = file->Fptr->rowlength;
-        if (fills.empty() || nrow <= 0 || rowLength <= 0) return;
+        if (fills.empty() || nrow <= 0 || rowLength <= 0) return true;
         constexpr long long BLOCK_BYTES = 1 << 20;
         long long blockRows = std::clamp<long long>(BLOCK_BYTES / rowLength, 1, nrow);
         fyr::ColumnBlock block;
         int blockStatus = 0;
         if (!block.reserve(static_cast<std::size_t>(blockRows * rowLength), &blockStatus)) {
             if (*status == 0) *status = blockStatus;
-            emptyColumns();
-            return;
+            return false;
         }
         auto *rows = static_cast<unsigned char *>(block.address());
         for (long long first = 0; first < nrow && *fstat == FYR__FITSOK; first += blockRows) {
@@ -427,13 +438,7 @@ struct Reader {
             fits_read_tblbytes(file, first + 1, 1, count * rowLength, rows, fstat);
             if (*fstat == FYR__FITSOK) fyr::fillColumns(fills, rows, count, rowLength, first);
         }
-        if (*fstat != FYR__FITSOK) emptyColumns();
-    }
-
-    void emptyColumns() {
-        int unset = 0;
-        for (const HandedOut &column : handedOut)
-            kelNewColumnData(table, column.name.c_str(), column.clen, 0, &unset);
+        return *fstat == FYR__FITSOK;
     }
 };
 

@@ -642,9 +642,14 @@ bool usableNewName(FitsTable &table, std::string_view name, int *status) {
 }
 
 // What a put has checked, and the table it goes into, kept alive while the
-// data are copied or filled without the lock.
+// data are copied or filled without the lock: `size` bytes of whole rows of
+// the column named `column` (its own name), strings of `clen` for a string
+// column.
 struct CheckedPut {
     std::shared_ptr<FitsTable> table;
+    std::string column;
+    int clen = 0;
+    std::size_t size = 0;
     std::size_t rows = 0;
     long long cellBytes = 0;
 };
@@ -693,7 +698,7 @@ Column *checkPut(int table, const char *column, int clen, size_t size, const cha
         return refuse("^ROUTINE: ^SIZE bytes are no whole number of rows (of at most "
                       "2147483647) for column \"^NAME\", whose cells have ^CELL bytes.");
     }
-    *put = CheckedPut{std::move(found), rows, cellBytes};
+    *put = CheckedPut{std::move(found), named->name, clen, size, rows, cellBytes};
     return named;
 }
 
@@ -707,25 +712,30 @@ Storage newColumnStorage(std::size_t size) {
     return storage;
 }
 
-// Puts `stored` (`size` bytes of strings of `clen`) in place of the data of
-// the column `put` checked, under the lock. Columns are never taken out of
-// a table nor change their type or cell shape, so the column checked is
-// found again as it was. The data it held are freed after the lock, by the
-// last reader.
-void putInPlace(const CheckedPut &put, const char *column, int clen, std::size_t size,
-                SharedStorage stored, const char *routine, int *status) {
+// Puts `stored` in place of the data of the column `put` checked, under
+// the lock. Columns are never taken out of a table nor change their type or
+// cell shape, so the column checked is found again as it was. The data it
+// held are freed after the lock, by the last reader.
+void putInPlace(const CheckedPut &put, SharedStorage stored, const char *routine, int *status) {
     SharedStorage replaced = kel::underLock([&] {
-        Column *named = findColumn(*put.table, column, routine, status);
+        Column *named = findColumn(*put.table, put.column.c_str(), routine, status);
         if (named == nullptr) return SharedStorage();
-        named->bytes = size;
+        named->bytes = put.size;
         named->rows = static_cast<long long>(put.rows);
-        if (named->type == KEL__STRINGTYPE) named->clen = clen;
+        if (named->type == KEL__STRINGTYPE) named->clen = put.clen;
         named->cellBytes = put.cellBytes;
         return std::exchange(named->data, std::move(stored));
     });
 }
 
 } // namespace
+
+// New storage for a column's data and what its put checked; the storage is
+// the handle's alone until kelPutNewColumnData puts it in place.
+struct KelNewColumn {
+    CheckedPut put;
+    Storage storage;
+};
 
 extern "C" {
 
@@ -858,24 +868,37 @@ void kelPutColumnData(int table, const char *column, int clen, size_t size, cons
             return;
         Storage copy = newColumnStorage(size);
         if (size != 0) std::memcpy(copy.get(), data, size);
-        putInPlace(put, column, clen, size, shared(std::move(copy)), "kelPutColumnData", status);
+        putInPlace(put, shared(std::move(copy)), "kelPutColumnData", status);
     });
 }
 
-void *kelNewColumnData(int table, const char *column, int clen, size_t size, int *status) {
+KelNewColumn *kelNewColumnData(int table, const char *column, int clen, size_t size, void **storage,
+                               int *status) {
+    *storage = nullptr;
     if (*status != 0) return nullptr;
-    return kel::inSteps("kelNewColumnData", status, [&]() -> void * {
-        CheckedPut put;
+    return kel::inSteps("kelNewColumnData", status, [&]() -> KelNewColumn * {
+        auto made = std::make_unique<KelNewColumn>();
         if (!kel::underLock([&] {
-                return checkPut(table, column, clen, size, "kelNewColumnData", &put, status) !=
-                       nullptr;
+                return checkPut(table, column, clen, size, "kelNewColumnData", &made->put,
+                                status) != nullptr;
             }))
             return nullptr;
-        Storage storage = newColumnStorage(size);
-        unsigned char *address = storage.get();
-        putInPlace(put, column, clen, size, shared(std::move(storage)), "kelNewColumnData", status);
-        return address;
+        made->storage = newColumnStorage(size);
+        *storage = made->storage.get();
+        return made.release();
     });
+}
+
+void kelPutNewColumnData(KelNewColumn *data, int *status) {
+    if (data == nullptr) return;
+    std::unique_ptr<KelNewColumn> ended(data);
+    kel::inSteps("kelPutNewColumnData", status, [&] {
+        putInPlace(ended->put, shared(std::move(ended->storage)), "kelPutNewColumnData", status);
+    });
+}
+
+void kelFreeNewColumnData(KelNewColumn *data) {
+    delete data;
 }
 
 void kelAddColumn(int table, const char *name, int type, int ndim, const int *dims, int clen,

@@ -18,6 +18,7 @@
 #include <fyrenv/kel.h>
 #include <fyrenv/params.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
@@ -607,6 +608,47 @@ TEST_F(Threads, KelEndOfOneThreadLeavesAnothersObjects) {
     other.join();
     EXPECT_EQ(kelIsValid(otherChannel, &kstat), 0);
     EXPECT_EQ(kstat, 0);
+}
+
+// A column that one thread reads again and again while another replaces it
+// with new storage, filled aside and then put in place, is each time one
+// put's data, whole: never storage still being filled.
+TEST_F(Threads, ColumnReadsSeeNewStorageOnlyOnceItIsPut) {
+    constexpr std::size_t ROWS = 4096;
+    constexpr int PUTS = 200;
+    int status = 0;
+    int table = kelFitsTable(0, " ", &status);
+    kelAddColumn(table, "N", KEL__INTTYPE, 0, nullptr, 0, " ", &status);
+    std::atomic<bool> done{false};
+    Texts wrong;
+    std::thread reader([&] {
+        int rstatus = 0;
+        std::vector<std::int32_t> got(ROWS);
+        while (!done && wrong.empty() && rstatus == 0) {
+            std::size_t nelem = 0;
+            kelGetColumnData(table, "N", 0.0F, 0.0, ROWS * sizeof(std::int32_t), got.data(), &nelem,
+                             &rstatus);
+            if (nelem != 0 && (nelem != ROWS || std::count(got.begin(), got.end(), got[0]) !=
+                                                    static_cast<std::ptrdiff_t>(ROWS)))
+                wrong.push_back("a read saw " + std::to_string(nelem) + " elements, not one put");
+        }
+        if (rstatus != 0) wrong.push_back("a read failed");
+    });
+    for (int put = 1; put <= PUTS && status == 0; ++put) {
+        void *storage = nullptr;
+        KelNewColumn *column =
+            kelNewColumnData(table, "N", 0, ROWS * sizeof(std::int32_t), &storage, &status);
+        if (column == nullptr) break;
+        std::fill_n(static_cast<std::int32_t *>(storage), ROWS, put);
+        kelPutNewColumnData(column, &status);
+    }
+    done = true;
+    reader.join();
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(wrong, Texts{});
+    EXPECT_EQ(intColumn(static_cast<KelFitsTable *>(kelI2P(table, &status)), &status),
+              std::vector<int>(ROWS, PUTS));
+    kelAnnul(table, &status);
 }
 
 // The product that fyrPcadc remembers from a primary HDU for the

@@ -5,9 +5,9 @@
  *
  * Identifiers are positive 32-bit integers; 0 names no object. Every call
  * takes an inherited status last and does nothing while it is set,
- * returning 0 or false (kelAnnul, kelExport and kelEnd excepted: they run
- * whatever the status). A failing call sets the status to KEL__ERROR and
- * leaves a report with the error service.
+ * returning 0 or false (kelAnnul, kelExport, kelEnd and kelPutNewColumnData
+ * excepted: they run whatever the status). A failing call sets the status
+ * to KEL__ERROR and leaves a report with the error service.
  *
  * Texts passed in are C strings whose trailing blanks do not count. Texts
  * returned go into caller buffers of the stated size: blank padded and,
@@ -67,6 +67,9 @@ typedef struct KelObject KelObject;
 typedef struct KelFitsChan KelFitsChan;
 typedef struct KelFitsTable KelFitsTable;
 typedef struct KelKeyMap KelKeyMap;
+/* New storage for a column's data, owned by the handle until it is put in
+ * place (kelNewColumnData). */
+typedef struct KelNewColumn KelNewColumn;
 
 /* ---- Objects and contexts ---- */
 
@@ -260,15 +263,25 @@ void fyrenv_kelGetColumnData(int table, const char *column, float fnull, double 
 void fyrenv_kelPutColumnData(int table, const char *column, int clen, size_t size, const void *data,
                              int *status);
 
-/* Replaces the column's data with `size` bytes of new storage, not yet
- * filled, under the checks of kelPutColumnData, and returns its address
- * (null when `size` is 0 or after a report). The caller fills all of it
- * before the column is read. The storage is the table's: it stays where it
- * is until the column's data are replaced or the table is annulled, and it
- * is filled without any lock of the library held, so that other threads'
- * calls go on meanwhile; the object rules are the caller's as for any
- * table (no call may replace this column while it is being filled). */
-void *kelNewColumnData(int table, const char *column, int clen, size_t size, int *status);
+/* Makes `size` bytes of new storage, not yet filled, for the column's data,
+ * under the checks of kelPutColumnData, and returns the handle that owns it
+ * with its address in *storage (null when `size` is 0); after a report the
+ * handle and *storage are null. The storage is not the column's yet: the
+ * caller fills all of it, holding no lock of the library so that other
+ * threads' calls go on meanwhile, then ends the handle with one of the two
+ * calls below. Nothing else sees the storage before it is put in place. */
+KelNewColumn *kelNewColumnData(int table, const char *column, int clen, size_t size, void **storage,
+                               int *status);
+
+/* Replaces the column's data with the handle's storage, whole and without
+ * a copy, as kelPutColumnData would with a copy of it, and releases the
+ * handle. Runs whatever *status holds; a null handle does nothing. A table
+ * annulled since kelNewColumnData takes nothing: the put is lost with it. */
+void kelPutNewColumnData(KelNewColumn *data, int *status);
+
+/* Releases the handle and its storage unused (a filling that failed); null
+ * is accepted. */
+void kelFreeNewColumnData(KelNewColumn *data);
 
 /* Adds a column without data at the end: `name` of 1 to 68 characters, not
  * yet in the table; `type` one of the six codes that hold data; a cell of

@@ -131,6 +131,8 @@
 #define kelGetColumnData fyrenv_kelGetColumnData
 #define kelPutColumnData fyrenv_kelPutColumnData
 #define kelNewColumnData fyrenv_kelNewColumnData
+#define kelPutNewColumnData fyrenv_kelPutNewColumnData
+#define kelFreeNewColumnData fyrenv_kelFreeNewColumnData
 #define kelAddColumn fyrenv_kelAddColumn
 #define kelKeyMap fyrenv_kelKeyMap
 #define kelMapSize fyrenv_kelMapSize

@@ -164,35 +164,64 @@ TEST_F(KelFitsTableTest, DataComeBackWithNullsForUndefinedAndMissingElements) {
     EXPECT_EQ(status, 0);
 }
 
-// Storage handed out is filled in place, with no copy and no lock held,
-// and becomes the column's data as any put would.
-TEST_F(KelFitsTableTest, NewColumnStorageIsFilledInPlace) {
+// New storage is the caller's alone while it is filled: the column keeps
+// its data until the put, which takes the storage whole, whatever the
+// status; storage freed unused changes nothing, and a put into a table
+// annulled meanwhile is lost with it.
+TEST_F(KelFitsTableTest, NewColumnDataAreFilledAsideAndPutWhole) {
     int table = kelFitsTable(0, " ", &status);
     const int pair[] = {2};
     kelAddColumn(table, "S", KEL__STRINGTYPE, 1, pair, 3, " ", &status);
     kelAddColumn(table, "J", KEL__INTTYPE, 0, nullptr, 0, nullptr, &status);
-    auto *text = static_cast<char *>(kelNewColumnData(table, "s", 3, 12, &status));
-    auto *ints = static_cast<std::int32_t *>(kelNewColumnData(table, "J", 0, 12, &status));
+    auto ints = [&] {
+        std::vector<std::int32_t> values(kelColumnSize(table, "J", &status) / 4);
+        std::size_t nelem = 0;
+        kelGetColumnData(table, "J", 0, 0, values.size() * 4, values.data(), &nelem, &status);
+        return values;
+    };
+    const std::int32_t old[] = {7};
+    kelPutColumnData(table, "J", 0, sizeof old, old, &status);
+    void *text = nullptr;
+    void *numbers = nullptr;
+    KelNewColumn *newText = kelNewColumnData(table, "s", 3, 12, &text, &status);
+    KelNewColumn *newNumbers = kelNewColumnData(table, "J", 0, 12, &numbers, &status);
     ASSERT_EQ(status, 0) << testing::PrintToString(takeReports());
     ASSERT_NE(text, nullptr);
-    ASSERT_NE(ints, nullptr);
+    ASSERT_NE(numbers, nullptr);
     std::memcpy(text, "ab cd ef gh ", 12);
     for (int i = 0; i < 3; ++i)
-        ints[i] = 10 * i;
+        static_cast<std::int32_t *>(numbers)[i] = 10 * i;
+    EXPECT_EQ(get(table, "NRow"), 1) << "nothing is in place before the put";
+    EXPECT_EQ(ints(), std::vector<std::int32_t>{7});
+    kelPutNewColumnData(newText, &status);
+    kelPutNewColumnData(newNumbers, &status);
     EXPECT_EQ(get(table, "NRow"), 3);
     EXPECT_EQ(get(table, "ColumnLenC(S)"), 3);
     char sout[12];
-    std::int32_t iout[3];
     std::size_t nelem = 0;
     kelGetColumnData(table, "S", 0, 0, sizeof sout, sout, &nelem, &status);
     EXPECT_EQ(std::string(sout, 12), "ab cd ef gh ");
-    kelGetColumnData(table, "J", 0, 0, sizeof iout, iout, &nelem, &status);
-    EXPECT_EQ(std::vector<std::int32_t>(iout, iout + 3), (std::vector<std::int32_t>{0, 10, 20}));
-    // No bytes: no storage and an empty column.
-    EXPECT_EQ(kelNewColumnData(table, "J", 0, 0, &status), nullptr);
-    EXPECT_EQ(kelColumnSize(table, "J", &status), 8u) << "two rows, as S has";
-    EXPECT_EQ(status, 0);
+    EXPECT_EQ(ints(), (std::vector<std::int32_t>{0, 10, 20}));
+
+    void *unused = nullptr;
+    kelFreeNewColumnData(kelNewColumnData(table, "J", 0, 4, &unused, &status));
+    EXPECT_EQ(ints(), (std::vector<std::int32_t>{0, 10, 20})) << "freed unused";
+    // No bytes: no storage, and an empty column (of S's two rows of nulls),
+    // put although an earlier failure set the status.
+    KelNewColumn *empty = kelNewColumnData(table, "J", 0, 0, &unused, &status);
+    EXPECT_EQ(unused, nullptr);
+    status = KEL__ERROR;
+    kelPutNewColumnData(empty, &status);
+    EXPECT_EQ(status, KEL__ERROR);
+    status = 0;
+    EXPECT_EQ(ints(), (std::vector<std::int32_t>{0, 0}));
+
+    KelNewColumn *late = kelNewColumnData(table, "J", 0, 4, &unused, &status);
     kelAnnul(table, &status);
+    std::memset(unused, 0, 4);
+    kelPutNewColumnData(late, &status);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(takeReports(), Texts{});
 }
 
 TEST_F(KelFitsTableTest, WhatATableCannotTakeIsRefused) {
@@ -253,7 +282,9 @@ TEST_F(KelFitsTableTest, WhatATableCannotTakeIsRefused) {
         EXPECT_EQ(status, KEL__ERROR);
         EXPECT_EQ(takeReports(), Texts{"kelPutColumnData" + std::string(p.report)});
         status = 0;
-        EXPECT_EQ(kelNewColumnData(table, p.column, p.clen, p.size, &status), nullptr);
+        void *storage = &status;
+        EXPECT_EQ(kelNewColumnData(table, p.column, p.clen, p.size, &storage, &status), nullptr);
+        EXPECT_EQ(storage, nullptr);
         EXPECT_EQ(status, KEL__ERROR);
         EXPECT_EQ(takeReports(), Texts{"kelNewColumnData" + std::string(p.report)});
         status = 0;
