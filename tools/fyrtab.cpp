@@ -1,15 +1,31 @@
 // fyrtab: lists a binary table of a FITS file.
 //
-//   fyrtab [--rows N|all] FILE EXTNAME [EXTVER]
+//   fyrtab [--rows N|all] [--format text|csv|json] FILE [EXTNAME [EXTVER]]
 //   fyrtab --help | --version
 //
-// Reads the binary-table extension whose EXTNAME is EXTNAME and whose
-// EXTVER is EXTVER (1 when not given) through fyrBt2ft, and lists its
-// columns (name, type, cell length, unit) and then its first rows (10, or N,
-// or all), aligned for a terminal. A name without an extension gets ".fit".
+// Lists the binary-table extension whose EXTNAME is EXTNAME and whose
+// EXTVER is EXTVER (1 when not given), or without EXTNAME the HDU that FILE
+// names ("obs.fits[2]", CFITSIO's extended syntax): its columns (name,
+// type, cell length, unit) and then its first rows (10, or N, or all),
+// aligned for a terminal, or as CSV or JSON. A name without an extension
+// gets ".fit". The values are those the library's table reader gives, read
+// a block of rows at a time (row_block.h), so that a listing of a few rows
+// reads only those and a listing of all of them prints as it reads, in
+// bounded memory. Columns of a type a table does not hold are named in the
+// column list and left out of the rows.
+//
 // Exit status: 0 when the table was listed; 1 when the file cannot be read
-// (the reports go to standard error) or has no such extension (a message
-// says so); 2 for a wrong command line (the usage goes to standard error).
+// (the reports go to standard error), has no such table (a message says
+// so), or the listing could not be written to standard output; 2 for a
+// wrong command line (the usage goes to standard error).
+#include "named_file.h"
+#include "progress.h"
+#include "row_block.h"
+#include "standard_output.h"
+#include "table_listing.h"
+
+#include "fyr_routines.h"
+#include "hdu_moves.h"
 #include <fyr.h>
 #include <fyrenv/errors.h>
 #include <fyrenv/kel.h>
@@ -18,29 +34,47 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cfloat>
 #include <climits>
-#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace {
 
+using tools::ColumnEntry;
+using tools::Format;
+
 constexpr int LISTED = 0;
 constexpr int UNREADABLE = 1;
 constexpr int BAD_USAGE = 2;
 constexpr long ALL_ROWS = -1;
+constexpr char TOOL[] = "fyrtab";
 
-const char USAGE[] = "usage: fyrtab [--rows N|all] FILE EXTNAME [EXTVER]\n";
-const char HELP[] = "Lists the columns (name, type, cell length, unit) and the first rows of the\n"
-                    "binary-table extension of FILE whose EXTNAME is EXTNAME and whose EXTVER is\n"
-                    "EXTVER (1 when not given). A FILE without an extension gets \".fit\".\n"
-                    "\n"
-                    "  -n, --rows N|all  list the first N rows (10 by default), or all of them\n"
-                    "  -h, --help        show this help and exit\n"
-                    "  -V, --version     show the version and exit\n";
+// A block holds about this many bytes of rows (one row at least) and this
+// many cells, which bounds the memory of a listing of any length.
+constexpr long long BLOCK_BYTES = 1 << 20;
+constexpr long long BLOCK_CELLS = 1 << 16;
+
+const char USAGE[] =
+    "usage: fyrtab [--rows N|all] [--format text|csv|json] FILE [EXTNAME [EXTVER]]\n";
+const char HELP[] =
+    "Lists the columns (name, type, cell length, unit) and the first rows of the\n"
+    "binary-table extension of FILE whose EXTNAME is EXTNAME and whose EXTVER is\n"
+    "EXTVER (1 when not given), or without EXTNAME of the HDU that FILE names\n"
+    "(FILE[2] is HDU 3 by CFITSIO's extended syntax). A FILE without an extension\n"
+    "gets \".fit\".\n"
+    "\n"
+    "  -n, --rows N|all       list the first N rows (10 by default), or all of them\n"
+    "  -f, --format FORMAT    text (aligned, the default), csv or json\n"
+    "  -h, --help             show this help and exit\n"
+    "  -V, --version          show the version and exit\n"
+    "\n"
+    "Examples:\n"
+    "  fyrtab obs.fits EVENTS              the first 10 rows of EVENTS, version 1\n"
+    "  fyrtab --rows all 'obs.fits[2]'     every row of HDU 3\n"
+    "  fyrtab --format csv obs.fits EVENTS 2 > events.csv\n";
 
 int badUsage() {
     std::fputs(USAGE, stderr);
@@ -57,222 +91,227 @@ bool readNumber(const char *text, long low, long high, long *value) {
     return true;
 }
 
-std::string trimmed(std::string text) {
-    text.erase(text.find_last_not_of(' ') + 1);
-    return text;
-}
-
-struct Column {
-    std::string name;
-    int type = 0;
-    int length = 0;
-    int lenc = 0;
-    std::string unit;
-    std::vector<unsigned char> data;
+struct Request {
+    const char *path = nullptr;
+    std::optional<std::string> extname; // none: the HDU that the path names
+    long extver = 1;
+    long shown = 10;
+    Format format = Format::Text;
 };
 
-const char *typeName(int type) {
-    switch (type) {
-    case KEL__INTTYPE:
-        return "int32";
-    case KEL__DOUBLETYPE:
-        return "double";
-    case KEL__STRINGTYPE:
-        return "string";
-    case KEL__FLOATTYPE:
-        return "float";
-    case KEL__SINTTYPE:
-        return "int16";
-    case KEL__BYTETYPE:
-        return "byte";
-    case KEL__KINTTYPE:
-        return "int64 (not read)";
-    }
-    return "other (not read)";
+// ---- finding the table ----
+
+std::string keywordText(fitsfile *file, const char *keyword) {
+    char value[FLEN_VALUE] = "";
+    int fstat = 0;
+    fits_write_errmark();
+    fits_read_key_str(file, keyword, value, nullptr, &fstat);
+    fits_clear_errmark();
+    return fstat == 0 ? value : "";
 }
 
-std::string cellLength(const Column &column) {
-    if (column.type != KEL__STRINGTYPE) return std::to_string(column.length);
-    std::string strings = std::to_string(column.lenc) + (column.lenc == 1 ? " char" : " chars");
-    return column.length == 1 ? strings : std::to_string(column.length) + " x " + strings;
+// "EVENTS (version 2)" for a table found by name, "HDU 3 of obs.fits
+// (EVENTS)" for one named by its HDU.
+std::string titleOf(fitsfile *file, const Request &request, int hdu) {
+    if (request.extname)
+        return *request.extname + " (version " + std::to_string(request.extver) + ")";
+    std::string title = "HDU " + std::to_string(hdu) + " of " + request.path;
+    std::string extname = keywordText(file, "EXTNAME");
+    return extname.empty() ? title : title + " (" + extname + ")";
 }
 
-// Element `index` of the column as text; undefined floats as "undef".
-std::string element(const Column &column, std::size_t index) {
-    char text[64] = "";
-    const unsigned char *data = column.data.data();
-    switch (column.type) {
-    case KEL__INTTYPE:
-        std::snprintf(text, sizeof text, "%d", reinterpret_cast<const std::int32_t *>(data)[index]);
-        break;
-    case KEL__SINTTYPE:
-        std::snprintf(text, sizeof text, "%d", reinterpret_cast<const std::int16_t *>(data)[index]);
-        break;
-    case KEL__BYTETYPE:
-        std::snprintf(text, sizeof text, "%u", data[index]);
-        break;
-    case KEL__FLOATTYPE: {
-        float value = reinterpret_cast<const float *>(data)[index];
-        if (value == -FLT_MAX) return "undef";
-        std::snprintf(text, sizeof text, "%.7g", static_cast<double>(value));
-        break;
+// Makes the wanted table the current HDU; false after a report or a
+// message that it is not there.
+bool findTable(fitsfile *file, const Request &request, int *status) {
+    int fstat = 0;
+    int hdutype = 0;
+    if (request.extname) {
+        fyr::moveToNamedHdu(file, BINARY_TBL, request.extname->c_str(),
+                            static_cast<int>(request.extver), &fstat);
+        if (fstat == BAD_HDU_NUM) {
+            fits_clear_errmsg();
+            fstat = fyr::unreadableHdu(file);
+            if (fstat == 0) {
+                std::fprintf(stderr, "%s: %s has no binary-table extension %s of version %ld.\n",
+                             TOOL, request.path, request.extname->c_str(), request.extver);
+                return false;
+            }
+        }
+    } else {
+        fits_get_hdu_type(file, &hdutype, &fstat);
+        if (fstat == 0 && hdutype != BINARY_TBL) {
+            int hdu = 0;
+            std::fprintf(stderr, "%s: HDU %d of %s is not a binary table.\n", TOOL,
+                         fits_get_hdu_num(file, &hdu), request.path);
+            return false;
+        }
     }
-    case KEL__DOUBLETYPE: {
-        double value = reinterpret_cast<const double *>(data)[index];
-        if (value == -DBL_MAX) return "undef";
-        std::snprintf(text, sizeof text, "%.15g", value);
-        break;
-    }
-    case KEL__STRINGTYPE: {
-        std::size_t width = static_cast<std::size_t>(column.lenc);
-        return trimmed(std::string(reinterpret_cast<const char *>(data) + index * width, width));
-    }
-    }
-    return text;
+    if (fstat != 0) fyr::fioer(fstat, " ", " ", "Failed to find the binary table.", status);
+    return fstat == 0;
 }
 
-// One cell: its element, or its elements in brackets.
-std::string cell(const Column &column, long row) {
-    if (column.data.empty()) return "";
-    std::size_t first = static_cast<std::size_t>(row) * static_cast<std::size_t>(column.length);
-    if (column.length == 1) return element(column, first);
-    std::string text = "[";
-    for (int k = 0; k < column.length; ++k)
-        text.append(k == 0 ? "" : " ").append(element(column, first + static_cast<std::size_t>(k)));
-    return text + "]";
+// ---- listing it ----
+
+const char *unheldTypeName(int typecode) {
+    if (typecode < 0) return "variable-length (not listed)";
+    switch (typecode) {
+    case TLOGICAL:
+        return "logical (not listed)";
+    case TBIT:
+        return "bits (not listed)";
+    case TLONGLONG:
+        return "int64 (not listed)";
+    case TCOMPLEX:
+        return "complex (not listed)";
+    case TDBLCOMPLEX:
+        return "double complex (not listed)";
+    }
+    return "other (not listed)";
 }
 
-void printRow(const std::vector<std::string> &cells, const std::vector<std::size_t> &widths) {
-    std::string line;
-    for (std::size_t i = 0; i < cells.size(); ++i) {
-        std::string text = cells[i];
-        text.resize(std::max(widths[i], text.size()), ' ');
-        line += (i == 0 ? "" : "  ") + text;
-    }
-    std::printf("%s\n", trimmed(line).c_str());
+ColumnEntry unheldEntry(fitsfile *file, int icol) {
+    int fstat = 0;
+    int typecode = 0;
+    LONGLONG repeat = 0;
+    fits_write_errmark();
+    fits_get_coltypell(file, icol, &typecode, &repeat, nullptr, &fstat);
+    fits_clear_errmark();
+    std::string number = std::to_string(icol);
+    return {keywordText(file, ("TTYPE" + number).c_str()), unheldTypeName(typecode),
+            std::to_string(repeat), keywordText(file, ("TUNIT" + number).c_str()), false};
 }
 
-void printTable(const std::vector<std::vector<std::string>> &rows) {
-    std::vector<std::size_t> widths;
-    for (const auto &row : rows) {
-        widths.resize(std::max(widths.size(), row.size()));
-        for (std::size_t i = 0; i < row.size(); ++i)
-            widths[i] = std::max(widths[i], row[i].size());
+// Every column in the file's order: the held ones as the table holds them,
+// the others from the header.
+std::vector<ColumnEntry> columnList(fitsfile *file, const std::vector<tools::Column> &held,
+                                    const std::vector<int> &unheld) {
+    std::vector<ColumnEntry> entries;
+    auto next = held.begin();
+    int ncols = static_cast<int>(held.size() + unheld.size());
+    for (int icol = 1; icol <= ncols; ++icol) {
+        if (std::find(unheld.begin(), unheld.end(), icol) != unheld.end()) {
+            entries.push_back(unheldEntry(file, icol));
+        } else if (next != held.end()) {
+            entries.push_back(tools::entryOf(*next++));
+        }
     }
-    for (const auto &row : rows)
-        printRow(row, widths);
+    return entries;
 }
 
-std::vector<Column> columnsOf(int table, int *status) {
-    std::vector<Column> columns(static_cast<std::size_t>(kelGetI(table, "NColumn", status)));
-    for (std::size_t i = 0; i < columns.size() && *status == 0; ++i) {
-        Column &column = columns[i];
-        char name[201];
-        kelColumnName(table, static_cast<int>(i) + 1, name, status);
-        column.name = trimmed(name);
-        std::string quoted = "(" + column.name + ")";
-        column.type = kelGetI(table, ("ColumnType" + quoted).c_str(), status);
-        column.length = kelGetI(table, ("ColumnLength" + quoted).c_str(), status);
-        column.lenc = kelGetI(table, ("ColumnLenC" + quoted).c_str(), status);
-        char unit[72];
-        kelColumnUnit(table, column.name.c_str(), unit, sizeof unit, status);
-        column.unit = trimmed(unit);
-        column.data.resize(kelColumnSize(table, column.name.c_str(), status));
-        std::size_t nelem = 0;
-        kelGetColumnData(table, column.name.c_str(), -FLT_MAX, -DBL_MAX, column.data.size(),
-                         column.data.data(), &nelem, status);
-    }
+long long rowsPerBlock(fitsfile *file, std::size_t columns) {
+    LONGLONG rowBytes = 0;
+    int fstat = 0;
+    fits_read_key_lnglng(file, "NAXIS1", &rowBytes, nullptr, &fstat);
+    long long byBytes = BLOCK_BYTES / std::max<long long>(rowBytes, 1);
+    long long byCells = BLOCK_CELLS / std::max<long long>(static_cast<long long>(columns), 1);
+    return std::max<long long>(1, std::min(byBytes, byCells));
+}
+
+// The columns of one block, read and given back.
+std::vector<tools::Column> blockColumns(fitsfile *file, const std::vector<int> &unheld,
+                                        long long first, long long count, int *status) {
+    int table = tools::readRowBlock(file, unheld, first, count, status);
+    std::vector<tools::Column> columns = tools::heldColumns(table, status);
+    kelAnnul(table, status);
     return columns;
 }
 
-void listTable(int table, const std::string &extnam, long extver, long shown, int *status) {
-    long nrow = kelGetI(table, "NRow", status);
-    std::vector<Column> columns = columnsOf(table, status);
-    if (*status != 0) return;
-    std::printf("%s (version %ld): %zu columns, %ld rows\n\n", extnam.c_str(), extver,
-                columns.size(), nrow);
-    std::vector<std::vector<std::string>> listing = {{"column", "type", "cell", "unit"}};
-    for (const Column &column : columns)
-        listing.push_back({column.name, typeName(column.type), cellLength(column), column.unit});
-    printTable(listing);
-    if (columns.empty()) return;
+void listTable(fitsfile *file, const Request &request, int *status) {
+    int hdu = 0;
+    fits_get_hdu_num(file, &hdu);
+    LONGLONG nrow = 0;
+    int fstat = 0;
+    fits_get_num_rowsll(file, &nrow, &fstat);
+    long long wanted = request.shown == ALL_ROWS ? nrow : std::min<long long>(request.shown, nrow);
+    std::vector<int> unheld = tools::unheldColumns(file);
+    int ncols = 0;
+    fits_get_num_cols(file, &ncols, &fstat);
+    long long perBlock =
+        rowsPerBlock(file, static_cast<std::size_t>(std::max(ncols, 1)) - unheld.size());
 
-    long rows = shown == ALL_ROWS ? nrow : std::min(shown, nrow);
-    std::printf("\n");
-    std::vector<std::vector<std::string>> values(1, {"row"});
-    for (const Column &column : columns)
-        values[0].push_back(column.name);
-    for (long row = 0; row < rows; ++row) {
-        values.push_back({std::to_string(row + 1)});
-        for (const Column &column : columns)
-            values.back().push_back(cell(column, row));
+    long long count = std::min(wanted, perBlock);
+    std::vector<tools::Column> columns = blockColumns(file, unheld, 1, count, status);
+    if (*status != 0) return;
+    tools::TableListing listing(request.format);
+    listing.begin({titleOf(file, request, hdu), request.path, hdu, nrow},
+                  columnList(file, columns, unheld));
+    listing.rows(columns, 1, count);
+    tools::Progress progress(TOOL, wanted, "rows listed");
+    for (long long first = 1 + count; first <= wanted && !columns.empty(); first += count) {
+        if (tools::standardOutputFailed()) return;
+        progress.show(first - 1);
+        count = std::min(wanted - first + 1, perBlock);
+        columns = blockColumns(file, unheld, first, count, status);
+        if (*status != 0) return;
+        listing.rows(columns, first, count);
     }
-    printTable(values);
-    if (rows < nrow) std::printf("(%ld of %ld rows shown)\n", rows, nrow);
+    listing.end(wanted, nrow);
 }
 
-int run(const char *path, const std::string &extnam, long extver, long shown) {
+int run(const Request &request) {
+    if (!tools::openableName(TOOL, request.path)) return UNREADABLE;
     int status = 0;
     int blockf = 0;
     fitsfile *file = nullptr;
-    KelFitsTable *table = nullptr;
-    fyrOpen(path, "READ", &file, &blockf, &status);
-    fyrBt2ft(file, extnam.c_str(), static_cast<int>(extver), 1, &table, &status);
-    int id = kelP2I(table, &status);
-    if (id != 0) listTable(id, extnam, extver, shown, &status);
-    bool missing = status == 0 && table == nullptr;
-    kelAnnul(id, &status);
+    fyrOpen(request.path, "READ", &file, &blockf, &status);
+    bool found = status == 0 && findTable(file, request, &status);
+    if (found) listTable(file, request, &status);
     fyrClose(&file, &status);
     if (status != 0) {
         flushErrors(&status);
         return UNREADABLE;
     }
-    if (missing) {
-        std::fprintf(stderr, "fyrtab: %s has no binary-table extension %s of version %ld.\n", path,
-                     extnam.c_str(), extver);
-        return UNREADABLE;
-    }
-    return LISTED;
+    return found ? LISTED : UNREADABLE;
 }
 
 } // namespace
 
 int main(int argc, char **argv) {
     static const option OPTIONS[] = {{"rows", required_argument, nullptr, 'n'},
+                                     {"format", required_argument, nullptr, 'f'},
                                      {"help", no_argument, nullptr, 'h'},
                                      {"version", no_argument, nullptr, 'V'},
                                      {nullptr, 0, nullptr, 0}};
-    long shown = 10;
+    Request request;
     // getopt_long names a wrong option itself; the usage follows it.
-    for (int option; (option = getopt_long(argc, argv, "n:hV", OPTIONS, nullptr)) != -1;) {
+    for (int option; (option = getopt_long(argc, argv, "n:f:hV", OPTIONS, nullptr)) != -1;) {
         switch (option) {
         case 'n':
             if (std::string(optarg) == "all") {
-                shown = ALL_ROWS;
-            } else if (!readNumber(optarg, 0, LONG_MAX, &shown)) {
+                request.shown = ALL_ROWS;
+            } else if (!readNumber(optarg, 0, LONG_MAX, &request.shown)) {
                 std::fprintf(stderr,
-                             "fyrtab: --rows takes a number of rows or \"all\", not "
-                             "\"%s\".\n",
+                             "fyrtab: --rows takes a number of rows or \"all\", not \"%s\".\n",
+                             optarg);
+                return badUsage();
+            }
+            break;
+        case 'f':
+            if (!tools::readFormat(optarg, &request.format)) {
+                std::fprintf(stderr, "fyrtab: --format takes text, csv or json, not \"%s\".\n",
                              optarg);
                 return badUsage();
             }
             break;
         case 'h':
             std::printf("%s\n%s", USAGE, HELP);
-            return LISTED;
+            return tools::finishStandardOutput(TOOL) ? LISTED : UNREADABLE;
         case 'V':
             std::printf("fyrtab (fyr) %s\n", fyrVersion());
-            return LISTED;
+            return tools::finishStandardOutput(TOOL) ? LISTED : UNREADABLE;
         default:
             return badUsage();
         }
     }
     int operands = argc - optind;
-    if (operands < 2 || operands > 3) return badUsage();
-    long extver = 1;
-    if (operands == 3 && !readNumber(argv[optind + 2], INT_MIN, INT_MAX, &extver)) {
+    if (operands < 1 || operands > 3) return badUsage();
+    request.path = argv[optind];
+    if (operands >= 2) request.extname = argv[optind + 1];
+    if (operands == 3 && !readNumber(argv[optind + 2], INT_MIN, INT_MAX, &request.extver)) {
         std::fprintf(stderr, "fyrtab: EXTVER must be an integer, not \"%s\".\n", argv[optind + 2]);
         return badUsage();
     }
-    return run(argv[optind], argv[optind + 1], extver, shown);
+    if (!tools::standardOutputIsOpen(TOOL)) return UNREADABLE;
+    int listed = run(request);
+    return tools::finishStandardOutput(TOOL) ? listed : UNREADABLE;
 }

@@ -97,20 +97,24 @@ TEST_F(FyrtabTest, AMissingExtensionOrFileExitsOne) {
     EXPECT_EQ(unreadable.err[0], "! FTOPEN: Error opening FITS file nothing.fits.   Error was:");
 }
 
+const std::string USAGE =
+    "usage: fyrtab [--rows N|all] [--format text|csv|json] FILE [EXTNAME [EXTVER]]";
+
 TEST_F(FyrtabTest, WrongCommandLineExitsTwoWithTheUsage) {
-    for (const char *arguments : {"", "obs.fits", "obs.fits EVENTS 2 3", "--rows x obs.fits EVENTS",
-                                  "obs.fits EVENTS two", "--wrong obs.fits EVENTS"}) {
+    for (const char *arguments :
+         {"", "obs.fits EVENTS 2 3", "--format xml obs.fits EVENTS", "--rows x obs.fits EVENTS",
+          "obs.fits EVENTS two", "--wrong obs.fits EVENTS"}) {
         SCOPED_TRACE(arguments);
         Outcome outcome = fyrtab(arguments);
         EXPECT_EQ(outcome.exitCode, 2);
         EXPECT_EQ(outcome.out, Lines{});
         ASSERT_FALSE(outcome.err.empty());
-        EXPECT_EQ(outcome.err.back(), "usage: fyrtab [--rows N|all] FILE EXTNAME [EXTVER]");
+        EXPECT_EQ(outcome.err.back(), USAGE);
     }
     Outcome help = fyrtab("--help");
     EXPECT_EQ(help.exitCode, 0);
     ASSERT_FALSE(help.out.empty());
-    EXPECT_EQ(help.out[0], "usage: fyrtab [--rows N|all] FILE EXTNAME [EXTVER]");
+    EXPECT_EQ(help.out[0], USAGE);
     Outcome version = fyrtab("--version");
     EXPECT_EQ(version.exitCode, 0);
     EXPECT_EQ(version.out, Lines{std::string("fyrtab (fyr) ") + FYR_VERSION_STRING});

@@ -1,0 +1,18 @@
+// The kind of a named file; see named_file.h.
+#include "named_file.h"
+
+#include <sys/stat.h>
+
+#include <cstdio>
+
+namespace tools {
+
+bool openableName(const char *tool, const char *name) {
+    struct stat facts {};
+    if (stat(name, &facts) != 0 || S_ISREG(facts.st_mode)) return true;
+    std::fprintf(stderr, "%s: %s is %s.\n", tool, name,
+                 S_ISDIR(facts.st_mode) ? "a directory" : "not a regular file");
+    return false;
+}
+
+} // namespace tools

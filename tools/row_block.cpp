@@ -1,0 +1,113 @@
+// Blocks of rows through a FITS file in memory; see row_block.h.
+//
+// Notes:
+// 1. The copy holds only what the reader looks at: the header with NAXIS2
+//    the block's rows, no heap (PCOUNT 0, no THEAP: the columns that point
+//    into it are unheld ones, deleted), and EXTNAME set to a name of its
+//    own, since the table read may have none or share it with another.
+// 2. CFITSIO deletes a column with its keywords and renumbers those of the
+//    columns after it (TFORMn, TSCALn, TNULLn, TDIMn ...), so the columns
+//    that stay keep every card that decides their values.
+#include "row_block.h"
+
+#include "fyr_routines.h"
+#include <fyr.h>
+#include <fyrenv/errors.h>
+#include <fyrenv/kel.h>
+
+#include <string>
+
+namespace tools {
+
+namespace {
+
+constexpr char BLOCK_EXTNAME[] = "ROW_BLOCK";
+
+bool isHeld(int typecode) {
+    switch (typecode) {
+    case TBYTE:
+    case TSHORT:
+    case TLONG:
+    case TFLOAT:
+    case TDOUBLE:
+    case TSTRING:
+        return true;
+    }
+    return false;
+}
+
+void deleteKeyIfPresent(fitsfile *file, const char *keyword, int *fstat) {
+    if (*fstat != 0) return;
+    fits_write_errmark();
+    fits_delete_key(file, keyword, fstat);
+    if (*fstat == KEY_NO_EXIST) *fstat = 0;
+    fits_clear_errmark();
+}
+
+// The block's rows, with the header of `file`'s HDU, as the only extension
+// of `copy` (note 1).
+void copyRows(fitsfile *file, fitsfile *copy, const std::vector<int> &unheld, long long first,
+              long long count, int *fstat) {
+    fits_create_img(copy, BYTE_IMG, 0, nullptr, fstat);
+    fits_copy_header(file, copy, fstat);
+    fits_update_key_lng(copy, "NAXIS2", count, nullptr, fstat);
+    fits_update_key_lng(copy, "PCOUNT", 0, nullptr, fstat);
+    deleteKeyIfPresent(copy, "THEAP", fstat);
+    deleteKeyIfPresent(copy, "EXTNAME", fstat);
+    fits_write_key_str(copy, "EXTNAME", BLOCK_EXTNAME, nullptr, fstat);
+    fits_set_hdustruc(copy, fstat);
+
+    LONGLONG rowBytes = 0;
+    fits_read_key_lnglng(file, "NAXIS1", &rowBytes, nullptr, fstat);
+    if (*fstat == 0 && count > 0 && rowBytes > 0) {
+        std::string bytes(static_cast<std::size_t>(rowBytes * count), '\0');
+        auto *data = reinterpret_cast<unsigned char *>(bytes.data());
+        fits_read_tblbytes(file, first, 1, rowBytes * count, data, fstat);
+        fits_write_tblbytes(copy, 1, 1, rowBytes * count, data, fstat);
+    }
+    for (auto column = unheld.rbegin(); column != unheld.rend(); ++column)
+        fits_delete_col(copy, *column, fstat);
+}
+
+} // namespace
+
+std::vector<int> unheldColumns(fitsfile *file) {
+    int fstat = 0;
+    int ncols = 0;
+    fits_write_errmark();
+    fits_get_num_cols(file, &ncols, &fstat);
+    std::vector<int> unheld;
+    for (int icol = 1; icol <= ncols && fstat == 0; ++icol) {
+        int typecode = 0;
+        fits_get_coltypell(file, icol, &typecode, nullptr, nullptr, &fstat);
+        if (fstat == 0 && !isHeld(typecode)) unheld.push_back(icol);
+    }
+    fits_clear_errmark();
+    return fstat == 0 ? unheld : std::vector<int>{};
+}
+
+int readRowBlock(fitsfile *file, const std::vector<int> &unheld, long long first, long long count,
+                 int *status) {
+    if (*status != 0) return 0;
+    int fstat = 0;
+    fitsfile *copy = nullptr;
+    fits_create_file(&copy, "mem://", &fstat);
+    copyRows(file, copy, unheld, first, count, &fstat);
+    KelFitsTable *table = nullptr;
+    if (fstat == 0) fyrBt2ft(copy, BLOCK_EXTNAME, 0, 1, &table, status);
+    int closed = 0;
+    if (copy != nullptr) fits_close_file(copy, &closed);
+    if (fstat != 0) {
+        setToken("FIRST", std::to_string(first).c_str());
+        setToken("LAST", std::to_string(first + count - 1).c_str());
+        fyr::fioer(fstat, " ", " ", "Failed to read rows ^FIRST to ^LAST of the table.", status);
+    }
+    // A table returned with a failure holds only part of the block: it is
+    // given back here, so the caller sees a table or reports, not both.
+    int unset = 0;
+    int id = kelP2I(table, &unset);
+    if (*status != 0 && id != 0) kelAnnul(id, &unset);
+    return *status == 0 ? id : 0;
+}
+
+} // namespace tools

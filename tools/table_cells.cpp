@@ -1,0 +1,117 @@
+// Columns and elements of a FitsTable; see table_cells.h.
+#include "table_cells.h"
+
+#include <fyrenv/kel.h>
+
+#include <cfloat>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
+namespace tools {
+
+namespace {
+
+std::string trimmed(std::string text) {
+    text.erase(text.find_last_not_of(' ') + 1);
+    return text;
+}
+
+const char *typeName(int type) {
+    switch (type) {
+    case KEL__INTTYPE:
+        return "int32";
+    case KEL__DOUBLETYPE:
+        return "double";
+    case KEL__STRINGTYPE:
+        return "string";
+    case KEL__FLOATTYPE:
+        return "float";
+    case KEL__SINTTYPE:
+        return "int16";
+    case KEL__BYTETYPE:
+        return "byte";
+    }
+    return "other";
+}
+
+std::string cellLength(const Column &column) {
+    if (column.type != KEL__STRINGTYPE) return std::to_string(column.length);
+    std::string strings = std::to_string(column.lenc) + (column.lenc == 1 ? " char" : " chars");
+    return column.length == 1 ? strings : std::to_string(column.length) + " x " + strings;
+}
+
+// Element `index` of a column of `T`; memcpy, since the data of a byte
+// vector carries no alignment of its own.
+template <typename T> T valueAt(const Column &column, std::size_t index) {
+    T value;
+    std::memcpy(&value, column.data.data() + index * sizeof(T), sizeof(T));
+    return value;
+}
+
+Element number(const char *format, double value) {
+    char text[64];
+    std::snprintf(text, sizeof text, format, value);
+    return {text};
+}
+
+Element integer(long value) {
+    return {std::to_string(value)};
+}
+
+} // namespace
+
+std::vector<Column> heldColumns(int table, int *status) {
+    std::vector<Column> columns(static_cast<std::size_t>(kelGetI(table, "NColumn", status)));
+    for (std::size_t i = 0; i < columns.size() && *status == 0; ++i) {
+        Column &column = columns[i];
+        char name[201];
+        kelColumnName(table, static_cast<int>(i) + 1, name, status);
+        column.name = trimmed(name);
+        std::string quoted = "(" + column.name + ")";
+        column.type = kelGetI(table, ("ColumnType" + quoted).c_str(), status);
+        column.length = kelGetI(table, ("ColumnLength" + quoted).c_str(), status);
+        column.lenc = kelGetI(table, ("ColumnLenC" + quoted).c_str(), status);
+        char unit[72];
+        kelColumnUnit(table, column.name.c_str(), unit, sizeof unit, status);
+        column.unit = trimmed(unit);
+        column.data.resize(kelColumnSize(table, column.name.c_str(), status));
+        std::size_t nelem = 0;
+        kelGetColumnData(table, column.name.c_str(), -FLT_MAX, -DBL_MAX, column.data.size(),
+                         column.data.data(), &nelem, status);
+    }
+    return columns;
+}
+
+ColumnEntry entryOf(const Column &column) {
+    return {column.name, typeName(column.type), cellLength(column), column.unit};
+}
+
+Element elementOf(const Column &column, std::size_t index) {
+    switch (column.type) {
+    case KEL__INTTYPE:
+        return integer(valueAt<std::int32_t>(column, index));
+    case KEL__SINTTYPE:
+        return integer(valueAt<std::int16_t>(column, index));
+    case KEL__BYTETYPE:
+        return integer(column.data[index]);
+    case KEL__FLOATTYPE: {
+        auto value = valueAt<float>(column, index);
+        if (value == -FLT_MAX) return {"undef", true};
+        return number("%.7g", static_cast<double>(value));
+    }
+    case KEL__DOUBLETYPE: {
+        auto value = valueAt<double>(column, index);
+        if (value == -DBL_MAX) return {"undef", true};
+        return number("%.15g", value);
+    }
+    case KEL__STRINGTYPE: {
+        auto width = static_cast<std::size_t>(column.lenc);
+        const char *text = reinterpret_cast<const char *>(column.data.data()) + index * width;
+        return {trimmed(std::string(text, width)), false, true};
+    }
+    }
+    return {};
+}
+
+} // namespace tools

@@ -1,0 +1,57 @@
+// The listing of a table that fyrtab writes, in one of three formats,
+// a block of rows at a time.
+#ifndef FYR_TOOLS_TABLE_LISTING_H
+#define FYR_TOOLS_TABLE_LISTING_H
+
+#include "table_cells.h"
+
+#include <string>
+#include <vector>
+
+namespace tools {
+
+enum class Format { Text, Csv, Json };
+
+// Reads a --format value ("text", "csv", "json"); false for another.
+bool readFormat(const char *text, Format *format);
+
+// What the listing says of the table before its columns.
+struct TableTitle {
+    std::string text; // "EVENTS (version 2)", "HDU 3 of obs.fits"
+    std::string file;
+    int hdu = 0;
+    long long rows = 0;
+};
+
+// Text: the title, the column list and the rows, aligned; each column as
+// wide as its widest cell so far, so that a long listing prints as it
+// reads and a column widens from the block that holds a wider cell. A
+// string element that is empty, holds a blank or a quote is shown in
+// double quotes (its quotes doubled), and a control character of any
+// string as \xNN. CSV: a line of column names ("row" first), then a line a
+// row, the cells as the text shows them. JSON: one object with the title,
+// the column list and the rows, each an array of its listed columns'
+// values (numbers, strings, null for undefined, arrays for cells of
+// several elements).
+class TableListing {
+  public:
+    explicit TableListing(Format format) : format_(format) {}
+
+    void begin(const TableTitle &title, const std::vector<ColumnEntry> &entries);
+    // The `count` rows of `columns`, the first of them row `first` of the
+    // table.
+    void rows(const std::vector<Column> &columns, long long first, long long count);
+    void end(long long shown, long long rows);
+
+  private:
+    void alignedRows(const std::vector<std::vector<std::string>> &rows);
+
+    Format format_;
+    std::vector<std::size_t> widths_;
+    bool headed_ = false;
+    bool anyRow_ = false;
+};
+
+} // namespace tools
+
+#endif
