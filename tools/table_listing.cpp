@@ -82,20 +82,6 @@ std::size_t widestCell(const std::vector<std::vector<std::string>> &rows, std::s
 
 } // namespace
 
-bool readFormat(const char *text, Format *format) {
-    std::string name(text);
-    if (name == "text") {
-        *format = Format::Text;
-    } else if (name == "csv") {
-        *format = Format::Csv;
-    } else if (name == "json") {
-        *format = Format::Json;
-    } else {
-        return false;
-    }
-    return true;
-}
-
 void TableListing::alignedRows(const std::vector<std::vector<std::string>> &rows) {
     if (rows.empty()) return;
     widths_.resize(std::max(widths_.size(), rows[0].size()));

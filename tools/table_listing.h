@@ -4,16 +4,12 @@
 #define FYR_TOOLS_TABLE_LISTING_H
 
 #include "table_cells.h"
+#include "text_formats.h"
 
 #include <string>
 #include <vector>
 
 namespace tools {
-
-enum class Format { Text, Csv, Json };
-
-// Reads a --format value ("text", "csv", "json"); false for another.
-bool readFormat(const char *text, Format *format);
 
 // What the listing says of the table before its columns.
 struct TableTitle {

@@ -8,6 +8,11 @@
 
 namespace tools {
 
+enum class Format { Text, Csv, Json };
+
+// Reads a --format value ("text", "csv", "json"); false for another.
+bool readFormat(const char *text, Format *format);
+
 // One CSV field: control characters shown as \xNN (so that a record stays
 // one line), quoted with its quotes doubled when it holds a comma, a quote
 // or leading or trailing blanks.

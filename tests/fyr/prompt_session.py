@@ -107,6 +107,12 @@ SCENARIOS = {
          ("expect", OPEN_FAILED), ("expect", "IN - FITS file to list (? for help): "),
          ("send", "good.fits"), ("expect", ">> Displaying headers for FITS file good.fits:")],
         0, {OPEN_FAILED: 1}),
+    # Named on the command line, a file that cannot be opened is reported
+    # and the next one listed; nobody is asked for IN.
+    "fyrhead_named_files": (
+        ["missing.fits", "good.fits"],
+        [("expect", OPEN_FAILED), ("expect", ">> Displaying headers for FITS file good.fits:")],
+        1, {OPEN_FAILED: 1, "IN - FITS file to list": 0}),
 }
 
 NO_TERMINAL = ("No value for parameter IN: standard input is not a terminal, so no one can "
