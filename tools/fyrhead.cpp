@@ -172,6 +172,7 @@ void eachChosenHdu(fitsfile *file, const Request &request, List list, int *statu
 }
 
 void listHeaders(fitsfile *file, const Request &request, tools::CardListing *cards, int *status) {
+    if (*status != 0) return;
     if (cards != nullptr) {
         eachChosenHdu(
             file, request, [&](int *lstatus) { cards->listCurrentHdu(file, lstatus); }, status);

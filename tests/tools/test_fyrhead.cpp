@@ -30,8 +30,8 @@ bool contains(const Lines &lines, const std::string &line) {
     return std::find(lines.begin(), lines.end(), line) != lines.end();
 }
 
-// A primary HDU and an image extension, each with an OBJECT card of its
-// own, under `path`.
+// A primary HDU and an image extension (EXTNAME SCI), each with an OBJECT
+// card of its own, under `path`.
 void writeTwoHdus(const std::string &path) {
     fitsfile *file = nullptr;
     int fstat = 0;
@@ -43,6 +43,7 @@ void writeTwoHdus(const std::string &path) {
     fits_create_img(file, BYTE_IMG, 1, naxes, &fstat);
     fits_write_img(file, TBYTE, 1, 3, pixels, &fstat);
     fits_write_key_str(file, "OBJECT", "in the extension", nullptr, &fstat);
+    fits_write_key_str(file, "EXTNAME", "SCI", nullptr, &fstat);
     fits_close_file(file, &fstat);
     if (fstat != 0) throw std::runtime_error("cannot write " + path);
 }
@@ -123,18 +124,63 @@ TEST_F(FyrheadTest, ListsTheNamedHduOrEveryHdu) {
 const std::string NO_ANSWER = "! No value for parameter IN: standard input is not a terminal, so "
                               "no one can answer its prompt (give IN=value on the command line).";
 
+// A file named on the command line is never asked for again: a piped
+// standard input (a shell loop's list of files) stays unread.
 TEST_F(FyrheadTest, MissingFileExitsOneWithTheReportsOnStandardError) {
+    std::ofstream("loop.txt") << "obs.fits\n";
     for (const char *arguments : {"missing.fits", "IN=missing.fits"}) {
         SCOPED_TRACE(arguments);
-        Outcome outcome = fyrhead(arguments);
+        Outcome outcome = fyrhead(arguments, "loop.txt");
         EXPECT_EQ(outcome.exitCode, 1);
         EXPECT_TRUE(outcome.out.empty());
-        ASSERT_GE(outcome.err.size(), 3u);
-        EXPECT_EQ(outcome.err[0], "! FTOPEN: Error opening FITS file missing.fits.   Error was:");
-        // Nobody can be asked for another file, and nobody is.
-        for (const std::string &line : outcome.err) {
-            EXPECT_TRUE(line.starts_with("! ")) << line;
-            EXPECT_FALSE(line.starts_with("! No value")) << line;
+        EXPECT_EQ(
+            outcome.err,
+            (Lines{"! FTOPEN: Error opening FITS file missing.fits.   Error was:",
+                   "! failed to find or open the following file: (ffopen)", "! missing.fits"}));
+    }
+}
+
+// Several files, each under its own line; one that fails is reported, the
+// others listed, and the exit status is 1.
+TEST_F(FyrheadTest, ListsEveryFileNamedAndFailsWhenAnyFails) {
+    Outcome both = fyrhead("obs.fits plain");
+    EXPECT_EQ(both.exitCode, 0);
+    EXPECT_TRUE(contains(both.out, ">> Displaying headers for FITS file obs.fits:"));
+    EXPECT_TRUE(contains(both.out, ">> Displaying headers for FITS file plain.fit:"));
+    EXPECT_EQ(std::count(both.out.begin(), both.out.end(), PRIMARY_CARD), 2);
+
+    Outcome one = fyrhead("missing.fits obs.fits . /dev/null");
+    EXPECT_EQ(one.exitCode, 1);
+    EXPECT_TRUE(contains(one.out, ">> Displaying headers for FITS file obs.fits:"));
+    EXPECT_EQ(one.err.front(), "! FTOPEN: Error opening FITS file missing.fits.   Error was:");
+    // Not the completed names "..fit" and "/dev/null.fit".
+    EXPECT_TRUE(contains(one.err, "fyrhead: . is a directory."));
+    EXPECT_TRUE(contains(one.err, "fyrhead: /dev/null is not a regular file."));
+}
+
+// The later IN word wins, as the parameter service takes it.
+TEST_F(FyrheadTest, TheLaterInWordWins) {
+    Outcome outcome = fyrhead("IN=missing.fits in=obs.fits");
+    EXPECT_EQ(outcome.exitCode, 0);
+    EXPECT_TRUE(outcome.err.empty());
+    ASSERT_GE(outcome.out.size(), 2u);
+    EXPECT_EQ(outcome.out[1], ">> Displaying headers for FITS file obs.fits:");
+}
+
+// A listing that does not reach standard output is a failure.
+TEST_F(FyrheadTest, AFailedWriteOfStandardOutputExitsOne) {
+    struct Case {
+        const char *output;
+        const char *message;
+    };
+    for (const Case &c :
+         {Case{">/dev/full", "fyrhead: cannot write standard output: No space left on device."},
+          Case{">&-", "fyrhead: standard output is closed."}}) {
+        SCOPED_TRACE(c.output);
+        for (const char *arguments : {"obs.fits", "--format csv obs.fits"}) {
+            Outcome outcome = tooltest::runTool(FYRHEAD_PROGRAM, arguments, "/dev/null", c.output);
+            EXPECT_EQ(outcome.exitCode, 1);
+            EXPECT_EQ(outcome.err, Lines{c.message});
         }
     }
 }
@@ -222,15 +268,20 @@ TEST_F(FyrheadTest, DamageBeyondTheListedHdusExitsOne) {
     }
 }
 
+const std::string USAGE =
+    "usage: fyrhead [--all | -e HDU ...] [-k KEY ...] [--format FORMAT] [FILE ... | IN=FILE]";
+
 TEST_F(FyrheadTest, WrongCommandLineExitsTwoWithTheUsage) {
-    for (const char *arguments : {"obs.fits plain.fit", "IN=obs.fits plain.fit", "--bogus obs.fits",
-                                  "obs.fits -x", "OUT=obs.fits", "a=b.fits"}) {
+    for (const char *arguments :
+         {"IN=obs.fits plain.fit", "--bogus obs.fits", "obs.fits -x", "OUT=obs.fits", "a=b.fits",
+          "--all -e 2 obs.fits", "-e 0 obs.fits", "-e ,2 obs.fits", "-e SCI,x obs.fits",
+          "--format xml obs.fits"}) {
         SCOPED_TRACE(std::string("arguments: ") + arguments);
         Outcome outcome = fyrhead(arguments);
         EXPECT_EQ(outcome.exitCode, 2);
         EXPECT_TRUE(outcome.out.empty());
         ASSERT_FALSE(outcome.err.empty());
-        EXPECT_EQ(outcome.err.back(), "usage: fyrhead [--all] [FILE | IN=FILE]");
+        EXPECT_EQ(outcome.err.back(), USAGE);
     }
 }
 
@@ -239,12 +290,82 @@ TEST_F(FyrheadTest, HelpAndVersionGoToStandardOutputAndExitZero) {
     EXPECT_EQ(help.exitCode, 0);
     EXPECT_TRUE(help.err.empty());
     ASSERT_FALSE(help.out.empty());
-    EXPECT_EQ(help.out[0], "usage: fyrhead [--all] [FILE | IN=FILE]");
-    EXPECT_TRUE(contains(help.out, "  -a, --all      list the headers of every HDU of the file"));
+    EXPECT_EQ(help.out[0], USAGE);
+    for (const char *line :
+         {"  -a, --all              list the headers of every HDU of the file",
+          "  fyrhead -e EVENTS obs.fits          the header of the HDU named EVENTS",
+          "  fyrhead --all --format csv obs.fits > cards.csv"})
+        EXPECT_TRUE(contains(help.out, line)) << line;
 
     Outcome version = fyrhead("--version obs.fits");
     EXPECT_EQ(version.exitCode, 0);
     EXPECT_EQ(version.out, (Lines{std::string("fyrhead (fyr) ") + FYR_VERSION_STRING}));
+}
+
+// -e chooses HDUs by number (1 is the primary) or EXTNAME, in the order
+// given, each listed by the library as the current HDU.
+TEST_F(FyrheadTest, HduChoosesTheHdusListed) {
+    struct Case {
+        const char *arguments;
+        Lines headings;
+    };
+    const std::string primary = ">> Header for primary HDU 1 (the current HDU):";
+    const std::string image = ">> Header for image HDU 2 (the current HDU):";
+    for (const Case &c : {Case{"-e 2 obs.fits", {image}}, Case{"--hdu SCI obs.fits", {image}},
+                          Case{"-e SCI,0 -e 1 obs.fits", {image, primary}}}) {
+        SCOPED_TRACE(c.arguments);
+        Outcome outcome = fyrhead(c.arguments);
+        EXPECT_EQ(outcome.exitCode, 0);
+        Lines headings;
+        for (const std::string &line : outcome.out)
+            if (line.starts_with(">> Header")) headings.push_back(line);
+        EXPECT_EQ(headings, c.headings);
+    }
+    // The first HDU that is not there ends the file's listing.
+    Outcome missing = fyrhead("-e 3 -e 1 obs.fits -e EVENTS plain");
+    EXPECT_EQ(missing.exitCode, 1);
+    EXPECT_FALSE(contains(missing.out, PRIMARY_CARD));
+    EXPECT_EQ(missing.err, (Lines{"! obs.fits has no HDU 3.", "! plain.fit has no HDU 3."}));
+}
+
+// -k keeps the cards of the keywords given (CFITSIO's wildcards, any case)
+// under a line for each HDU.
+TEST_F(FyrheadTest, KeywordChoosesTheCardsListed) {
+    Outcome outcome = fyrhead("--all -k object -k 'NAX*' obs.fits plain");
+    EXPECT_EQ(outcome.exitCode, 0);
+    EXPECT_EQ(
+        outcome.out,
+        (Lines{"# HDU 1 in obs.fits:", "NAXIS   =                    0 / number of data axes",
+               PRIMARY_CARD, "",
+               "# HDU 2 in obs.fits:", "NAXIS   =                    1 / number of data axes",
+               "NAXIS1  =                    3 / length of data axis 1", EXTENSION_CARD, "",
+               "# HDU 1 in plain.fit:", "NAXIS   =                    0 / number of data axes",
+               PRIMARY_CARD, "",
+               "# HDU 2 in plain.fit:", "NAXIS   =                    1 / number of data axes",
+               "NAXIS1  =                    3 / length of data axis 1", EXTENSION_CARD, ""}));
+}
+
+// CSV and JSON, read back by Python's own modules: a record a card, every
+// card of the HDUs listed, across files.
+TEST_F(FyrheadTest, CsvAndJsonHoldARecordACard) {
+    Outcome csv = fyrhead("--format csv -e 2 obs.fits -k OBJECT plain");
+    EXPECT_EQ(csv.exitCode, 0);
+    EXPECT_EQ(tooltest::parsedOutput("csv"),
+              (Lines{"file|hdu|keyword|value|comment", "obs.fits|2|OBJECT|'in the extension'|",
+                     "plain.fit|2|OBJECT|'in the extension'|"}));
+
+    Outcome json = fyrhead("--format json --all obs.fits missing.fits");
+    EXPECT_EQ(json.exitCode, 1);
+    Lines records = tooltest::parsedOutput("json");
+    ASSERT_EQ(records.size(), 15u) << ::testing::PrintToString(records);
+    EXPECT_EQ(records[0], R"({"comment": "file does conform to FITS standard", "file": )"
+                          R"("obs.fits", "hdu": 1, "keyword": "SIMPLE", "value": "T"})");
+    EXPECT_TRUE(contains(records, R"({"comment": "", "file": "obs.fits", "hdu": 2, )"
+                                  R"("keyword": "OBJECT", "value": "'in the extension'"})"));
+
+    Outcome none = fyrhead("--format json -k NOTHERE obs.fits");
+    EXPECT_EQ(none.exitCode, 0);
+    EXPECT_EQ(tooltest::parsedOutput("json"), Lines{});
 }
 
 } // namespace

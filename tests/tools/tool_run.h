@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -30,15 +31,30 @@ inline Lines linesOf(const std::string &path) {
 
 // Runs `program` with `arguments` (already quoted for the shell) in the
 // current folder, its two streams kept apart, standard input from `input`
-// (no terminal, so the tool never waits for a user).
+// (no terminal, so the tool never waits for a user) and standard output to
+// out.txt, or as `output` redirects it (">/dev/full", ">&-").
 inline Outcome runTool(const char *program, const std::string &arguments,
-                       const std::string &input = "/dev/null") {
+                       const std::string &input = "/dev/null",
+                       const std::string &output = ">out.txt") {
     int exitCode = -1;
+    std::remove("out.txt");
     std::string shown = fyrtest::run(std::string("('") + program + "' " + arguments + " <" + input +
-                                         " >out.txt 2>err.txt)",
+                                         " " + output + " 2>err.txt)",
                                      &exitCode);
     EXPECT_EQ(shown, "") << "the shell itself complained";
     return {exitCode, linesOf("out.txt"), linesOf("err.txt")};
+}
+
+// The records of out.txt as /usr/bin/python3's csv or json module reads
+// them (`format` "csv" or "json"; check_formats.py says how they are
+// shown), or a line starting "invalid" when the module refuses the text.
+inline Lines parsedOutput(const std::string &format) {
+    int exitCode = -1;
+    std::string shown = fyrtest::run(std::string("/usr/bin/python3 '") + FORMAT_CHECKER + "' " +
+                                         format + " out.txt >parsed.txt 2>&1",
+                                     &exitCode);
+    EXPECT_EQ(shown, "");
+    return linesOf("parsed.txt");
 }
 
 } // namespace tooltest
