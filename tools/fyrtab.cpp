@@ -55,7 +55,7 @@ constexpr char TOOL[] = "fyrtab";
 // A block holds about this many bytes of rows (one row at least) and this
 // many cells, which bounds the memory of a listing of any length.
 constexpr long long BLOCK_BYTES = 1 << 20;
-constexpr long long BLOCK_CELLS = 1 << 16;
+constexpr long long BLOCK_CELLS = 1 << 14;
 
 const char USAGE[] =
     "usage: fyrtab [--rows N|all] [--format text|csv|json] FILE [EXTNAME [EXTVER]]\n";

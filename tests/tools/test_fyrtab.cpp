@@ -1,15 +1,31 @@
 // fyrtab: the listing of a table's columns and first rows, --rows, a
 // missing extension, a missing file and a wrong command line, each with its
-// exit status and where its text goes.
+// exit status and where its text goes; the table named by its HDU, columns
+// of types a table does not hold, strings that are not one word, CSV and
+// JSON, and the values of the blocks of rows it reads against the
+// library's whole-table read; its memory, bounded whatever the rows.
 #include "support.h"
 #include "tool_run.h"
 
 #include <gtest/gtest.h>
 
-#include <fitsio.h>
-#include <fyr_version.h>
+#include "hdu_moves.h"
+#include "row_block.h"
+#include "table_cells.h"
 
+#include <fitsio.h>
+#include <fyr.h>
+#include <fyr_version.h>
+#include <fyrenv/kel.h>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <climits>
 #include <fstream>
+#include <limits>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -118,6 +134,356 @@ TEST_F(FyrtabTest, WrongCommandLineExitsTwoWithTheUsage) {
     Outcome version = fyrtab("--version");
     EXPECT_EQ(version.exitCode, 0);
     EXPECT_EQ(version.out, Lines{std::string("fyrtab (fyr) ") + FYR_VERSION_STRING});
+}
+
+// ---- values: the block reader against the library's whole-table read ----
+
+// Writes column `icol` of `nrows` rows from `values` of CFITSIO type `type`.
+template <typename T>
+void writeColumn(fitsfile *file, int type, int icol, const std::vector<T> &values, int *fstat) {
+    fits_write_col(file, type, icol, 1, 1, static_cast<LONGLONG>(values.size()),
+                   const_cast<T *>(values.data()), fstat);
+}
+
+// cases.fits: a table "CASES" of 7 rows holding a column of every kind the
+// library reads: each type, vector and TDIM cells, strings of each form
+// with NUL bytes, blanks and control characters, scaling of each kind and
+// nulls, NaN, infinities, -0.0 and subnormals. Written as raw stored
+// values (scaling off), so the file holds exactly these bytes.
+void writeCases(const std::string &path) {
+    fitsfile *file = nullptr;
+    int fstat = 0;
+    fits_create_file(&file, ("!" + path).c_str(), &fstat);
+    fits_create_img(file, BYTE_IMG, 0, nullptr, &fstat);
+    std::vector<std::string> names = {"J",    "I",     "B",     "E",    "D",     "S20",
+                                      "S1",   "S3X20", "V3E",   "T6I",  "JSCAL", "IUNS",
+                                      "BSGN", "EDATE", "SNULL", "DSCAL"};
+    std::vector<std::string> forms = {"J",  "I",  "B", "E", "D", "20A", "A",  "60A20",
+                                      "3E", "6I", "J", "I", "B", "E",   "4A", "D"};
+    std::vector<char *> ttype, tform;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        ttype.push_back(names[i].data());
+        tform.push_back(forms[i].data());
+    }
+    fits_create_tbl(file, BINARY_TBL, 7, static_cast<int>(names.size()), ttype.data(), tform.data(),
+                    nullptr, "CASES", &fstat);
+    fits_write_key_str(file, "TDIM10", "(2,3)", nullptr, &fstat);
+    fits_write_key_dbl(file, "TSCAL11", 0.5, 15, nullptr, &fstat);
+    fits_write_key_dbl(file, "TZERO11", 10, 15, nullptr, &fstat);
+    fits_write_key_lng(file, "TNULL11", -999, nullptr, &fstat);
+    fits_write_key_lng(file, "TZERO12", 32768, nullptr, &fstat);
+    fits_write_key_lng(file, "TNULL12", -32768, nullptr, &fstat);
+    fits_write_key_lng(file, "TZERO13", -128, nullptr, &fstat);
+    fits_write_key_dbl(file, "TZERO14", 2450868.5, 15, nullptr, &fstat);
+    fits_write_key_str(file, "TNULL15", "NULL", nullptr, &fstat);
+    fits_write_key_dbl(file, "TSCAL16", 2, 15, nullptr, &fstat);
+    fits_write_key_str(file, "TUNIT4", "Jy", nullptr, &fstat);
+    fits_set_hdustruc(file, &fstat);
+    for (int icol = 1; icol <= static_cast<int>(names.size()); ++icol)
+        fits_set_tscale(file, icol, 1, 0, &fstat);
+    for (int icol : {11, 12, 13})
+        fits_set_btblnull(file, icol, 0, &fstat);
+
+    const float nanf = std::numeric_limits<float>::quiet_NaN();
+    const float inff = std::numeric_limits<float>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    writeColumn<int>(file, TINT, 1, {0, 1, -1, INT_MAX, INT_MIN, 42, -999}, &fstat);
+    writeColumn<short>(file, TSHORT, 2, {0, 1, -1, 32767, -32768, 7, -7}, &fstat);
+    writeColumn<unsigned char>(file, TBYTE, 3, {0, 1, 127, 128, 255, 9, 200}, &fstat);
+    writeColumn<float>(file, TFLOAT, 4, {1.5f, -0.0f, 1e-40f, nanf, inff, -inff, 3e38f}, &fstat);
+    writeColumn<double>(file, TDOUBLE, 5, {0.1, -0.0, 4.9e-324, nan, 1e308, -2.5, 1.0 / 3}, &fstat);
+    std::vector<std::string> texts = {"plain", "", "a b", "  lead", "e\x1b[31mx", "NULL", "q\"'"};
+    std::vector<char *> strings;
+    for (std::string &text : texts)
+        strings.push_back(text.data());
+    fits_write_col_str(file, 6, 1, 1, 7, strings.data(), &fstat);
+    std::vector<unsigned char> raw(7 * 20, ' ');
+    raw[2 * 20 + 3] = '\0'; // a NUL inside the third string
+    fits_write_col_byt(file, 6, 3, 1, 20, raw.data() + 40, &fstat);
+    fits_write_col_str(file, 7, 1, 1, 7, strings.data(), &fstat);
+    std::vector<unsigned char> threes(7 * 60);
+    for (std::size_t i = 0; i < threes.size(); ++i)
+        threes[i] = static_cast<unsigned char>(i % 61 == 0 ? '\0' : 'a' + i % 26);
+    fits_write_col_byt(file, 8, 1, 1, 7 * 60, threes.data(), &fstat);
+    std::vector<float> vectors(21);
+    for (std::size_t i = 0; i < vectors.size(); ++i)
+        vectors[i] = i % 5 == 0 ? nanf : static_cast<float>(i) / 4;
+    writeColumn(file, TFLOAT, 9, vectors, &fstat);
+    std::vector<short> cells(42);
+    for (std::size_t i = 0; i < cells.size(); ++i)
+        cells[i] = static_cast<short>(i * 100 - 2000);
+    writeColumn(file, TSHORT, 10, cells, &fstat);
+    writeColumn<int>(file, TINT, 11, {0, 1, -999, -1, INT_MAX, INT_MIN, 3}, &fstat);
+    writeColumn<short>(file, TSHORT, 12, {0, -32768, 1, 32767, -1, 5, -5}, &fstat);
+    writeColumn<unsigned char>(file, TBYTE, 13, {0, 128, 255, 1, 127, 129, 64}, &fstat);
+    writeColumn<float>(file, TFLOAT, 14, {0.1498f, -0.5f, nanf, 0, 1e-3f, 2.0f, -inff}, &fstat);
+    std::vector<std::string> shorts = {"NULL", "ok", "", "NUL", "null", "NULL", "x"};
+    std::vector<char *> four;
+    for (std::string &text : shorts)
+        four.push_back(text.data());
+    fits_write_col_str(file, 15, 1, 1, 7, four.data(), &fstat);
+    writeColumn<double>(file, TDOUBLE, 16, {1, -0.0, nan, 1e300, 4.9e-324, 2, 3}, &fstat);
+    fits_close_file(file, &fstat);
+    if (fstat != 0) throw std::runtime_error("cannot write " + path + ": " + std::to_string(fstat));
+}
+
+// A column's facts and data, for comparisons and messages.
+std::string facts(const tools::Column &column) {
+    return column.name + " type " + std::to_string(column.type) + " length " +
+           std::to_string(column.length) + " lenc " + std::to_string(column.lenc) + " unit " +
+           column.unit;
+}
+
+// The columns of the whole table, read by fyrBt2ft as applications read it.
+std::vector<tools::Column> wholeTable(fitsfile *file, int *status) {
+    KelFitsTable *table = nullptr;
+    fyrBt2ft(file, "CASES", 0, 1, &table, status);
+    int id = kelP2I(table, status);
+    std::vector<tools::Column> columns = tools::heldColumns(id, status);
+    kelAnnul(id, status);
+    return columns;
+}
+
+// The same columns, read by blocks of `perBlock` rows and joined.
+std::vector<tools::Column> byBlocks(fitsfile *file, long long perBlock, int *status) {
+    int fstat = 0;
+    fyr::moveToNamedHdu(file, BINARY_TBL, "CASES", 0, &fstat);
+    LONGLONG nrow = 0;
+    fits_get_num_rowsll(file, &nrow, &fstat);
+    EXPECT_EQ(fstat, 0);
+    std::vector<int> unheld = tools::unheldColumns(file);
+    std::vector<tools::Column> joined;
+    for (long long first = 1; first <= std::max<LONGLONG>(nrow, 1); first += perBlock) {
+        long long count = std::min<long long>(perBlock, nrow - first + 1);
+        int table = tools::readRowBlock(file, unheld, first, std::max(count, 0LL), status);
+        std::vector<tools::Column> block = tools::heldColumns(table, status);
+        kelAnnul(table, status);
+        if (joined.empty()) {
+            joined = block;
+            continue;
+        }
+        for (std::size_t i = 0; i < block.size() && i < joined.size(); ++i)
+            joined[i].data.insert(joined[i].data.end(), block[i].data.begin(), block[i].data.end());
+    }
+    return joined;
+}
+
+// fyrtab shows what fyrBt2ft reads: the columns of blocks of any size,
+// joined, are those of the whole table, byte for byte (every -0.0, NaN
+// made null and string pad), on a disk file, a gzip file and a row filter.
+TEST_F(FyrtabTest, BlocksOfRowsHoldWhatTheWholeTableReadHolds) {
+    writeCases("cases.fits");
+    int zipped = -1;
+    fyrtest::run("gzip -c cases.fits > cases.fits.gz", &zipped);
+    ASSERT_EQ(zipped, 0);
+    for (const char *name : {"cases.fits", "cases.fits.gz", "cases.fits[CASES][#row > 2]"}) {
+        SCOPED_TRACE(name);
+        int status = 0;
+        int blockf = 0;
+        fitsfile *file = nullptr;
+        fyrOpen(name, "READ", &file, &blockf, &status);
+        std::vector<tools::Column> whole = wholeTable(file, &status);
+        ASSERT_EQ(status, 0) << ::testing::PrintToString(fyrtest::pendingTexts());
+        ASSERT_EQ(whole.size(), 16u);
+        for (long long perBlock : {1, 3, 7}) {
+            SCOPED_TRACE(perBlock);
+            std::vector<tools::Column> blocks = byBlocks(file, perBlock, &status);
+            ASSERT_EQ(status, 0) << ::testing::PrintToString(fyrtest::pendingTexts());
+            ASSERT_EQ(blocks.size(), whole.size());
+            for (std::size_t i = 0; i < whole.size(); ++i) {
+                EXPECT_EQ(facts(blocks[i]), facts(whole[i]));
+                EXPECT_TRUE(blocks[i].data == whole[i].data) << facts(whole[i]);
+            }
+        }
+        fyrClose(&file, &status);
+    }
+}
+
+// ---- what the listing shows ----
+
+// texts.fits: a table "TEXTS" of strings that would not read as one word
+// each (an empty one, blanks, a quote, control characters) and columns of
+// the types a table does not hold between the others.
+void writeTexts(const std::string &path) {
+    fitsfile *file = nullptr;
+    int fstat = 0;
+    fits_create_file(&file, ("!" + path).c_str(), &fstat);
+    fits_create_img(file, BYTE_IMG, 0, nullptr, &fstat);
+    char *ttype[] = {const_cast<char *>("NAME"), const_cast<char *>("FLAG"),
+                     const_cast<char *>("BITS"), const_cast<char *>("BIG"),
+                     const_cast<char *>("PAIR"), const_cast<char *>("N")};
+    char *tform[] = {const_cast<char *>("8A"), const_cast<char *>("L"),   const_cast<char *>("8X"),
+                     const_cast<char *>("K"),  const_cast<char *>("6A3"), const_cast<char *>("J")};
+    char *tunit[] = {const_cast<char *>(""),   const_cast<char *>(""), const_cast<char *>(""),
+                     const_cast<char *>("ct"), const_cast<char *>(""), const_cast<char *>("m")};
+    fits_create_tbl(file, BINARY_TBL, 4, 6, ttype, tform, tunit, "TEXTS", &fstat);
+    std::vector<std::string> names = {"", "a b", "say \"hi\"", "esc\x1b[2J\n"};
+    std::vector<std::string> pairs = {"ab", "", "a b", "x"};
+    for (int row = 1; row <= 4; ++row) {
+        char *name[] = {names[row - 1].data()};
+        std::string second = row == 2 ? "" : "z";
+        char *pair[] = {pairs[row - 1].data(), second.data()};
+        int n = row * 10;
+        char flag = row % 2;
+        long long big = 1LL << 40;
+        fits_write_col_str(file, 1, row, 1, 1, name, &fstat);
+        fits_write_col(file, TLOGICAL, 2, row, 1, 1, &flag, &fstat);
+        fits_write_col(file, TLONGLONG, 4, row, 1, 1, &big, &fstat);
+        fits_write_col_str(file, 5, row, 1, 2, pair, &fstat);
+        fits_write_col(file, TINT, 6, row, 1, 1, &n, &fstat);
+    }
+    fits_close_file(file, &fstat);
+    if (fstat != 0) throw std::runtime_error("cannot write " + path);
+}
+
+// Columns of a type a table does not hold are named in the column list and
+// left out of the rows, the others listed; strings that would not read as
+// one word are quoted, and control characters shown as \xNN.
+TEST_F(FyrtabTest, ListsTheHeldColumnsQuotingStringsThatAreNotOneWord) {
+    writeTexts("texts.fits");
+    Outcome outcome = fyrtab("texts.fits TEXTS");
+    EXPECT_EQ(outcome.exitCode, 0);
+    EXPECT_EQ(outcome.err, Lines{});
+    EXPECT_EQ(
+        outcome.out,
+        (Lines{
+            "TEXTS (version 1): 6 columns, 4 rows", "",
+            "column  type                  cell         unit",
+            "NAME    string                8 chars", "FLAG    logical (not listed)  1",
+            "BITS    bits (not listed)     8", "BIG     int64 (not listed)    1            ct",
+            "PAIR    string                2 x 3 chars",
+            "N       int32                 1            m", "", "row  NAME            PAIR       N",
+            "1    \"\"              [ab z]     10", "2    \"a b\"           [\"\" \"\"]    20",
+            "3    \"say \"\"hi\"\"\"    [\"a b\" z]  30", "4    esc\\x1B[2J\\x0A  [x z]      40"}));
+}
+
+// A table of held columns only: its control characters never reach the
+// terminal as they stand.
+TEST_F(FyrtabTest, ControlCharactersOfStringsAreShownEscaped) {
+    writeCases("cases.fits");
+    Outcome outcome = fyrtab("cases.fits CASES");
+    EXPECT_EQ(outcome.exitCode, 0);
+    ASSERT_EQ(outcome.out.size(), 28u);
+    EXPECT_NE(outcome.out[25].find(" e\\x1B[31mx "), std::string::npos) << outcome.out[25];
+    for (const std::string &line : outcome.out)
+        EXPECT_EQ(line.find('\x1b'), std::string::npos) << line;
+}
+
+// FILE[N] names the table by its HDU, for tables without an EXTNAME.
+TEST_F(FyrtabTest, ListsTheTableThatTheNameChooses) {
+    Outcome byHdu = fyrtab("'obs.fits[1]'");
+    EXPECT_EQ(byHdu.exitCode, 0);
+    Outcome byName = fyrtab("obs.fits EVENTS 2");
+    ASSERT_FALSE(byHdu.out.empty());
+    EXPECT_EQ(byHdu.out[0], "HDU 2 of obs.fits[1] (EVENTS): 3 columns, 12 rows");
+    EXPECT_EQ(Lines(byHdu.out.begin() + 1, byHdu.out.end()),
+              Lines(byName.out.begin() + 1, byName.out.end()));
+
+    Outcome primary = fyrtab("obs.fits");
+    EXPECT_EQ(primary.exitCode, 1);
+    EXPECT_EQ(primary.err, Lines{"fyrtab: HDU 1 of obs.fits is not a binary table."});
+}
+
+// A directory or a device is named as such, not as a missing completed
+// name; a listing that does not reach standard output is a failure.
+TEST_F(FyrtabTest, AFileThatIsNoTableOrAFailedWriteExitsOne) {
+    struct Case {
+        const char *arguments;
+        const char *output;
+        const char *message;
+    };
+    for (const Case &c :
+         {Case{". EVENTS", ">out.txt", "fyrtab: . is a directory."},
+          Case{"/dev/null EVENTS", ">out.txt", "fyrtab: /dev/null is not a regular file."},
+          Case{"obs.fits EVENTS 2", ">/dev/full",
+               "fyrtab: cannot write standard output: No space left on device."},
+          Case{"--format json obs.fits EVENTS 2", ">/dev/full",
+               "fyrtab: cannot write standard output: No space left on device."},
+          Case{"obs.fits EVENTS 2", ">&-", "fyrtab: standard output is closed."}}) {
+        SCOPED_TRACE(std::string(c.arguments) + " " + c.output);
+        Outcome outcome = tooltest::runTool(FYRTAB_PROGRAM, c.arguments, "/dev/null", c.output);
+        EXPECT_EQ(outcome.exitCode, 1);
+        EXPECT_EQ(outcome.err, Lines{c.message});
+    }
+}
+
+// CSV and JSON of the rows listed, read back by Python's own modules.
+TEST_F(FyrtabTest, CsvAndJsonHoldTheRowsListed) {
+    writeTexts("texts.fits");
+    Outcome csv = fyrtab("--format csv --rows 2 obs.fits EVENTS 2");
+    EXPECT_EQ(csv.exitCode, 0);
+    EXPECT_EQ(tooltest::parsedOutput("csv"),
+              (Lines{"row|TIME|NAME|POS", "1|undef|ev1|[1 -1]", "2|3|ev2|[2 -2]"}));
+    Outcome texts = fyrtab("--format=csv texts.fits TEXTS");
+    EXPECT_EQ(tooltest::parsedOutput("csv"),
+              (Lines{"row|NAME|PAIR|N", "1|\"\"|[ab z]|10", "2|\"a b\"|[\"\" \"\"]|20",
+                     "3|\"say \"\"hi\"\"\"|[\"a b\" z]|30", "4|esc\\x1B[2J\\x0A|[x z]|40"}));
+
+    Outcome json = fyrtab("-f json --rows 2 obs.fits EVENTS 2");
+    EXPECT_EQ(json.exitCode, 0);
+    EXPECT_EQ(tooltest::parsedOutput("json"),
+              (Lines{R"(columns: [{"cell": "1", "listed": true, "name": "TIME", "type": )"
+                     R"("double", "unit": "s"}, {"cell": "8 chars", "listed": true, "name": )"
+                     R"("NAME", "type": "string", "unit": ""}, {"cell": "2", "listed": true, )"
+                     R"("name": "POS", "type": "float", "unit": ""}])",
+                     R"(file: "obs.fits")", "hdu: 2", R"(row: [null, "ev1", [1, -1]])",
+                     R"(row: [3, "ev2", [2, -2]])", "rows_in_table: 12",
+                     R"x(table: "EVENTS (version 2)")x"}));
+    fyrtab("--format json texts.fits TEXTS");
+    Lines records = tooltest::parsedOutput("json");
+    ASSERT_EQ(records.size(), 9u) << ::testing::PrintToString(records);
+    EXPECT_EQ(records[6], R"(row: ["esc\u001b[2J\n", ["x", "z"], 40])");
+}
+
+// The user's own time (and the CPU's) is not looked at: a listing of a
+// few rows of a large table holds no more memory than one of a small
+// table, and --rows all no more than a listing of one row.
+long peakKilobytes(const std::string &arguments) {
+    // The sanitizers' quarantine would keep every freed block.
+    std::string command = "ASAN_OPTIONS=${ASAN_OPTIONS:-}:quarantine_size_mb=0 '" +
+                          std::string(FYRTAB_PROGRAM) + "' " + arguments + " >/dev/null";
+    pid_t child = fork();
+    if (child == 0) {
+        execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char *>(nullptr));
+        _exit(127);
+    }
+    int waited = 0;
+    rusage usage{};
+    wait4(child, &waited, 0, &usage);
+    EXPECT_TRUE(WIFEXITED(waited) && WEXITSTATUS(waited) == 0) << arguments;
+    return usage.ru_maxrss;
+}
+
+// large.fits: 300,000 rows of D, D and 24A, 12 MB of table.
+void writeLarge(const std::string &path) {
+    fitsfile *file = nullptr;
+    int fstat = 0;
+    fits_create_file(&file, ("!" + path).c_str(), &fstat);
+    fits_create_img(file, BYTE_IMG, 0, nullptr, &fstat);
+    constexpr long ROWS = 300000;
+    char *ttype[] = {const_cast<char *>("X"), const_cast<char *>("Y"), const_cast<char *>("S")};
+    char *tform[] = {const_cast<char *>("D"), const_cast<char *>("D"), const_cast<char *>("24A")};
+    fits_create_tbl(file, BINARY_TBL, ROWS, 3, ttype, tform, nullptr, "LARGE", &fstat);
+    std::vector<double> values(ROWS);
+    for (long i = 0; i < ROWS; ++i)
+        values[static_cast<std::size_t>(i)] = static_cast<double>(i) / 7;
+    fits_write_col_dbl(file, 1, 1, 1, ROWS, values.data(), &fstat);
+    fits_write_col_dbl(file, 2, 1, 1, ROWS, values.data(), &fstat);
+    std::vector<unsigned char> text(static_cast<std::size_t>(ROWS) * 24, 's');
+    fits_write_col_byt(file, 3, 1, 1, ROWS * 24, text.data(), &fstat);
+    fits_close_file(file, &fstat);
+    if (fstat != 0) throw std::runtime_error("cannot write " + path);
+}
+
+TEST_F(FyrtabTest, MemoryStaysBoundedWhateverTheRowsListed) {
+    writeLarge("large.fits");
+    constexpr long BOUND = 6 * 1024; // kilobytes, half the table's bytes
+    long small = peakKilobytes("obs.fits EVENTS 2");
+    long first = peakKilobytes("large.fits LARGE");
+    long one = peakKilobytes("--rows 1 large.fits LARGE");
+    long all = peakKilobytes("--rows all large.fits LARGE");
+    EXPECT_LT(first - small, BOUND) << "first rows: " << first << " kB, small table: " << small;
+    EXPECT_LT(all - one, BOUND) << "all rows: " << all << " kB, one row: " << one;
 }
 
 } // namespace
