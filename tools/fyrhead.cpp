@@ -25,6 +25,7 @@
 // it as damaged), or when the listing could not be written to standard
 // output; 2 for a wrong command line (the usage goes to standard error).
 // --help shows the usage on standard output and exits 0.
+#include "command_line.h"
 #include "hdu_choice.h"
 #include "header_cards.h"
 #include "named_file.h"
@@ -251,11 +252,7 @@ int main(int argc, char **argv) {
             request.keywords.emplace_back(optarg);
             break;
         case 'f':
-            if (!tools::readFormat(optarg, &request.format)) {
-                std::fprintf(stderr, "fyrhead: --format takes text, csv or json, not \"%s\".\n",
-                             optarg);
-                return badUsage();
-            }
+            if (!tools::readFormatOption(TOOL, optarg, &request.format)) return badUsage();
             break;
         case 'h':
             std::printf("%s\n%s", USAGE, HELP);

@@ -18,6 +18,7 @@
 // (the reports go to standard error), has no such table (a message says
 // so), or the listing could not be written to standard output; 2 for a
 // wrong command line (the usage goes to standard error).
+#include "command_line.h"
 #include "named_file.h"
 #include "progress.h"
 #include "row_block.h"
@@ -33,10 +34,8 @@
 #include <getopt.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <climits>
 #include <cstdio>
-#include <cstdlib>
 #include <optional>
 #include <string>
 #include <vector>
@@ -79,16 +78,6 @@ const char HELP[] =
 int badUsage() {
     std::fputs(USAGE, stderr);
     return BAD_USAGE;
-}
-
-// A whole decimal number of `text` in [low, high], or false.
-bool readNumber(const char *text, long low, long high, long *value) {
-    char *end = nullptr;
-    errno = 0;
-    long number = std::strtol(text, &end, 10);
-    if (errno != 0 || end == text || *end != '\0' || number < low || number > high) return false;
-    *value = number;
-    return true;
 }
 
 struct Request {
@@ -279,7 +268,7 @@ int main(int argc, char **argv) {
         case 'n':
             if (std::string(optarg) == "all") {
                 request.shown = ALL_ROWS;
-            } else if (!readNumber(optarg, 0, LONG_MAX, &request.shown)) {
+            } else if (!tools::readWholeNumber(optarg, 0, LONG_MAX, &request.shown)) {
                 std::fprintf(stderr,
                              "fyrtab: --rows takes a number of rows or \"all\", not \"%s\".\n",
                              optarg);
@@ -287,11 +276,7 @@ int main(int argc, char **argv) {
             }
             break;
         case 'f':
-            if (!tools::readFormat(optarg, &request.format)) {
-                std::fprintf(stderr, "fyrtab: --format takes text, csv or json, not \"%s\".\n",
-                             optarg);
-                return badUsage();
-            }
+            if (!tools::readFormatOption(TOOL, optarg, &request.format)) return badUsage();
             break;
         case 'h':
             std::printf("%s\n%s", USAGE, HELP);
@@ -307,7 +292,8 @@ int main(int argc, char **argv) {
     if (operands < 1 || operands > 3) return badUsage();
     request.path = argv[optind];
     if (operands >= 2) request.extname = argv[optind + 1];
-    if (operands == 3 && !readNumber(argv[optind + 2], INT_MIN, INT_MAX, &request.extver)) {
+    if (operands == 3 &&
+        !tools::readWholeNumber(argv[optind + 2], INT_MIN, INT_MAX, &request.extver)) {
         std::fprintf(stderr, "fyrtab: EXTVER must be an integer, not \"%s\".\n", argv[optind + 2]);
         return badUsage();
     }

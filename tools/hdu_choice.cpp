@@ -1,25 +1,22 @@
 // HDUs chosen by number or name; see hdu_choice.h.
 #include "hdu_choice.h"
 
+#include "command_line.h"
+
 #include "fyr_routines.h"
 #include "hdu_moves.h"
 #include <fyr.h>
 #include <fyrenv/errors.h>
 
-#include <cerrno>
 #include <climits>
-#include <cstdlib>
 
 namespace tools {
 
 namespace {
 
 bool readCount(const std::string &text, int *value) {
-    char *end = nullptr;
-    errno = 0;
-    long number = std::strtol(text.c_str(), &end, 10);
-    if (errno != 0 || end == text.c_str() || *end != '\0' || number < 0 || number > INT_MAX)
-        return false;
+    long number = 0;
+    if (!readWholeNumber(text.c_str(), 0, INT_MAX, &number)) return false;
     *value = static_cast<int>(number);
     return true;
 }

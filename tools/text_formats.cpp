@@ -7,20 +7,6 @@
 
 namespace tools {
 
-bool readFormat(const char *text, Format *format) {
-    std::string name(text);
-    if (name == "text") {
-        *format = Format::Text;
-    } else if (name == "csv") {
-        *format = Format::Csv;
-    } else if (name == "json") {
-        *format = Format::Json;
-    } else {
-        return false;
-    }
-    return true;
-}
-
 std::string csvField(std::string_view text) {
     std::string shown = env::visibleLine(text);
     bool quoted = shown.find_first_of(",\"") != std::string::npos ||

@@ -8,10 +8,8 @@
 
 namespace tools {
 
+// The forms of the tools' listings.
 enum class Format { Text, Csv, Json };
-
-// Reads a --format value ("text", "csv", "json"); false for another.
-bool readFormat(const char *text, Format *format);
 
 // One CSV field: control characters shown as \xNN (so that a record stays
 // one line), quoted with its quotes doubled when it holds a comma, a quote
