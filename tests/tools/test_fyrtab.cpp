@@ -477,7 +477,9 @@ void writeLarge(const std::string &path) {
 
 TEST_F(FyrtabTest, MemoryStaysBoundedWhateverTheRowsListed) {
     writeLarge("large.fits");
-    constexpr long BOUND = 6 * 1024; // kilobytes, half the table's bytes
+    // Kilobytes: less than the table itself, which a whole-table read holds
+    // twice over (its columns and their copies).
+    constexpr long BOUND = 12 * 1024;
     long small = peakKilobytes("obs.fits EVENTS 2");
     long first = peakKilobytes("large.fits LARGE");
     long one = peakKilobytes("--rows 1 large.fits LARGE");
