@@ -1,6 +1,7 @@
 // Columns and elements of a FitsTable; see table_cells.h.
 #include "table_cells.h"
 
+#include "strings/string_views.h"
 #include <fyrenv/kel.h>
 
 #include <cfloat>
@@ -12,9 +13,8 @@ namespace tools {
 
 namespace {
 
-std::string trimmed(std::string text) {
-    text.erase(text.find_last_not_of(' ') + 1);
-    return text;
+std::string trimmed(std::string_view text) {
+    return std::string(env::withoutTrailingBlanks(text));
 }
 
 const char *typeName(int type) {
@@ -108,7 +108,7 @@ Element elementOf(const Column &column, std::size_t index) {
     case KEL__STRINGTYPE: {
         auto width = static_cast<std::size_t>(column.lenc);
         const char *text = reinterpret_cast<const char *>(column.data.data()) + index * width;
-        return {trimmed(std::string(text, width)), false, true};
+        return {trimmed(std::string_view(text, width)), false, true};
     }
     }
     return {};

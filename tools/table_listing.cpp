@@ -3,6 +3,7 @@
 
 #include "text_formats.h"
 
+#include "strings/string_views.h"
 #include "strings/visible_text.h"
 
 #include <algorithm>
@@ -12,20 +13,12 @@ namespace tools {
 
 namespace {
 
-std::string withoutTrailingBlanks(std::string text) {
-    text.erase(text.find_last_not_of(' ') + 1);
-    return text;
-}
-
 // A string element in the text listing: quoted when it would not read as
 // one word.
 std::string shownString(const std::string &text) {
     std::string shown = env::visibleLine(text);
-    if (!shown.empty() && shown.find_first_of(" \"") == std::string::npos) return shown;
-    std::string quoted = "\"";
-    for (char c : shown)
-        quoted.append(c == '"' ? "\"\"" : std::string(1, c));
-    return quoted + "\"";
+    bool oneWord = !shown.empty() && shown.find_first_of(" \"") == std::string::npos;
+    return oneWord ? shown : doubleQuoted(shown);
 }
 
 std::string textOf(const Element &element) {
@@ -46,12 +39,10 @@ std::string cellText(const Column &column, long long row, Format format) {
         return format == Format::Json ? jsonOf(element) : textOf(element);
     };
     if (column.length == 1) return shown(first);
+    const char *separator = format == Format::Json ? ", " : " ";
     std::string text = "[";
     for (int k = 0; k < column.length; ++k)
-        text.append(k == 0                   ? ""
-                    : format == Format::Json ? ", "
-                                             : " ")
-            .append(shown(first + static_cast<std::size_t>(k)));
+        text.append(k == 0 ? "" : separator).append(shown(first + static_cast<std::size_t>(k)));
     return text + "]";
 }
 
@@ -94,7 +85,7 @@ void TableListing::alignedRows(const std::vector<std::vector<std::string>> &rows
             text.resize(std::max(widths_[i], text.size()), ' ');
             line += (i == 0 ? "" : "  ") + text;
         }
-        printLine(withoutTrailingBlanks(line));
+        printLine(std::string(env::withoutTrailingBlanks(line)));
     }
 }
 

@@ -7,15 +7,18 @@
 
 namespace tools {
 
+std::string doubleQuoted(std::string_view text) {
+    std::string quoted = "\"";
+    for (char c : text)
+        quoted.append(c == '"' ? "\"\"" : std::string(1, c));
+    return quoted + "\"";
+}
+
 std::string csvField(std::string_view text) {
     std::string shown = env::visibleLine(text);
     bool quoted = shown.find_first_of(",\"") != std::string::npos ||
                   (!shown.empty() && (shown.front() == ' ' || shown.back() == ' '));
-    if (!quoted) return shown;
-    std::string field = "\"";
-    for (char c : shown)
-        field.append(c == '"' ? "\"\"" : std::string(1, c));
-    return field + "\"";
+    return quoted ? doubleQuoted(shown) : shown;
 }
 
 std::string jsonString(std::string_view text) {

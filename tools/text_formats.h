@@ -11,6 +11,9 @@ namespace tools {
 // The forms of the tools' listings.
 enum class Format { Text, Csv, Json };
 
+// `text` in double quotes, its own quotes doubled.
+std::string doubleQuoted(std::string_view text);
+
 // One CSV field: control characters shown as \xNN (so that a record stays
 // one line), quoted with its quotes doubled when it holds a comma, a quote
 // or leading or trailing blanks.
