@@ -368,4 +368,20 @@ TEST_F(FyrheadTest, CsvAndJsonHoldARecordACard) {
     EXPECT_EQ(tooltest::parsedOutput("json"), Lines{});
 }
 
+// A card holding control characters (a damaged or hand-made file) keeps
+// CSV a record a line and JSON valid, its bytes escaped as each form
+// escapes them.
+TEST_F(FyrheadTest, ControlCharactersInCardsKeepCsvAndJsonValid) {
+    fyrtest::appendRawHdu("raw.fits",
+                          {"SIMPLE  =                    T", "BITPIX  =                    8",
+                           "NAXIS   =                    0", "OBJECT  = 'a\x1b[2Jb\nc' / x,y"});
+    fyrhead("--format csv -k OBJECT raw.fits");
+    EXPECT_EQ(tooltest::parsedOutput("csv"), (Lines{"file|hdu|keyword|value|comment",
+                                                    "raw.fits|1|OBJECT|'a\\x1B[2Jb\\x0Ac'|x,y"}));
+    fyrhead("--format json -k OBJECT raw.fits");
+    EXPECT_EQ(tooltest::parsedOutput("json"),
+              (Lines{R"({"comment": "x,y", "file": "raw.fits", "hdu": 1, "keyword": "OBJECT", )"
+                     R"("value": "'a\u001b[2Jb\nc'"})"}));
+}
+
 } // namespace
