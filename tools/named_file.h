@@ -10,7 +10,8 @@ namespace tools {
 // then report the name completed with ".fit", which does not exist: this
 // says what the name is instead, on standard error behind `tool`, and
 // returns false. Names that do not exist (extended syntax, a name to
-// complete) are left to the open.
+// complete), and those whose completed name does ("m31" a folder beside
+// "m31.fit"), are left to the open.
 bool openableName(const char *tool, const char *name);
 
 } // namespace tools

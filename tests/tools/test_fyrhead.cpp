@@ -10,6 +10,8 @@
 #include <fitsio.h>
 #include <fyr_version.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <fstream>
 #include <sstream>
@@ -156,6 +158,12 @@ TEST_F(FyrheadTest, ListsEveryFileNamedAndFailsWhenAnyFails) {
     // Not the completed names "..fit" and "/dev/null.fit".
     EXPECT_TRUE(contains(one.err, "fyrhead: . is a directory."));
     EXPECT_TRUE(contains(one.err, "fyrhead: /dev/null is not a regular file."));
+
+    // A folder beside the file that its name completes to is no matter.
+    ASSERT_EQ(mkdir("plain", 0700), 0);
+    Outcome completed = fyrhead("plain");
+    EXPECT_EQ(completed.exitCode, 0);
+    EXPECT_TRUE(contains(completed.out, ">> Displaying headers for FITS file plain.fit:"));
 }
 
 // The later IN word wins, as the parameter service takes it.
