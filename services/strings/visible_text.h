@@ -22,19 +22,27 @@ inline bool holdsControlCharacter(std::string_view text) {
     return std::any_of(text.begin(), text.end(), isControlCharacter);
 }
 
-// `line` with each control character shown as \xNN.
-inline std::string visibleLine(std::string_view line) {
-    std::string shown;
-    shown.reserve(line.size() + 8);
+// Appends `line` to `out` with each control character shown as \xNN.
+inline void appendVisible(std::string &out, std::string_view line) {
+    if (!holdsControlCharacter(line)) {
+        out += line;
+        return;
+    }
     for (char c : line) {
         if (!isControlCharacter(c)) {
-            shown += c;
+            out += c;
             continue;
         }
         char escaped[5];
         std::snprintf(escaped, sizeof escaped, "\\x%02X", static_cast<unsigned char>(c));
-        shown += escaped;
+        out += escaped;
     }
+}
+
+// `line` with each control character shown as \xNN.
+inline std::string visibleLine(std::string_view line) {
+    std::string shown;
+    appendVisible(shown, line);
     return shown;
 }
 
