@@ -4,7 +4,6 @@
 #include "text_formats.h"
 
 #include "strings/string_views.h"
-#include "strings/visible_text.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -16,7 +15,7 @@ namespace {
 // A string element in the text listing: quoted when it would not read as
 // one word.
 std::string shownString(const std::string &text) {
-    std::string shown = env::visibleLine(text);
+    std::string shown = oneLine(text);
     bool oneWord = !shown.empty() && shown.find_first_of(" \"") == std::string::npos;
     return oneWord ? shown : doubleQuoted(shown);
 }
@@ -101,12 +100,11 @@ void TableListing::begin(const TableTitle &title, const std::vector<ColumnEntry>
         return;
     }
     if (format_ == Format::Csv) return;
-    std::printf("%s: %zu columns, %lld rows\n\n", env::visibleLine(title.text).c_str(),
-                entries.size(), title.rows);
+    std::printf("%s: %zu columns, %lld rows\n\n", oneLine(title.text).c_str(), entries.size(),
+                title.rows);
     std::vector<std::vector<std::string>> listing = {{"column", "type", "cell", "unit"}};
     for (const ColumnEntry &entry : entries)
-        listing.push_back(
-            {env::visibleLine(entry.name), entry.type, entry.cell, env::visibleLine(entry.unit)});
+        listing.push_back({oneLine(entry.name), entry.type, entry.cell, oneLine(entry.unit)});
     alignedRows(listing);
     widths_.clear();
 }
@@ -118,7 +116,7 @@ void TableListing::rows(const std::vector<Column> &columns, long long first, lon
         headed_ = true;
         std::vector<std::string> names = {"row"};
         for (const Column &column : columns)
-            names.push_back(format_ == Format::Text ? env::visibleLine(column.name) : column.name);
+            names.push_back(format_ == Format::Text ? oneLine(column.name) : column.name);
         if (format_ == Format::Text) {
             std::printf("\n");
             lines.push_back(names);

@@ -1,11 +1,15 @@
 // CSV fields and JSON strings; see text_formats.h.
 #include "text_formats.h"
 
-#include "strings/visible_text.h"
+#include "support/visible_text.h"
 
 #include <cstdio>
 
 namespace tools {
+
+std::string oneLine(std::string_view text) {
+    return env::visibleText(text, [](char c) { return !env::isControlByte(c); });
+}
 
 std::string doubleQuoted(std::string_view text) {
     std::string quoted = "\"";
@@ -15,7 +19,7 @@ std::string doubleQuoted(std::string_view text) {
 }
 
 std::string csvField(std::string_view text) {
-    std::string shown = env::visibleLine(text);
+    std::string shown = oneLine(text);
     bool quoted = shown.find_first_of(",\"") != std::string::npos ||
                   (!shown.empty() && (shown.front() == ' ' || shown.back() == ' '));
     return quoted ? doubleQuoted(shown) : shown;

@@ -11,6 +11,10 @@ namespace tools {
 // The forms of the tools' listings.
 enum class Format { Text, Csv, Json };
 
+// `text` with each control character shown as \xNN, as reports and
+// messages show them, so that it stays on one line.
+std::string oneLine(std::string_view text);
+
 // `text` in double quotes, its own quotes doubled.
 std::string doubleQuoted(std::string_view text);
 
