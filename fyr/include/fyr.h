@@ -1,11 +1,24 @@
 /*
  * fyr: FITS files to and from the environment's objects -- the C binding.
  *
- * Every function returns nothing and takes an inherited status last: when
- * *status is not 0 on entry the function does nothing and returns it
- * unchanged (fyrClose excepted: it closes the file whatever the status and
- * keeps the caller's status). Every failure leaves a report with the error
- * service and a non-zero *status, normally FYR__ERROR.
+ * Each function below has a block of the same shape, which is also its
+ * manual page (fyrOpen(3) ...):
+ *   Given:              arguments read, not changed
+ *   Returned:           arguments written (through a pointer)
+ *   Given and returned: arguments read and written
+ *   Status:             the values *status can have on return
+ *   Reports:            the reports a call can leave, as their texts read;
+ *                       ^F, ^N ... stand for the file name, a number ...
+ *   Notes:              what the call does that is not plain from the above
+ * Reports begin with the routine of the Fortran binding that made them
+ * ("FYR_OPEN: ..."); where a text is given without it, it has none.
+ *
+ * Status: every function returns nothing and takes an inherited status
+ * last: when *status is not 0 on entry the function does nothing and
+ * returns it unchanged (fyrClose excepted: it closes the file whatever the
+ * status and keeps the caller's status). Every failure leaves at least one
+ * report with the error service (fyrenv/errors.h) and a non-zero *status:
+ * FYR__ERROR unless the block says otherwise.
  *
  * Files are CFITSIO fitsfile pointers; a null pointer means no file. Texts
  * are C strings; a null or empty string counts as one blank. Objects of the
@@ -21,6 +34,8 @@
  *
  * Threads: any thread may call these functions, the object library
  * (fyrenv/kel.h) and the error service (fyrenv/errors.h) at any time.
+ * This section is the whole account of threads for fyr and its services;
+ * the services' headers refer to it as "Threads in fyr.h".
  *   Per thread: the error service's pending reports, marks, contexts and
  *     message tokens (the reports of a call stay with the calling thread,
  *     to be flushed or annulled there); the product that fyrPcadc
@@ -71,7 +86,19 @@
  * call ends; one that already had a unit keeps it.
  *
  * No function throws or aborts: running out of memory is a report and
- * FYR__ERROR like any other failure.
+ * FYR__ERROR like any other failure (see the common reports above).
+ *
+ * Reports common to the functions that take a fitsfile (given, or the
+ * *fptr of fyrClose), made before their routine runs and only while
+ * *status is 0:
+ *   "Failed to export a fitsfile pointer" -- CFITSIO's unit table has no
+ *     room for the file; the routine does not run.
+ * and to those that return one (fyrOpen, fyrNew, fyrAssoc, fyrCreat):
+ *   "Failed to import a fitsfile pointer" -- the routine opened a file
+ *     whose handle cannot be had; *fptr is null.
+ * and to every function, for what no routine expects: "fyrX: ran out of
+ * memory." (fyrX the function's name), "fyrX: failed unexpectedly: WHAT."
+ * or "fyrX: failed unexpectedly.", with FYR__ERROR.
  *
  * Writing: every function that writes (fyrFc2hd, fyrWhisr, fyrPcadc,
  * fyrScadc, fyrFt2bt, and fyr_wprov of the Fortran binding) leaves the file
@@ -131,153 +158,615 @@ extern "C" {
 #define FYR__FITSOK 0           /* CFITSIO success status */
 #define FYR__ERROR ERR__GENERAL /* general error status set with every report */
 
-/* The version of the library the program runs with, "MAJOR.MINOR.PATCH"
- * (FYR_VERSION_STRING is the version of the headers it was built with). */
+/* fyrVersion: the version of the library the program runs with.
+ *
+ * Returned (function value):
+ *   "MAJOR.MINOR.PATCH", a static string. FYR_VERSION_STRING
+ *   (fyr_version.h) is the version of the headers the program was built
+ *   with. Cannot fail; takes no status.
+ */
 const char *fyrVersion(void);
 
-/* Opens the existing file `path` for `mode` "READ" or "UPDATE" (case and
- * blanks do not matter; only the start counts). A file name without an
- * extension gets ".fit", placed before any CFITSIO extended-syntax suffix:
- * "m31[2]" opens "m31.fit[2]". Returns the file in *fptr (null on failure)
- * and CFITSIO's blocking factor in *blockf. UPDATE takes the write lock
- * (see Two writers above). */
+/* fyrOpen: opens an existing FITS file for reading or update.
+ *
+ * Given:
+ *   path    the file, with optional CFITSIO extended syntax. A file name
+ *           without an extension gets ".fit", placed before any extended
+ *           syntax: "m31[2]" opens "m31.fit[2]". The root name "-"
+ *           (standard input) is kept as it is.
+ *   mode    "READ" or "UPDATE": case and blanks do not matter and only the
+ *           start counts ("READONLY", "Read Only", "UPDATES"); READ is
+ *           tested first.
+ * Returned:
+ *   fptr    the open file; null on any failure
+ *   blockf  CFITSIO's blocking factor, 1; 0 on failure
+ * Given and returned:
+ *   status  inherited status
+ * Status:
+ *   0, or FYR__ERROR.
+ * Reports:
+ *   "FYR_OPEN: Zero-length path supplied for the FITS file to open."
+ *   "FYR_OPEN: Illegal mode '^M' supplied: must be 'READ' or 'UPDATE'."
+ *   "FYR_OPEN: The FITS file name supplied would have ^N characters; at
+ *     most 255 are allowed." (the name as completed)
+ *   "FYR_OPEN: Another process is writing the FITS file ^F, so it is not
+ *     opened for writing." (UPDATE; see Two writers)
+ *   "FTOPEN: Error opening FITS file ^F.   Error was: " followed by one
+ *     report per message that CFITSIO left, oldest first (or CFITSIO's
+ *     text for its status) -- the FITSIO error chain, as for every CFITSIO
+ *     failure below.
+ * Notes:
+ *   1. A blank path is reported before the mode is looked at: a blank
+ *      path with an illegal mode gives only the zero-length report.
+ *   2. After a failure nothing stays open.
+ *   3. A name that makes CFITSIO move beyond the primary HDU as it opens
+ *      (an extension, a filter, a binning) has the headers of its disk file
+ *      checked first (see Damaged files).
+ *   4. UPDATE takes the write lock (see Two writers), before the open and
+ *      again after it when another process took it meanwhile; READ takes
+ *      no lock.
+ */
 void fyrOpen(const char *path, const char *mode, fitsfile **fptr, int *blockf, int *status);
 
-/* Creates the file `path` (completed as for fyrOpen) with an empty primary
- * HDU (SIMPLE, BITPIX 8, NAXIS 0, EXTEND), replacing an existing regular
- * file of that name when `ovrwrt` is non-zero. The old file is not removed
- * at once: it is moved aside to NAME.fyr-old-XXXXXX (six random
- * characters) in its folder, put back when the create fails, and removed by
- * fyrClose of the new file once that has been flushed and checked; the new
- * file then gets its permission bits. After a crash before that close it
- * is found beside the new file; after a failed close it is kept and named
- * in a report. `blockf` is not used: CFITSIO no longer blocks records.
- * Returns the file, open for writing and locked (see Two writers above), in
- * *fptr. */
+/* fyrNew: creates a new FITS file with an empty primary HDU.
+ *
+ * Given:
+ *   path    the file, completed as for fyrOpen. A leading "!" asks, as in
+ *           CFITSIO, for an existing file to be replaced (like `ovrwrt`); a
+ *           template in parentheses and a compression in square brackets
+ *           are read as CFITSIO's create reads them: "image (1).fits" is
+ *           the file "image " made from the template "1".
+ *   blockf  not used: CFITSIO no longer blocks records
+ *   ovrwrt  non-zero: replace an existing regular file of that name
+ * Returned:
+ *   fptr    the new file, open for writing and locked (see Two writers),
+ *           its primary HDU current: SIMPLE = T, BITPIX = 8, NAXIS = 0,
+ *           EXTEND = T, no data; null on any failure
+ * Given and returned:
+ *   status  inherited status
+ * Status:
+ *   0, or FYR__ERROR.
+ * Reports:
+ *   "FYR_NEW: Zero-length path supplied for new FITS file."
+ *   "FYR_NEW: The FITS file name supplied would have ^N characters; at
+ *     most 255 are allowed."
+ *   "Error creating the FITS file ^F  because it already exists." (the
+ *     file exists and is not replaced; CFITSIO's own messages about it are
+ *     cleared)
+ *   "FTINIT: Error creating the output FITS file ^F.   Error was: " and the
+ *     FITSIO error chain, for any other failed create; followed by
+ *     "FYR_NEW: CFITSIO reads ^F as ^WHAT; nothing was created or
+ *     removed." for a name whose template or compression CFITSIO cannot
+ *     make (note 2)
+ *   "Error creating the FITS file ^F: ^DISK is ^KIND, not a regular file,
+ *     so it is not replaced." (^KIND: "a directory", "a symbolic link" or
+ *     "a special file")
+ *   "Error creating the FITS file ^F: another process is writing ^DISK, so
+ *     it is not replaced."
+ *   "FYR_NEW: Another process is writing the FITS file ^F, so it is not
+ *     opened for writing." (another process locked the new file first)
+ * Notes:
+ *   1. Only the disk file that the create makes is replaced, and only a
+ *      regular file; names that no disk file stands behind (standard
+ *      output "-", "mem://") replace nothing.
+ *   2. A template or a compression is tried first on a file in memory;
+ *      when CFITSIO cannot make that, nothing on disk changes.
+ *   3. The old file is not removed at once: it is moved aside to
+ *      NAME.fyr-old-XXXXXX (six random characters), or, when that name
+ *      cannot be made, to .fyr-old-XXXXXX in the same folder. It is put
+ *      back when the create fails, and removed by fyrClose of the new file
+ *      once that has been flushed and checked; the new file then gets the
+ *      old one's permission bits. After a crash before that close it is
+ *      found beside the new file; after a failed close it is kept and named
+ *      in a report. When it cannot be moved aside at all (no permission),
+ *      the create goes ahead and reports the existing file.
+ *   4. After any failure no file stays open; a file that the create made
+ *      before it failed is removed.
+ */
 void fyrNew(const char *path, int blockf, int ovrwrt, fitsfile **fptr, int *status);
 
-/* Closes *fptr and sets it to null; a null *fptr does nothing. Runs
- * whatever *status holds: a non-zero entry status and the reports already
- * pending survive, and close failures are reported behind them. A file
- * open for writing is flushed and checked against the disk first (a full
- * disk is a failed close); then its write lock ends and the old file of an
- * overwrite by fyrNew is removed (kept after a failed close, with "The
- * file it replaces is kept as OLD."). */
+/* fyrClose: closes a file, whatever the status.
+ *
+ * Given and returned:
+ *   fptr    the file (given in *fptr); null on return. A null *fptr does
+ *           nothing. A pointer that cannot be given a unit is reported and
+ *           left as it is.
+ *   status  inherited status, NOT tested on entry
+ * Status:
+ *   A non-zero entry status comes back unchanged, and the reports already
+ *   pending stay, any close failure reported behind them. Otherwise 0, or
+ *   FYR__ERROR after a failed close.
+ * Reports:
+ *   "FTCLOS: Error closing FITS file ^P.   Error was: " (or "Error closing
+ *     FITS file." when CFITSIO gives no name) and the FITSIO error chain
+ *   "The file it replaces is kept as ^OLD." after a failed close of a file
+ *     made by fyrNew over an old one
+ * Notes:
+ *   1. A file open for writing is flushed and the result tested before it
+ *      is closed: a write the system refuses (a full disk) is a failed
+ *      close, never a success.
+ *   2. The close gives back the file's write lock and finishes an
+ *      overwrite made by fyrNew: the old file is removed after a good
+ *      close and kept after a failed one.
+ *   3. The file is closed, and its unit given back, even after a failed
+ *      close.
+ */
 void fyrClose(fitsfile **fptr, int *status);
 
-/* Opens, for `mode` as fyrOpen does, an existing file named by the
- * parameter `param` of the parameter service (<fyrenv/params.h>). When the
- * open fails the reports are shown, the parameter is cancelled and the
- * user is asked again, until a file is open or the user gives the null
- * answer (*status PARAM__NULL) or the abort answer (PARAM__ABORT); either
- * leaves exactly one report. The user is asked only on a terminal: without
- * one, a failed open ends the call with its own status and reports, and a
- * parameter with no value ends it with PARAM__NOVALUE and the service's
- * report; standard input is never read. Returns the file in *fptr (null on
- * failure) and the blocking factor in *blockf. For UPDATE, a name that
- * opens a copy in memory is refused as a failed attempt. It holds the
- * global lock throughout (see Threads), also while the user is asked. */
+/* fyrAssoc: opens an existing FITS file named by a parameter.
+ *
+ * Given:
+ *   param   the parameter's name, passed to the parameter service
+ *           (fyrenv/params.h)
+ *   mode    "READ" or "UPDATE", as for fyrOpen
+ * Returned:
+ *   fptr    the open file; null on any failure
+ *   blockf  CFITSIO's blocking factor, 1; 0 on failure
+ * Given and returned:
+ *   status  inherited status
+ * Status:
+ *   0; PARAM__NULL or PARAM__ABORT after the user's null or abort answer;
+ *   the parameter service's status (PARAM__NOVALUE ...) when it cannot
+ *   obtain a value; the failed attempt's own status (FYR__ERROR) when no one
+ *   can be asked again.
+ * Reports:
+ *   "Null FITS file specified for the '%^PARAM' parameter." (PARAM__NULL)
+ *   "Aborted attempt to associate an existing FITS file the the '%^PARAM'
+ *     parameter." (PARAM__ABORT)
+ *   -- in either case the only report left pending by the call;
+ *   the parameter service's own reports, when it cannot obtain a value;
+ *   the failed attempt's reports (those of fyrOpen), when the user cannot
+ *     be asked again;
+ *   "FYR_ASSOC: The FITS file name ^F selects a copy of the file in memory,
+ *     so nothing written would reach the disk." as a failed attempt
+ *     (UPDATE only).
+ * Notes:
+ *   1. Each value of the parameter is opened as by fyrOpen. When that
+ *      fails, the reports are shown to the user, the parameter is
+ *      cancelled and the user is asked again, until a file is open or the
+ *      user gives the null or the abort answer.
+ *   2. The user is asked only on a terminal: standard input that is not
+ *      a terminal is never read, and a failed attempt then ends the call.
+ *      The reports of earlier attempts have been shown by then.
+ *   3. A mode that fyrOpen refuses fails every attempt: each time the
+ *      illegal-mode report is shown and the user is asked again.
+ *   4. After success the parameter keeps the value that named the file.
+ *   5. The call holds the global lock throughout (see Threads), also while
+ *      the user is asked.
+ */
 void fyrAssoc(const char *param, const char *mode, fitsfile **fptr, int *blockf, int *status);
 
-/* Creates, as fyrNew does, a new file named by the parameter `param`,
- * asking again as fyrAssoc does when the creation fails (a file that exists
- * while `ovrwrt` is 0, a folder that does not exist ...). Returns the file,
- * open for writing, in *fptr. */
+/* fyrCreat: creates a new FITS file named by a parameter.
+ *
+ * Given:
+ *   param   the parameter's name, passed to the parameter service
+ *   blockf  not used, as for fyrNew
+ *   ovrwrt  non-zero: replace an existing file of that name, as for fyrNew
+ * Returned:
+ *   fptr    the new file, open for writing and locked, its primary HDU
+ *           current (as for fyrNew); null on any failure
+ * Given and returned:
+ *   status  inherited status
+ * Status:
+ *   As for fyrAssoc.
+ * Reports:
+ *   "Null FITS file specified for the '%^PARAM' parameter." (PARAM__NULL)
+ *   "Aborted creation of a new FITS file via the '%^PARAM' parameter."
+ *     (PARAM__ABORT)
+ *   -- in either case the only report left pending by the call;
+ *   the parameter service's own reports, when it cannot obtain a value;
+ *   the failed attempt's reports (those of fyrNew), when the user cannot
+ *     be asked again.
+ * Notes:
+ *   1. Each value is created as by fyrNew; a failure (a file that exists
+ *      while `ovrwrt` is 0, a folder that does not exist ...) is shown, the
+ *      parameter cancelled and the user asked again, as fyrAssoc does and
+ *      only on a terminal.
+ *   2. After success the parameter keeps the value as given (without the
+ *      ".fit" that fyrNew may have added).
+ *   3. The call holds the global lock throughout (see Threads).
+ */
 void fyrCreat(const char *param, int blockf, int ovrwrt, fitsfile **fptr, int *status);
 
-/* Replaces the cards of `fc` with the header cards of the current HDU of
- * `fptr`, in order, without END; the first card becomes current. Cards that
- * cannot be read or stored are left out and shown to the user as one
- * warning; the call still succeeds. */
+/* fyrHd2fc: copies the header cards of the current HDU into a FitsChan.
+ *
+ * Given:
+ *   fptr    an open file; its current HDU is read, not moved
+ * Given and returned:
+ *   fc      the FitsChan; its cards are replaced by the header's, in
+ *           order, without END (COMMENT, HISTORY and blank cards too), and
+ *           its first card becomes current
+ *   status  inherited status
+ * Status:
+ *   0, or FYR__ERROR; the object library's status when the FitsChan
+ *   cannot be emptied.
+ * Reports:
+ *   "FTGHSP: Error obtaining the number of header cards.   Error was: "
+ *     and the FITSIO error chain (name FYR_HD2FC_NHEAD); the FitsChan is
+ *     then left as it was
+ *   "WARNING: ^NBAD FITS header cards could not be read and were not used."
+ *     (name FYR_HD2FC_WARN), shown at once, not left pending, for cards
+ *     that CFITSIO could not read or the FitsChan refused (a card holding
+ *     a NUL or another character that is not printable); the call still
+ *     succeeds
+ *   "FYR_HD2FC: No FITS file is open under unit ^UNIT." for a null fptr
+ *   the object library's report, as it stands, for a FitsChan that cannot
+ *     be emptied
+ * Notes:
+ *   1. Reports the caller has pending are never discarded or shown: a
+ *      refused card's report is annulled, and the warning shown, inside a
+ *      mark of their own.
+ *   2. When the object library's status (*kelGetStatusPtr()) is set on
+ *      entry, nothing is done and *status is not written.
+ */
 void fyrHd2fc(fitsfile *fptr, KelFitsChan *fc, int *status);
 
-/* Writes the cards of `fc`, in order and without any END card, at the end
- * of the current header of `fptr`, first deleting the header's cards when
- * `clear` is non-zero. Cards that CFITSIO refuses are passed over. */
+/* fyrFc2hd: writes the cards of a FitsChan at the end of the current
+ * header.
+ *
+ * Given:
+ *   fc      the FitsChan, read from its first card to its last
+ *   clear   non-zero: delete every card of the header first
+ *   fptr    a file open for writing; its current HDU is written
+ * Given and returned:
+ *   status  inherited status
+ * Status:
+ *   0, or FYR__ERROR; the object library's status when it fails.
+ * Reports:
+ *   "WARNING: ^N FITS header cards could not be written and were left
+ *     out." (name FYR_FC2HD_WARN), shown at once, not left pending, for
+ *     the cards that CFITSIO refused and those whose keyword is END; the
+ *     call still succeeds
+ *   "FYR_FC2HD: The FITS file ^F is open read-only, so nothing is written
+ *     to it."
+ *   "FYR_FC2HD: There is no room on the disk for the ^BYTES bytes that ^F
+ *     must grow by; it is left as it was."
+ *   "FYR_FC2HD: No FITS file is open under unit ^UNIT." for a null fptr
+ *   the object library's report when it fails; the walk ends there
+ * Notes:
+ *   1. The cards go in the FitsChan's order before the header's END card;
+ *      duplicates are all written. A card whose keyword is END (any case)
+ *      is never written, since it would end the header for every reader;
+ *      a card that merely begins with END (ENDTIME) is written.
+ *   2. When the card count for the deletion cannot be had, nothing is
+ *      deleted and the cards are written as without `clear`; a card that
+ *      cannot be deleted is passed over in silence.
+ *   3. The read-only and room checks come before anything is deleted or
+ *      written.
+ *   4. When the object library's status is set on entry, nothing is done
+ *      and *status is not written.
+ */
 void fyrFc2hd(KelFitsChan *fc, int clear, fitsfile *fptr, int *status);
 
-/* Removes from `fc` the cards that objects can be read from (world
- * coordinate descriptions with their distortions), SIMPLE, BITPIX, EXTEND,
- * NAXIS and NAXISn, CHECKSUM and DATASUM, and the random-groups GROUPS,
- * PCOUNT, GCOUNT, PTYPEn, PSCALn and PZEROn. Observation metadata (DATE-OBS, MJD-OBS,
- * TIMESYS, OBSGEO-X, ...) and any card of a description whose value cannot
- * be read stay; README.md lists what goes. */
+/* fyrClean: removes from a FitsChan the cards that objects are read from
+ * and the structural keywords.
+ *
+ * Given and returned:
+ *   fc      the FitsChan, changed in place
+ *   status  inherited status
+ * Status:
+ *   0, or the object library's status when it fails.
+ * Reports:
+ *   none of its own; a failure of the object library ends the call with
+ *   its status and report.
+ * Notes:
+ *   1. What goes: every world coordinate description with its
+ *      distortions, as kelRead (fyrenv/kel.h) reads them until none is
+ *      left -- the keywords of each kind are listed there; then the
+ *      structural keywords SIMPLE, BITPIX, EXTEND, NAXIS and NAXISn, the
+ *      checksums CHECKSUM and DATASUM, and the random-groups GROUPS,
+ *      PCOUNT, GCOUNT, PTYPEn, PSCALn and PZEROn (n from 1). Checksums and
+ *      structure describe the HDU the cards came from; written into
+ *      another header they would make it lie.
+ *   2. What stays: every other card, in its order: XTENSION, NAXIS
+ *      followed by a non-digit, the observation and time metadata that
+ *      all descriptions share (DATE-OBS, MJD-OBS, TIMESYS, MJDREF,
+ *      OBSGEO-X ...), and any card of a description whose value cannot be
+ *      read (CRVAL1 = 'ten').
+ *   3. The current card is left wherever the last search left it.
+ *   4. When the object library's status is set on entry, nothing is done
+ *      and *status is not written.
+ */
 void fyrClean(KelFitsChan *fc, int *status);
 
-/* Lists to the user the header cards of the current HDU of `fptr`, or of
- * all its HDUs when `all` is non-zero; the current HDU stays current. */
+/* fyrShowHeader: lists the header cards of the current HDU, or of all
+ * HDUs, to the user.
+ *
+ * Given:
+ *   fptr    an open file; the HDU current on entry is current again
+ *           afterwards
+ *   all     non-zero: every HDU of the file; 0: the current HDU
+ * Given and returned:
+ *   status  inherited status
+ * Status:
+ *   0; FYR__ERROR, or CFITSIO's status when a move between HDUs failed
+ *   (its messages then stay on CFITSIO's stack).
+ * Reports:
+ *   "FTGHSP: Error obtaining the number of header Cards.   Error was: "
+ *     and the FITSIO error chain (name FYR_SHOWHEADER_NHEAD), when an
+ *     HDU's card count cannot be had; no further HDU is shown
+ *   then, after any failure, "Failed to display HDU headers." (through
+ *     the FITSIO error chain when a CFITSIO call of the listing failed)
+ * Notes:
+ *   1. The listing, as messages: a blank line and ">> Displaying headers
+ *      for FITS file ^P:"; for each HDU a blank line, ">> Header for ^T
+ *      HDU ^I:" (" (the current HDU)" before the colon for the HDU
+ *      current on entry), a blank line and its cards in order, without
+ *      END. ^T is "primary" (HDU 1), "image", "ASCII table", "binary
+ *      table" or "unknown". A card is shown as it stands (a caret in it is
+ *      no token); a card that cannot be read is passed over in silence.
+ *   2. With `all`, the HDUs run to CFITSIO's count (or to the current HDU
+ *      when CFITSIO does not count it yet). An HDU that CFITSIO cannot read
+ *      after the last one shown is a failure with its messages, not a
+ *      listing that looks complete (see Damaged files).
+ *   3. A listing is made under the global lock, so listings of several
+ *      threads come out whole, one after another.
+ */
 void fyrShowHeader(fitsfile *fptr, int all, int *status);
 
-/* Writes the history of the open dataset `dataset` (an identifier of the
- * dataset history service) at the end of the current header of `fptr` as
- * HISTORY cards: a blank card, when the history was created, its update
- * mode and number of records, a blank card, and for each record its date,
- * application, user, host, width and dataset reference, a HISTORY card
- * without text, the record's own lines and a blank card. Every line is
- * written whole, on further HISTORY cards when it is longer than one, with
- * each byte outside printable ASCII shown as \xNN. */
+/* fyrWhisr: writes the history of a dataset as HISTORY cards.
+ *
+ * Given:
+ *   dataset an identifier of an open dataset of the history service
+ *           (fyrenv/history.h)
+ *   fptr    a file open for writing; the cards go at the end of its
+ *           current header
+ * Given and returned:
+ *   status  inherited status
+ * Status:
+ *   0, FYR__ERROR, or the history service's status.
+ * Reports:
+ *   "FTPHIS: Error writing to HISTORY header card.   Error was: " and the
+ *     FITSIO error chain (name FYR_WHISR_ERR), once, after the first
+ *     failed CFITSIO write (the later writes are skipped)
+ *   "FYR_WHISR: The FITS file ^F is open read-only, so nothing is written
+ *     to it." and "FYR_WHISR: There is no room on the disk for the ^BYTES
+ *     bytes that ^F must grow by; it is left as it was.", before any card
+ *     is written
+ *   failures of the history service, as it reports them
+ * Notes:
+ *   1. The cards: a blank card, "History structure created ^CREATD",
+ *      "Update mode: ^MODE   Current record: ^CR" (the mode in a field of
+ *      eight), a blank card, then for each record "^IREC: ^DATE - ^APPN",
+ *      "User: ^USER   Host: ^HOST  Width: ^WIDTH", "Dataset: ^REFER", a
+ *      HISTORY card without text, the record's lines and a blank card.
+ *   2. Every line is written whole, on further HISTORY cards when it is
+ *      longer than one, with each byte outside printable ASCII shown as
+ *      \xNN; texts lose their trailing blanks.
+ *   3. Once the history service fails, the cards whose text was to come
+ *      from it are not written; the fixed blank cards still are.
+ *   4. The file goes to the history echo through a common area of the
+ *      process, set and used under the global lock for each record's
+ *      lines (see Threads).
+ */
 void fyrWhisr(int dataset, fitsfile *fptr, int *status);
 
-/* Writes the provenance `prov` (null: none, nothing is written) at the end
- * of the current header of `fptr`, which must be open for update: under a
- * heading card "/ Provenance:", for each dataset n of it (0 the dataset
- * itself, then its ancestors) PRVPn (path), PRVIn (direct parents), PRVDn
- * (creation date), PRVCn (creator software), PRVMn (further information,
- * only when there is some) and a blank card; long values as CFITSIO long
- * strings. Fails with FYR__ERROR, before any card of it is written, for a
- * provenance of more than 10000 datasets or a dataset whose ID has more
- * than four characters; a failed CFITSIO write gives the FITSIO error
- * chain. */
+/* fyrWprov: writes the provenance of a dataset as PRVxn header cards.
+ *
+ * Given:
+ *   prov    the provenance (fyrenv/vox.h); null: nothing is written
+ *   fptr    a file open for writing; the cards go at the end of its
+ *           current header
+ * Given and returned:
+ *   status  inherited status
+ * Status:
+ *   0, FYR__ERROR, or the provenance or object library's status.
+ * Reports:
+ *   "FYR_WPROV: The provenance describes ^NROW datasets; at most 10000 fit
+ *     the keywords." (before any card is written)
+ *   "FYR_WPROV: The ID ^ID of dataset ^KEY has more than four characters
+ *     and does not fit the keywords." (before any card of that dataset)
+ *   "FYR_WPROV: ^KEYWORD, the ^ENTRY of dataset ^ID, would hold characters
+ *     that a FITS header cannot hold: '^VALUE'." (bytes outside codes 32 to
+ *     126 shown as \xNN; before any card of that dataset)
+ *   "No "ID" entry found in KeyMap returned by VOX_FMPRV (programming
+ *     error)."
+ *   "FTPKYS: Error writing provenance header card.   Error was: " and the
+ *     FITSIO error chain (name FYR_WPROV_ERR)
+ *   "FYR_WPROV: The FITS file ^F is open read-only, so nothing is written
+ *     to it." and "FYR_WPROV: There is no room on the disk for the ^BYTES
+ *     bytes that ^F must grow by; it is left as it was.", before any card
+ *     is written
+ *   failures of the provenance and object libraries keep their own
+ *     reports; a formatted provenance that lacks a numbered entry gives
+ *     FYR__ERROR without a report.
+ * Notes:
+ *   1. The cards: a heading card "/ Provenance:" (columns 32 to 44), then
+ *      for each dataset n (0 the dataset itself, then its ancestors) PRVPn
+ *      (path), PRVIn (direct parents), PRVDn (creation date), PRVCn
+ *      (creator software), PRVMn (the contents of MORE, only when there is
+ *      one) and a blank card. A missing PATH, PARENTS, DATE or CREATOR
+ *      reads "<unknown>".
+ *   2. Values are never cut: one that does not fit a card is a CFITSIO
+ *      long string on CONTINUE cards, and CFITSIO's long-string warning
+ *      follows once. Comments are cut at 47 characters.
+ *   3. The cards of the datasets before a refused one stay.
+ *   4. When the object library's status is set on entry, nothing is done
+ *      and *status is not written.
+ */
 void fyrWprov(VoxProvenance *prov, fitsfile *fptr, int *status);
 
-/* Writes the provenance headers of the CADC archive for `prov` (null: none)
- * at the end of the current header of `fptr`, which must be open for
- * update: PRVCNT and PRV1... (file names of the direct parents), OBSCNT and
- * OBS1... (the distinct OBSIDSS texts of the root ancestors), FILEID (the
- * file's name after its last "/", without CFITSIO's extended syntax: "a.fits"
- * for a.fits[EVENTS]) and a blank card. In the primary HDU, PRODUCT must be there and is remembered
- * (by the calling thread, for its own later calls); an extension gets
- * PRODUCT as that product, "_" and its EXTNAME in lower case, and fails
- * without a primary HDU's PRODUCT remembered. */
+/* fyrPcadc: writes the provenance headers that the CADC archive expects.
+ *
+ * Given:
+ *   prov    the provenance of the dataset the HDU holds; null: no
+ *           provenance cards, PRODUCT only
+ *   fptr    a file open for writing; its current HDU is used
+ * Given and returned:
+ *   status  inherited status
+ * Status:
+ *   0, FYR__ERROR, or the provenance or object library's status.
+ * Reports:
+ *   "No path found for ancestor ^I in provenance extension (programming
+ *     error)." for a parent without PATH
+ *   "FYR_PCADC: No 'PRODUCT' keyword found in supplied FITS header." (the
+ *     primary HDU)
+ *   "FYR_PCADC: No product from a primary HDU is known; the extension's
+ *     PRODUCT is not written." (an extension)
+ *   "FYR_PCADC: ^N ^WHAT do not fit the keywords; at most 99999 do."
+ *     (parents or root ancestors; before their cards are written)
+ *   "FYR_PCADC: The FITS file ^F is open read-only, so nothing is written
+ *     to it." and "FYR_PCADC: There is no room on the disk for the ^BYTES
+ *     bytes that ^F must grow by; it is left as it was.", before any card
+ *     is written
+ *   -- each of them, and any failure of the provenance or object library,
+ *     followed by "Error writing CADC provenance header cards."; a CFITSIO
+ *     failure instead by "FTPKYJ: Error writing CADC provenance header
+ *     cards.   Error was: " and the FITSIO error chain (name
+ *     FYR_PCADC_ERR).
+ *   The note "Root ancestor ^I has no OBSIDSS." (name FYR_PCADC_NOOBSIDSS,
+ *     a message at the normal level, no error) for a root ancestor without
+ *     MORE, without OBSIDSS in it, or with a blank one.
+ * Notes:
+ *   1. The cards, with a provenance: when the dataset has parents, a
+ *      blank card, the heading card "/ Provenance:", PRVCNT and PRV1,
+ *      PRV2, ... (each parent's file name after its last "/", at most 68
+ *      characters); then OBSCNT, OBS1, ... (each distinct OBSIDSS of the
+ *      root ancestors once), FILEID (the file's name after its last "/",
+ *      without CFITSIO's extended syntax: "a.fits" for a.fits[EVENTS]) and
+ *      a blank card.
+ *   2. Then PRODUCT: in the primary HDU it must be there and is
+ *      remembered with its comment, by the calling thread for its own
+ *      later calls; a primary HDU without it forgets what was remembered.
+ *      An extension gets PRODUCT (written or replaced) as the remembered
+ *      product, "_" and its EXTNAME in lower case, with the remembered
+ *      comment: extensions DATA then WEIGHTS of 'reduced' get
+ *      'reduced_data' and 'reduced_weights'.
+ *   3. A failure while the parents or root ancestors are read skips the
+ *      rest, PRODUCT included.
+ *   4. When the object library's status is set on entry, nothing is done
+ *      and *status is not written.
+ */
 void fyrPcadc(VoxProvenance *prov, fitsfile *fptr, int *status);
 
-/* fyrPcadc on the file that the parameter `param` names: its current value
- * (<fyrenv/params.h>), used as it is, without ".fit" added. The file is
- * opened for update, the HDU that the name chooses ("out.fits[2]") or else
- * the primary HDU receives the cards, and the file is closed again whatever
- * happened, through fyrClose's checked close. A name that opens a copy in
- * memory, and a file another process is writing, are refused. A parameter
- * without a value fails with the parameter service's status and report;
- * nothing is asked. */
+/* fyrScadc: fyrPcadc on the file that a parameter names.
+ *
+ * Given:
+ *   prov    the provenance, passed to fyrPcadc; null: none
+ *   param   the parameter whose current value names the file
+ * Given and returned:
+ *   status  inherited status
+ * Status:
+ *   0, FYR__ERROR, those of fyrPcadc, or the parameter service's status
+ *   for an unknown parameter or one without a value (nothing is asked).
+ * Reports:
+ *   the parameter service's own, for an unknown parameter or one without a
+ *     value; nothing is opened then
+ *   "FYR_SCADC: Another process is writing the FITS file ^F, so it is not
+ *     opened for writing." (before the open)
+ *   "FYR_SCADC: The FITS file name ^F selects a copy of the file in memory,
+ *     so nothing written would reach the disk." (after the open; nothing
+ *     is written)
+ *   those of fyrPcadc
+ *   "FTOPEN: Error opening input FITS file ^F.   Error was: " or "FTCLOS:
+ *     Error closing the FITS file ^F.   Error was: " (at most 80
+ *     characters of it) and the FITSIO error chain (name FYR_SCADC_ERR),
+ *     after any of fyrPcadc's
+ * Notes:
+ *   1. The name is used as the parameter gives it: no ".fit" is added.
+ *   2. The file is opened for update and locked (see Two writers), the HDU
+ *      that the name chooses ("out.fits[2]") or else the primary HDU
+ *      receives the cards, and the file is closed again whatever happened,
+ *      through fyrClose's checked close.
+ *   3. Unlike the other functions that take an object, fyrScadc does not
+ *      test the object library's status first: the routine meets the
+ *      object library itself, and the status is reported there.
+ *   4. The call holds the global lock throughout (see Threads).
+ */
 void fyrScadc(VoxProvenance *prov, const char *param, int *status);
 
-/* Reads the binary-table extension of `fptr` whose EXTNAME is `extnam` and
- * whose EXTVER is `extver` (0: any) into a new FitsTable, returned in
- * *table, which the caller annuls (kelAnnul(kelP2I(*table, ...))). Its
- * header is the extension's less TSCALn and TZEROn; its columns hold the
- * scaled values (a scaled float column as doubles; TNULLn of a scaled
- * integer column in the values held), floats and doubles bit for bit,
- * undefined ones as the most negative finite value of their type. A column
- * of a type a table does not hold (K, L, X, C, M, variable-length arrays)
- * is a failure that names it. No such extension is no error: *table is null and
- * *status 0 -- unless the search was stopped short by an HDU that CFITSIO
- * cannot read, which is a failure. The current HDU is the same on return. `extlevel` is not used.
- * When the object library's status is set, nothing is done and neither
- * *status nor *table is written. */
+/* fyrBt2ft: reads a binary-table extension, found by EXTNAME and EXTVER,
+ * into a new FitsTable.
+ *
+ * Given:
+ *   fptr      an open file; the HDU current on entry is current on return
+ *             once the search has been made
+ *   extnam    EXTNAME of the wanted extension
+ *   extver    EXTVER of the wanted extension; 0 takes any version
+ *   extlevel  not used
+ * Returned:
+ *   table     the new FitsTable, which the caller annuls
+ *             (kelAnnul(kelP2I(*table, ...))); null when none was made
+ * Given and returned:
+ *   status    inherited status
+ * Status:
+ *   0 (also when there is no such extension: *table is null), FYR__ERROR,
+ *   or the object library's or memory service's status.
+ * Reports:
+ *   "Failed to read a FITS binary table.   Error was:" and the FITSIO
+ *     error chain (name FYR_BT2FT_ERR) for a CFITSIO failure, a
+ *     search stopped short by an HDU that CFITSIO cannot read included
+ *   "Keyword NAXIS2 not found in binary table header.", "Keyword ^K not
+ *     found in binary table header.", "Cannot determine the length of
+ *     fixed-length strings in column ^C.", "FYR_BT2FT: Unsupported data
+ *     type ^T (programming error).", a column too large for one memory
+ *     block, or a failure of the object library or the memory service;
+ *     each followed by "Failed to read a binary table from FITS extension
+ *     ^X."
+ * Notes:
+ *   1. The table's header is the extension's less its TSCALn and TZEROn
+ *      cards; its columns hold the scaled values. A scaled integer column
+ *      whose values its own type cannot hold exactly is held in the
+ *      narrowest type that can (TZERO 32768 on 'I' gives 'J', 2147483648 on
+ *      'J' gives 'D', -128 on 'B' gives 'I', a TSCALn or TZEROn that is no
+ *      whole number 'D'), and the table's TFORMn says so.
+ *   2. Undefined float and double elements (NaN and infinities) become the
+ *      most negative finite value of their type. A string element equal to
+ *      the column's TNULLn becomes blank; each string is blank padded from
+ *      its first NUL on.
+ *   3. A table returned with a non-zero status holds the columns read
+ *      before the failure; the caller annuls it as any other.
+ *   4. When the object library's status is set on entry, nothing is done
+ *      and neither *status nor *table is written.
+ */
 void fyrBt2ft(fitsfile *fptr, const char *extnam, int extver, int extlevel, KelFitsTable **table,
               int *status);
 
-/* Appends `table` to `fptr` as a new binary-table extension named
- * `extnam`, with CHECKSUM and DATASUM; its header is the table's
- * (kelGetTableHeader) with one EXTNAME card. An extension of that name and
- * the version of the table's EXTVER (1 without one) must not exist, except
- * "WCS-TAB" with version `kelver`, which is taken as written and only gets
- * fresh checksums. With `mkchdu` non-zero the new (or accepted) extension
- * is current on return, otherwise the HDU current on entry. Nothing is
- * appended to a file holding an HDU that CFITSIO cannot read: that is a
- * failure, and the file is left as it was. Undefined float
- * and double elements are written as -3.2326822e+38 and
- * -1.7078084781191998e+308. */
+/* fyrFt2bt: writes a FitsTable as a new binary-table extension at the end
+ * of a file.
+ *
+ * Given:
+ *   table   the FitsTable; only read
+ *   fptr    a file open for writing
+ *   extnam  EXTNAME of the new extension
+ *   kelver  the version for which an existing "WCS-TAB" extension is taken
+ *           as this table's: it is left as written and only gets fresh
+ *           checksums
+ *   mkchdu  non-zero: the new (or accepted) extension is current on
+ *           return; 0: the HDU current on entry is
+ * Given and returned:
+ *   status  inherited status
+ * Status:
+ *   0, FYR__ERROR, or the object library's or memory service's status.
+ * Reports:
+ *   "Cannot write a binary table to FITS extension ^N (version ^V):
+ *     extension already exists." (the file is unchanged),
+ *     "FYR_FT2BT: NELEM (^N) and TOTNEL (^T) differ (programming error).",
+ *     "FYR_FT2BT: Unsupported data type ^T (programming error).", a column
+ *     too large for one memory block, "FYR_FT2BT: The FITS file ^F is open
+ *     read-only, so nothing is written to it.", "FYR_FT2BT: There is no
+ *     room on the disk for the ^BYTES bytes that ^F must grow by; it is
+ *     left as it was." (nothing of the extension is made), or a failure of
+ *     the object library, the memory service or the writing of the header
+ *     (as fyrFc2hd); each followed by "Failed to create a binary table in
+ *     FITS extension ^X."
+ *   "Failed to create a FITS binary table.   Error was:" and the FITSIO
+ *     error chain (name FYR_FT2BT_ERR) for a CFITSIO failure; a failed
+ *     search (one stopped short by an HDU that CFITSIO cannot read
+ *     included) leaves the file unchanged
+ * Notes:
+ *   1. The extension's header is the table's (kelGetTableHeader) with
+ *      exactly one EXTNAME, `extnam`: a table's EXTNAME card takes the new
+ *      value in its place, keeping its comment; further EXTNAME cards are
+ *      left out. Its version, for the check of an existing extension, is
+ *      the header's EXTVER or 1. CHECKSUM and DATASUM are written last.
+ *   2. Undefined float and double elements are written as -3.2326822e+38
+ *      and -1.7078084781191998e+308.
+ *   3. After a failure while the columns are written, the new extension
+ *      stays, without checksum, and is current whatever `mkchdu` says.
+ *   4. When the object library's status is set on entry, nothing is done
+ *      and *status is not written.
+ */
 void fyrFt2bt(KelFitsTable *table, fitsfile *fptr, const char *extnam, int kelver, int mkchdu,
               int *status);
 
