@@ -38,7 +38,7 @@ for f in \
     "$libdir/libfyrenv.so.0.1.0" "$libdir/libfyrenv.so.0" "$libdir/libfyrenv.so" \
     include/fyr/fyr.h include/fyr/fyr_version.h include/fyr/FYR_PAR include/fyr/FYR_CMN include/fyr/FYR_INTERFACES \
     include/fyr/fyrenv/names.h bin/fyrhead share/man/man1/fyrhead.1 \
-    bin/fyrtab share/man/man1/fyrtab.1 \
+    bin/fyrtab share/man/man1/fyrtab.1 share/man/man3/fyr.3 share/man/man3/fyrOpen.3 \
     include/fyr/fyrenv/errors.h include/fyr/fyrenv/string_helpers.h include/fyr/fyrenv/units.h \
     include/fyr/fyrenv/memory_service.h include/fyr/fyrenv/files.h include/fyr/fyrenv/bridge.h \
     include/fyr/fyrenv/kel.h \
