@@ -3,11 +3,28 @@
  * key maps (KeyMap) and the objects read from header cards, named by
  * identifiers.
  *
- * Identifiers are positive 32-bit integers; 0 names no object. Every call
- * takes an inherited status last and does nothing while it is set,
- * returning 0 or false (kelAnnul, kelExport, kelEnd and kelPutNewColumnData
- * excepted: they run whatever the status). A failing call sets the status
- * to KEL__ERROR and leaves a report with the error service.
+ * Each function has a block of the layout of fyr.h: Given, Returned, Given
+ * and returned, Returned (function value), Status, Reports, Notes.
+ *
+ * Identifiers are positive 32-bit integers; 0 names no object.
+ *
+ * Status: every call takes an inherited status last and does nothing while
+ * it is set, returning 0, false or null (kelAnnul, kelExport, kelEnd and
+ * kelPutNewColumnData excepted: they run whatever the status). A failing
+ * call sets the status to KEL__ERROR and leaves one report with the error service
+ * (fyrenv/errors.h); the functions whose blocks name no other status can
+ * give only 0 and KEL__ERROR.
+ *
+ * Reports that every call which takes an object can give (^ROUTINE is the
+ * function's name):
+ *   "^ROUTINE: no object was given (the identifier is 0)."
+ *   "^ROUTINE: the identifier ^ID names no object (never made, or already
+ *     annulled)."
+ *   "^ROUTINE: the identifier ^ID names a ^CLASS, not a ^WANTED." (^CLASS
+ *     and ^WANTED: FitsChan, KeyMap, Wcs, FitsTable)
+ * and every call: "^ROUTINE: ran out of memory." (the objects the call
+ * worked on stay whole and usable), "^ROUTINE: failed unexpectedly: WHAT."
+ * or "^ROUTINE: failed unexpectedly.". No call throws or aborts.
  *
  * Texts passed in are C strings whose trailing blanks do not count. Texts
  * returned go into caller buffers of the stated size: blank padded and,
@@ -20,21 +37,15 @@
  * C callers that hold objects as pointers use kelP2I and kelI2P; the object
  * library keeps its own status for them behind kelGetStatusPtr().
  *
- * Threads: any thread may call, at any time, and may use any object; each
+ * Threads: see Threads in fyr.h. Of the object library in particular: each
  * call is whole, as if made alone, under the library's own lock, which
  * kelPutColumnData and kelGetColumnData release while they copy the data
- * (the copy still sees one state of the column). Per thread: the status
- * behind kelGetStatusPtr() (each thread gets its own int, so one thread's
- * failure does not stop another's calls) and the object contexts. An
+ * (the copy still sees one state of the column). The status behind
+ * kelGetStatusPtr() and the object contexts are the calling thread's. An
  * object made inside a context belongs to that context of that thread:
  * only that thread's kelEnd releases it and only its kelExport moves it (a
  * thread that ends inside a context leaves those objects alive); an object
  * made outside any context belongs to no thread and lives until kelAnnul.
- * Reports go to the calling thread's reports (errors.h).
- *
- * Failures: no call throws or aborts; running out of memory is reported as
- * "<routine>: ran out of memory." with KEL__ERROR, and the objects the
- * call worked on stay whole and usable.
  */
 #ifndef FYR_SERVICES_KEL_H
 #define FYR_SERVICES_KEL_H
@@ -73,67 +84,172 @@ typedef struct KelNewColumn KelNewColumn;
 
 /* ---- Objects and contexts ---- */
 
-/* Starts an object context. kelEnd ends the innermost one: every object
- * made since its kelBegin and not exported is annulled. kelEnd runs
- * whatever *status holds; without a context begun it reports (only while
- * *status is 0). */
+/* kelBegin, kelEnd: start and end an object context.
+ *
+ * Given and returned:
+ *   status  inherited status; kelEnd runs whatever it holds
+ * Reports:
+ *   "kelEnd: no object context has begun." (only while *status is 0)
+ * Notes:
+ *   1. kelEnd ends the innermost context of the calling thread: every
+ *      object made in it since its kelBegin and not exported is annulled.
+ */
 void fyrenv_kelBegin(int *status);
 void fyrenv_kelEnd(int *status);
 
-/* Moves `object` from the current context to the enclosing one, so the
- * current context's kelEnd leaves it alone. Runs whatever *status holds;
- * a bad identifier is reported only while *status is 0. */
+/* kelExport: moves an object to the enclosing context.
+ *
+ * Given:
+ *   object  the object; it moves from the current context to the
+ *           enclosing one, so that the current context's kelEnd leaves it
+ * Given and returned:
+ *   status  inherited status; runs whatever it holds
+ * Reports:
+ *   a bad identifier, only while *status is 0
+ * Notes:
+ *   1. Outside any context, or for an object that does not belong to the
+ *      current context, nothing is done and nothing is reported.
+ */
 void fyrenv_kelExport(int object, int *status);
 
-/* Annuls the identifier `object`; the object goes when nothing else (a
- * KeyMap entry) holds it. 0 is accepted and does nothing. Runs whatever
- * *status holds; a bad identifier is reported only while *status is 0. */
+/* kelAnnul: annuls an identifier.
+ *
+ * Given:
+ *   object  the identifier; 0 does nothing. The object goes when nothing
+ *           else (a KeyMap entry) holds it.
+ * Given and returned:
+ *   status  inherited status; runs whatever it holds
+ * Reports:
+ *   a bad identifier, only while *status is 0
+ */
 void fyrenv_kelAnnul(int object, int *status);
 
-/* 1 when `object` names a live object, else 0 (no report). */
+/* kelIsValid: whether an identifier names a live object.
+ *
+ * Given:
+ *   object  the identifier
+ * Given and returned:
+ *   status  inherited status
+ * Returned (function value):
+ *   1 when `object` names a live object, else 0 (no report)
+ */
 int fyrenv_kelIsValid(int object, int *status);
 
-/* The number of live objects (identifiers not yet annulled or ended) of
- * every thread and context: what a caller checks for leaks. Cannot fail. */
+/* kelObjectCount: the number of live objects.
+ *
+ * Returned (function value):
+ *   the identifiers not yet annulled or ended, of every thread and
+ *   context: what a caller checks for leaks. Cannot fail; takes no status.
+ */
 int fyrenv_kelObjectCount(void);
 
-/* The class name of `object` ("FitsChan", "KeyMap", "Wcs", "FitsTable")
- * into `name`, a buffer of `length` bytes. */
+/* kelClassName: the class name of an object.
+ *
+ * Given:
+ *   object  the object
+ *   length  the size of `name` in bytes
+ * Returned:
+ *   name    "FitsChan", "KeyMap", "Wcs" or "FitsTable"
+ * Given and returned:
+ *   status  inherited status
+ */
 void fyrenv_kelClassName(int object, char *name, int length, int *status);
 
 /* ---- The C binding's conversions ---- */
 
-/* The object library's own status, which the C binding passes to
- * kelP2I and kelI2P and tests before it calls a routine. */
+/* kelGetStatusPtr: the object library's own status.
+ *
+ * Returned (function value):
+ *   the calling thread's status, which the C binding passes to kelP2I and
+ *   kelI2P and tests before it calls a routine. Cannot fail.
+ */
 int *fyrenv_kelGetStatusPtr(void);
 
-/* The identifier that `pointer` stands for; 0 for a null pointer. A
- * pointer that names no live object is reported and gives 0. */
+/* kelP2I: the identifier that a pointer stands for.
+ *
+ * Given:
+ *   pointer a pointer made by kelI2P; null gives 0
+ * Given and returned:
+ *   status  inherited status
+ * Returned (function value):
+ *   the identifier; 0 for a null pointer or on failure
+ * Reports:
+ *   "kelP2I: the pointer names no live object."
+ */
 int fyrenv_kelP2I(const void *pointer, int *status);
 
-/* The pointer that stands for the identifier `object`; null for 0. An
- * identifier of no live object is reported and gives null. */
+/* kelI2P: the pointer that stands for an identifier.
+ *
+ * Given:
+ *   object  the identifier; 0 gives null
+ * Given and returned:
+ *   status  inherited status
+ * Returned (function value):
+ *   the pointer; null for 0 or on failure
+ * Reports:
+ *   a bad identifier (an identifier of no live object)
+ */
 void *fyrenv_kelI2P(int object, int *status);
 
 /* ---- FitsChan: an ordered list of 80-column header cards ---- */
 
-/* A new, empty FitsChan. `source` and `sink` must be null and `options`
- * blank; anything else is reported and gives 0. */
+/* kelFitsChan: a new, empty FitsChan.
+ *
+ * Given:
+ *   source  must be null
+ *   sink    must be null
+ *   options must be blank
+ * Given and returned:
+ *   status  inherited status
+ * Returned (function value):
+ *   the new FitsChan; 0 on failure
+ * Reports:
+ *   "kelFitsChan: cards cannot be read from a source function or written
+ *     to a sink function; give null pointers."
+ *   "kelFitsChan: the options "^OPTIONS" are not supported; give a blank
+ *     string."
+ */
 int fyrenv_kelFitsChan(const void *source, const void *sink, const char *options, int *status);
 
-/* Removes every card of `fc`. */
+/* kelEmptyFits: removes every card of a FitsChan.
+ *
+ * Given:
+ *   fc      the FitsChan
+ * Given and returned:
+ *   status  inherited status
+ */
 void fyrenv_kelEmptyFits(int fc, int *status);
 
-/* Takes room for `ncards` cards in all at once, for a channel about to be
- * filled with a header whose size is known, so that filling it makes no
- * further allocation; the cards and the current card stay. */
+/* kelReserveFits: takes room for a number of cards at once.
+ *
+ * Given:
+ *   fc      the FitsChan, about to be filled with a header of known size
+ *   ncards  the cards it is to hold in all; filling it to that makes no
+ *           further allocation. The cards and the current card stay.
+ * Given and returned:
+ *   status  inherited status
+ */
 void fyrenv_kelReserveFits(int fc, int ncards, int *status);
 
-/* Puts `card` (printable ASCII, at most 80 characters without trailing
- * blanks, kept byte for byte and padded to 80) before the current card,
- * or over it when `overwrite` is non-zero; the current card then follows
- * the new one. A card with other characters or more than 80 is reported
- * and the channel is left unchanged. */
+/* kelPutFits: puts a card into a FitsChan.
+ *
+ * Given:
+ *   fc        the FitsChan
+ *   card      printable ASCII (codes 32 to 126), at most 80 characters
+ *             without trailing blanks; kept byte for byte, padded to 80
+ *             (lower-case keywords, HIERARCH, CONTINUE, commentary and
+ *             duplicate cards alike)
+ *   overwrite non-zero: the card replaces the current card; 0: it goes
+ *             before it. The current card then follows the new one.
+ * Given and returned:
+ *   status    inherited status
+ * Reports (the channel is then unchanged):
+ *   "kelPutFits: the card of keyword "^KEY" has a character outside
+ *     printable ASCII (code ^CODE in column ^COLUMN); it is refused."
+ *   "kelPutFits: the card "^START..." has ^LENGTH characters, more than the
+ *     80 of a header card; it is refused."
+ *   "kelPutFits: no card was given (a null pointer)."
+ */
 void fyrenv_kelPutFits(int fc, const char *card, int overwrite, int *status);
 
 /* The writer of a run of cards for kelLoadFits: it writes the next `count`
@@ -141,60 +257,208 @@ void fyrenv_kelPutFits(int fc, const char *card, int overwrite, int *status);
  * returns 0, or non-zero when it cannot give them. */
 typedef int (*KelCardSource)(char *cards, int count, void *context);
 
-/* Replaces the cards of `fc` by the `ncards` cards that `source` writes, in
- * runs, into room of the channel's own; `source` is called outside the
- * object library's lock. Each card is checked as kelPutFits checks it; one
- * it would refuse is left out without a report and counted in *refused.
- * The first card is then current. Returns 1; 0 (the channel then empty)
- * when `source` failed, and on a report. */
-int kelLoadFits(int fc, int ncards, KelCardSource source, void *context, int *refused, int *status);
+/* kelLoadFits: replaces the cards of a FitsChan by cards that a writer
+ * gives, in runs.
+ *
+ * Given:
+ *   ncards   the number of cards
+ *   source   writes them, in runs, into room of the channel's own; called
+ *            outside the object library's lock
+ *   context  passed to every call of `source`
+ * Returned:
+ *   refused  the cards left out, without a report: each card is checked as
+ *            kelPutFits checks it. 0 when *status is set on entry.
+ * Given and returned:
+ *   fc       the FitsChan; its first card is then current
+ *   status   inherited status
+ * Returned (function value):
+ *   1; 0 (the channel then empty) when `source` failed, and on a report
+ * Notes:
+ *   1. A load that ends after another thread annulled the channel is lost
+ *      with it.
+ */
+int fyrenv_kelLoadFits(int fc, int ncards, KelCardSource source, void *context, int *refused,
+                       int *status);
 
-/* Copies up to `count` cards, from the current one on, into `cards`, 80
- * columns each end to end without terminators, and makes the card after
- * the last one copied current. Returns the number copied; 0 at the end of
- * the channel. */
-int kelGetCards(int fc, char *cards, int count, int *status);
+/* kelGetCards: copies a run of cards out of a FitsChan.
+ *
+ * Given:
+ *   count   the most cards to copy
+ * Returned:
+ *   cards   up to `count` cards, from the current one on, 80 columns each
+ *           end to end without terminators
+ * Given and returned:
+ *   fc      the FitsChan; the card after the last one copied becomes
+ *           current
+ *   status  inherited status
+ * Returned (function value):
+ *   the number copied; 0 at the end of the channel
+ */
+int fyrenv_kelGetCards(int fc, char *cards, int count, int *status);
 
-/* Clears an attribute of `object`: a FitsChan's "Card" (any case) makes
- * its first card current. Any other attribute is reported. */
+/* kelClear: clears an attribute of an object.
+ *
+ * Given:
+ *   object    the object
+ *   attribute "Card" (any case) for a FitsChan: its first card becomes
+ *             current. No other attribute is known.
+ * Given and returned:
+ *   status    inherited status
+ * Reports:
+ *   "kelClear: a ^CLASS has no attribute "^ATTRIBUTE" that can be cleared."
+ */
 void fyrenv_kelClear(int object, const char *attribute, int *status);
 
-/* Looks for the next card, from the current one on, whose name matches
- * the template `name` ("%d" one or more digits, "%f" alone any card;
- * case does not matter). Found: 1, the card into `card` (80 columns and a
- * NUL) and the card made current, or the card after it when `inc` is
- * non-zero. Not found: 0, and the channel is at its end. */
+/* kelFindFits: finds the next card whose name matches a template.
+ *
+ * Given:
+ *   fc      the FitsChan; the search starts at its current card
+ *   name    a keyword template: "%d" stands for one or more digits, "%f"
+ *           alone for any card; case does not matter
+ *   inc     non-zero: the card after the one found becomes current
+ * Returned:
+ *   card    the card found, 80 columns and a NUL
+ * Given and returned:
+ *   status  inherited status
+ * Returned (function value):
+ *   1 when found, the card (or, with `inc`, the card after it) current; 0
+ *   when not found, the channel at its end
+ * Reports:
+ *   "kelFindFits: "^TEMPLATE" is no keyword template: '%' must be followed
+ *     by 'd', or be "%f" alone."
+ */
 int fyrenv_kelFindFits(int fc, const char *name, char card[81], int inc, int *status);
 
-/* Deletes the current card; the next card becomes current. */
+/* kelDelFits: deletes the current card; the next card becomes current.
+ *
+ * Given:
+ *   fc      the FitsChan
+ * Given and returned:
+ *   status  inherited status
+ */
 void fyrenv_kelDelFits(int fc, int *status);
 
-/* The value of the first card, in the whole channel, whose name matches
- * the template `name`: kelGetFitsI a decimal integer into *value,
- * kelGetFitsS a string (quotes and '' undone, trailing blanks dropped, a
- * long string carried on by CONTINUE cards joined) into `value`, a buffer
- * of `length` bytes. 1 when found, 0 when no card
- * matches (no report); a card whose value is not of the kind asked for is
- * reported. The current card does not move. */
+/* kelGetFitsI, kelGetFitsS: the value of the first card that matches a
+ * template.
+ *
+ * Given:
+ *   fc      the FitsChan, looked through whole; the current card does not
+ *           move
+ *   name    a keyword template, as for kelFindFits
+ *   length  (kelGetFitsS) the size of `value` in bytes
+ * Returned:
+ *   value   kelGetFitsI: a decimal integer ("3.0" and T are none);
+ *           kelGetFitsS: a string, quotes and '' undone, trailing blanks
+ *           dropped, and a long string carried on by CONTINUE cards joined
+ *           (while the part so far ends in '&' and the next card is a
+ *           CONTINUE card with a string, the '&' gives way to it); nothing
+ *           is written when no card matches
+ * Given and returned:
+ *   status  inherited status
+ * Returned (function value):
+ *   1 when found; 0 when no card matches (no report)
+ * Reports (^ROUTINE the function's name; ^MEANT "an integer" or "a text"):
+ *   "^ROUTINE: the keyword ^KEY has no value, so not ^MEANT."
+ *   "^ROUTINE: the string value of the keyword ^KEY lacks its closing
+ *     quote."
+ *   "^ROUTINE: the keyword ^KEY has the text value '^VALUE', not ^MEANT."
+ *   "^ROUTINE: the keyword ^KEY has the value ^VALUE, which is not ^MEANT."
+ *   a template that is none, as for kelFindFits
+ */
 int fyrenv_kelGetFitsI(int fc, const char *name, int *value, int *status);
 int fyrenv_kelGetFitsS(int fc, const char *name, char *value, int length, int *status);
 
-/* Reads the first object that the cards of `chan` describe (a world
- * coordinate description with its distortions, a Wcs object: the primary
- * description first, then alternates A to Z), removes the cards it was
- * read from and returns its new identifier; 0 when the channel describes
- * none. A card whose value cannot be read is no failure: it stays, and the
- * description is read from the others. README.md lists the keywords. */
+/* kelRead: reads the first object that the cards of a FitsChan describe.
+ *
+ * Given and returned:
+ *   chan    the FitsChan; the cards the object was read from are removed
+ *   status  inherited status
+ * Returned (function value):
+ *   the new Wcs object (a world coordinate description with its
+ *   distortions); 0 when the channel describes none, the channel then as
+ *   it was
+ * Reports:
+ *   none for the cards themselves: a card that cannot be read is no
+ *   failure (note 3).
+ * Notes:
+ *   1. The whole channel is looked at, whatever its current card. The
+ *      primary description is read when it has a card that can be read,
+ *      otherwise the first such alternate in letter order (A to Z). Exactly
+ *      the cards of that description that were read are removed; every
+ *      other card stays in order, and the current card stays on its card
+ *      or moves to the next card left.
+ *   2. The keywords a read takes (a: the alternate letter, blank or A to Z;
+ *      i, j: axis numbers from 1 to 99; m, p, q: numbers from 0 to 99;
+ *      written without leading zeros unless said; in upper case):
+ *        FITS WCS: WCSAXESa CTYPEia CUNITia CRPIXja CRVALia CDELTia
+ *          CNAMEia CRDERia CSYERia CZPHSia CPERIia PCi_ja CDi_ja PVi_ma
+ *          PSi_ma LONPOLEa LATPOLEa RADESYSa EQUINOXa WCSNAMEa RESTFRQa
+ *          RESTWAVa SPECSYSa SSYSOBSa SSYSSRCa VELOSYSa VELANGLa ZSOURCEa
+ *          (TPV's polynomial is carried by PVi_ma)
+ *        older and informal forms: CROTAia EPOCHa VELREFa VSOURCEa; for
+ *          the primary RADECSYS RESTFREQ PC00i00j CD00i00j PROJPm; the
+ *          double-indexed keywords with leading zeros (PC01_02 is PC1_2)
+ *        distortion conventions: CPDISja CQDISia DPja DQia (record-valued,
+ *          'field: number', one card per field) CPERRja CQERRia DVERRa;
+ *          for the primary D2IMDISj D2IMERRj D2IMj (record-valued)
+ *        SIP (primary): A_ORDER B_ORDER AP_ORDER BP_ORDER A_DMAX B_DMAX
+ *          A_p_q B_p_q AP_p_q BP_p_q
+ *        Digitized Sky Survey plate solution (primary): PLTRAH PLTRAM
+ *          PLTRAS PLTDECSN PLTDECD PLTDECM PLTDECS XPIXELSZ YPIXELSZ PPO3
+ *          PPO6 AMDXm AMDYm CNPIXj (PLATEID, PLTSCALE and the other PPOn
+ *          stay)
+ *        IRAF TNX and ZPX polynomials (primary): WATi_nnn with i from 1
+ *          (WAT0_nnn, the pixel system, stays)
+ *      Not part of any description, and so never taken: keywords in lower
+ *      case or with other leading zeros ("ctype1", "CTYPE01"), HIERARCH
+ *      cards, and the observation and time metadata that all descriptions
+ *      share (DATE-OBS, DATE-AVG, DATE-BEG, DATE-END, MJD-OBS and the other
+ *      MJD-, TIMESYS, MJDREF, DATEREF, TSTART, TSTOP, OBSGEO-X/Y/Z ...).
+ *   3. A card is read when its value is of its keyword's kind: WCSAXES an
+ *      integer from 0 to 99; the orders and VELREF integers from 0; CTYPE,
+ *      CUNIT, CNAME, RADESYS, RADECSYS, WCSNAME, SPECSYS, SSYSOBS, SSYSSRC,
+ *      PS, CPDIS, CQDIS and D2IMDIS strings; EQUINOX and EPOCH a number or
+ *      one of 'J2000', 'J2000.0', 'B1950' (a J or B and a number); every
+ *      other one a finite number, with E or D exponent. A card without a
+ *      value or with a value of another kind stays, and the description is
+ *      read from its other cards (CRVAL1 = 'ten', RADESYS = 2000).
+ *   4. A keyword that appears twice keeps its first value; both cards go.
+ *      A string carried on by CONTINUE cards is read joined, and its
+ *      CONTINUE cards go with its card.
+ */
 int fyrenv_kelRead(int chan, int *status);
 
-/* The index (from 1) of the current card; kelNCard + 1 at the end. */
+/* kelGetCard: the index of the current card.
+ *
+ * Given:
+ *   fc      the FitsChan
+ * Given and returned:
+ *   status  inherited status
+ * Returned (function value):
+ *   the index, from 1; kelNCard + 1 at the end of the channel
+ */
 int fyrenv_kelGetCard(int fc, int *status);
 
-/* Makes card `card` (from 1) current; below 1 gives the first card and
- * beyond the last the end of the channel. */
+/* kelSetCard: makes a card current.
+ *
+ * Given:
+ *   fc      the FitsChan
+ *   card    the index, from 1; below 1 gives the first card, beyond the
+ *           last the end of the channel
+ * Given and returned:
+ *   status  inherited status
+ */
 void fyrenv_kelSetCard(int fc, int card, int *status);
 
-/* The number of cards in `fc`. */
+/* kelNCard: the number of cards in a FitsChan.
+ *
+ * Given:
+ *   fc      the FitsChan
+ * Given and returned:
+ *   status  inherited status
+ * Returned (function value):
+ *   the number of cards
+ */
 int fyrenv_kelNCard(int fc, int *status);
 
 /* ---- FitsTable ----
@@ -212,109 +476,316 @@ int fyrenv_kelNCard(int fc, int *status);
  * The table has as many rows ("NRow") as the longest column put into it;
  * a column with fewer rows reads as if its missing elements were
  * undefined. A float or double element is undefined when it is a NaN or the
- * most negative finite value of its type. */
+ * most negative finite value of its type.
+ *
+ * Reports that every call which names a column can give:
+ *   "^ROUTINE: the table has no column named "^NAME"." */
 
-/* A new table whose columns are those that the binary-table header in the
- * FitsChan `header` describes (TFIELDS, TTYPEn, TFORMn, TDIMn, TUNITn),
- * none holding data yet, and whose header keeps every other card of
- * `header` in order; `header` itself is left as it is. A header without
- * TFIELDS gives no columns; `header` 0 gives an empty table without cards.
- * `options` must be blank. Reports a missing TFORMn, a TFORMn or TDIMn
- * that cannot be read or that disagree, and two columns of one name. */
+/* kelFitsTable: a new table from a binary-table header.
+ *
+ * Given:
+ *   header  a FitsChan holding a binary-table header, left as it is; 0: an
+ *           empty table without cards
+ *   options must be blank
+ * Given and returned:
+ *   status  inherited status
+ * Returned (function value):
+ *   the new FitsTable, its columns holding no data yet; 0 on failure
+ * Reports (^N the column number):
+ *   "kelFitsTable: TFIELDS is not a number of columns from 0 to 999."
+ *   "kelFitsTable: the header gives no TFORM^N for column ^N."
+ *   "kelFitsTable: TFORM^N = '^TFORM' is no binary-table column format
+ *     that can be read."
+ *   "kelFitsTable: TDIM^N = '^TDIM' is no list of axis lengths."
+ *   "kelFitsTable: TDIM^N = '^TDIM' does not hold the elements of TFORM^N =
+ *     '^TFORM'."
+ *   "kelFitsTable: column ^N has the name "^NAME" of an earlier column."
+ *   "kelFitsTable: the options "^OPTIONS" are not supported; give a blank
+ *     string."
+ * Notes:
+ *   1. The columns come from TFIELDS, TTYPEn, TFORMn (read by CFITSIO's
+ *      own TFORM parser), TDIMn and TUNITn; a header without TFIELDS gives
+ *      no columns. Those cards and the other structural ones (XTENSION,
+ *      BITPIX, NAXIS, NAXISn, PCOUNT, GCOUNT, THEAP, END) are not kept;
+ *      every other card is, in its order.
+ *   2. B, I, J, E, D and A give the six types that carry data; K gives
+ *      KEL__KINTTYPE; L, X, C, M and variable-length arrays give
+ *      KEL__UNDEFTYPE, except a variable-length array of characters, a
+ *      KEL__STRINGTYPE column whose string length cannot be known.
+ *   3. A string column's cell holds ColumnLength strings of ColumnLenC
+ *      characters: the first TDIMn axis is the string length, the others
+ *      give the strings per cell; without TDIMn, 'rAw' holds r/w strings of
+ *      w (when w divides r, else one string of r) and 'rA' one string of r.
+ */
 int fyrenv_kelFitsTable(int header, const char *options, int *status);
 
-/* A new FitsChan holding the whole header of a binary-table extension for
- * the table as it is: XTENSION, BITPIX, NAXIS, NAXIS1, NAXIS2 (NRow),
- * PCOUNT, GCOUNT, TFIELDS, then TTYPEn, TFORMn, TDIMn (for a cell of more
- * than one axis) and TUNITn of each column, then the table's other cards
- * in their order. The caller annuls it. */
+/* kelGetTableHeader: the whole binary-table header of a table as it is.
+ *
+ * Given:
+ *   table   the FitsTable
+ * Given and returned:
+ *   status  inherited status
+ * Returned (function value):
+ *   a new FitsChan, which the caller annuls: XTENSION, BITPIX, NAXIS,
+ *   NAXIS1, NAXIS2 (NRow), PCOUNT, GCOUNT, TFIELDS, then TTYPEn, TFORMn,
+ *   TDIMn (for a cell of more than one axis) and TUNITn of each column,
+ *   then the table's other cards in their order; 0 on failure
+ * Reports:
+ *   "kelGetTableHeader: the card ^KEY = ^VALUE cannot be made."
+ */
 int fyrenv_kelGetTableHeader(int table, int *status);
 
-/* An integer attribute of a table: "NRow", "NColumn", or "ColumnType(",
- * "ColumnLength(", "ColumnLenC(" (string length, 0 for other columns) or
- * "ColumnNdim(" (axes of a cell) followed by a column name and ")". An
- * unknown attribute or column is reported. */
+/* kelGetI: an integer attribute of a table.
+ *
+ * Given:
+ *   table     the FitsTable
+ *   attribute "NRow", "NColumn", or "ColumnType(", "ColumnLength(",
+ *             "ColumnLenC(" (string length, 0 for other columns) or
+ *             "ColumnNdim(" (axes of a cell) followed by a column name and
+ *             ")"
+ * Given and returned:
+ *   status    inherited status
+ * Returned (function value):
+ *   the value; 0 on failure
+ * Reports:
+ *   "kelGetI: the table has no column named "^NAME"."
+ *   "kelGetI: a FitsTable has no integer attribute "^ATTRIBUTE"."
+ */
 int fyrenv_kelGetI(int table, const char *attribute, int *status);
 
-/* The name of column `index` (from 1) into name[201]; the unit of the
- * column named `column` into a buffer of `length` bytes (blank when it has
- * none). A column that is not there is reported. */
+/* kelColumnName, kelColumnUnit: the name of a column by its index, and
+ * the unit of a column by its name.
+ *
+ * Given:
+ *   table   the FitsTable
+ *   index   (kelColumnName) the column's index, from 1
+ *   column  (kelColumnUnit) the column's name
+ *   length  (kelColumnUnit) the size of `unit` in bytes
+ * Returned:
+ *   name    the name, 200 characters and a NUL
+ *   unit    the unit; blank when the column has none
+ * Given and returned:
+ *   status  inherited status
+ * Reports:
+ *   "kelColumnName: there is no column ^INDEX in a table of ^NCOL columns."
+ *   a column not there (kelColumnUnit)
+ */
 void fyrenv_kelColumnName(int table, int index, char name[201], int *status);
 void fyrenv_kelColumnUnit(int table, const char *column, char *unit, int length, int *status);
 
-/* Bytes of the column's data for all NRow rows as kelGetColumnData gives
- * them (a string column: elements times the string length); 0 for a column
- * that holds no data. */
+/* kelColumnSize: the bytes of a column's data.
+ *
+ * Given:
+ *   table   the FitsTable
+ *   column  the column's name
+ * Given and returned:
+ *   status  inherited status
+ * Returned (function value):
+ *   the bytes for all NRow rows as kelGetColumnData gives them (a string
+ *   column: elements times the string length); 0 for a column that holds
+ *   no data
+ * Reports:
+ *   "kelColumnSize: the column "^NAME" has more bytes than memory can
+ *     address."
+ */
 size_t fyrenv_kelColumnSize(int table, const char *column, int *status);
 
-/* Copies the column's data for all NRow rows into `data`, as many whole
- * elements as `size` bytes hold, and sets *nelem to the elements copied.
- * Undefined float elements become `fnull`, undefined double elements
- * `dnull`; missing integer elements are 0 and missing strings blank. A
- * column that holds no data copies nothing. */
+/* kelGetColumnData: copies a column's data out.
+ *
+ * Given:
+ *   table   the FitsTable
+ *   column  the column's name
+ *   fnull   the value given for undefined float elements
+ *   dnull   the value given for undefined double elements
+ *   size    the bytes at `data`
+ * Returned:
+ *   data    as many whole elements of all NRow rows as `size` bytes hold;
+ *           missing integer elements are 0, missing strings blank
+ *   nelem   the elements copied; 0 for a column that holds no data
+ * Given and returned:
+ *   status  inherited status
+ * Reports:
+ *   "kelGetColumnData: the column "^NAME" has more bytes than memory can
+ *     address."
+ */
 void fyrenv_kelGetColumnData(int table, const char *column, float fnull, double dnull, size_t size,
                              void *data, size_t *nelem, int *status);
 
-/* Replaces the column's data with a copy of the `size` bytes at `data`
- * (null is accepted when `size` is 0), which must be whole rows, at most
- * 2147483647 of them. For a string column `clen` is the length of each
- * string (at least 1) and becomes the column's string length; otherwise it
- * is ignored. A column that holds no data is reported. */
+/* kelPutColumnData: replaces a column's data with a copy.
+ *
+ * Given:
+ *   table   the FitsTable
+ *   column  the column's name
+ *   clen    for a string column the length of each string (at least 1),
+ *           which becomes the column's string length; otherwise ignored
+ *   size    the bytes at `data`: whole rows, at most 2147483647 of them
+ *   data    the elements; null is accepted when `size` is 0
+ * Given and returned:
+ *   status  inherited status
+ * Reports (^ROUTINE kelPutColumnData, or kelNewColumnData for its checks):
+ *   "^ROUTINE: the column "^NAME" (type ^TYPE) cannot hold data."
+ *   "^ROUTINE: the strings of column "^NAME" cannot be ^CLEN characters
+ *     long."
+ *   "^ROUTINE: a cell of column "^NAME" would pass 2^31 bytes."
+ *   "^ROUTINE: ^SIZE bytes are no whole number of rows (of at most
+ *     2147483647) for column "^NAME", whose cells have ^CELL bytes."
+ *   "kelPutColumnData: no data were given for column "^NAME"."
+ */
 void fyrenv_kelPutColumnData(int table, const char *column, int clen, size_t size, const void *data,
                              int *status);
 
-/* Makes `size` bytes of new storage, not yet filled, for the column's data,
- * under the checks of kelPutColumnData, and returns the handle that owns it
- * with its address in *storage (null when `size` is 0); after a report the
- * handle and *storage are null. The storage is not the column's yet: the
- * caller fills all of it, holding no lock of the library so that other
- * threads' calls go on meanwhile, then ends the handle with one of the two
- * calls below. Nothing else sees the storage before it is put in place. */
-KelNewColumn *kelNewColumnData(int table, const char *column, int clen, size_t size, void **storage,
-                               int *status);
+/* kelNewColumnData: new storage, not yet filled, for a column's data.
+ *
+ * Given:
+ *   table    the FitsTable
+ *   column   the column's name
+ *   clen     as for kelPutColumnData
+ *   size     the bytes of storage, under the checks of kelPutColumnData
+ * Returned:
+ *   storage  its address; null when `size` is 0, and on failure
+ * Given and returned:
+ *   status   inherited status
+ * Returned (function value):
+ *   the handle that owns the storage; null on failure
+ * Reports:
+ *   those of kelPutColumnData's checks, under kelNewColumnData
+ * Notes:
+ *   1. The storage is not the column's yet: the caller fills all of it,
+ *      holding no lock of the library so that other threads' calls go on
+ *      meanwhile, then ends the handle with kelPutNewColumnData or
+ *      kelFreeNewColumnData. Nothing else sees the storage before it is put
+ *      in place.
+ */
+KelNewColumn *fyrenv_kelNewColumnData(int table, const char *column, int clen, size_t size,
+                                      void **storage, int *status);
 
-/* Replaces the column's data with the handle's storage, whole and without
- * a copy, as kelPutColumnData would with a copy of it, and releases the
- * handle. Runs whatever *status holds; a null handle does nothing. A table
- * annulled since kelNewColumnData takes nothing: the put is lost with it. */
-void kelPutNewColumnData(KelNewColumn *data, int *status);
+/* kelPutNewColumnData: puts a handle's storage in place as the column's
+ * data.
+ *
+ * Given:
+ *   data    the handle, released on return; null does nothing
+ * Given and returned:
+ *   status  runs whatever it holds
+ * Notes:
+ *   1. The storage replaces the column's data whole and without a copy, as
+ *      kelPutColumnData would with a copy of it. A table annulled since
+ *      kelNewColumnData takes nothing: the put is lost with it.
+ */
+void fyrenv_kelPutNewColumnData(KelNewColumn *data, int *status);
 
-/* Releases the handle and its storage unused (a filling that failed); null
- * is accepted. */
-void kelFreeNewColumnData(KelNewColumn *data);
+/* kelFreeNewColumnData: releases a handle and its storage unused (a
+ * filling that failed).
+ *
+ * Given:
+ *   data    the handle; null is accepted. Cannot fail.
+ */
+void fyrenv_kelFreeNewColumnData(KelNewColumn *data);
 
-/* Adds a column without data at the end: `name` of 1 to 68 characters, not
- * yet in the table; `type` one of the six codes that hold data; a cell of
- * `ndim` axes of lengths dims[0..ndim-1] (0 axes: one element); for a
- * string column `clen`, the length of its strings, and the axes count the
- * strings. `unit` may be blank or null. */
+/* kelAddColumn: adds a column without data at the end of a table.
+ *
+ * Given:
+ *   table   the FitsTable
+ *   name    1 to 68 characters, not yet in the table
+ *   type    one of the six codes that hold data
+ *   ndim    the axes of a cell (0: one element)
+ *   dims    their lengths, dims[0..ndim-1]
+ *   clen    for a string column the length of its strings (the axes then
+ *           count the strings)
+ *   unit    the unit; blank or null for none
+ * Given and returned:
+ *   status  inherited status
+ * Reports:
+ *   "kelAddColumn: a column name must have 1 to 68 characters ("^NAME")."
+ *   "kelAddColumn: the table already has a column named "^NAME"."
+ *   "kelAddColumn: ^TYPE is no column type a table can hold data of."
+ *   "kelAddColumn: strings cannot be ^CLEN characters long."
+ *   "kelAddColumn: the cell shape needs 0 or more axes, with their
+ *     lengths."
+ *   "kelAddColumn: the cell shape has a negative axis or more than 2^31
+ *     bytes."
+ */
 void fyrenv_kelAddColumn(int table, const char *name, int type, int ndim, const int *dims, int clen,
                          const char *unit, int *status);
 
-/* ---- KeyMap: named values in the order their keys were first put ---- */
+/* ---- KeyMap: named values in the order their keys were first put ----
+ *
+ * Keys are 1 to 200 characters without trailing blanks, case-sensitive.
+ * Reports that every call which takes a key can give:
+ *   "^ROUTINE: a KeyMap key may not be blank."
+ *   "^ROUTINE: the KeyMap key "^START..." has ^LENGTH characters, more than
+ *     the 200 a key may have." */
 
-/* A new, empty KeyMap; `options` must be blank (otherwise reported, 0). */
+/* kelKeyMap: a new, empty KeyMap.
+ *
+ * Given:
+ *   options must be blank
+ * Given and returned:
+ *   status  inherited status
+ * Returned (function value):
+ *   the new KeyMap; 0 on failure
+ * Reports:
+ *   "kelKeyMap: the options "^OPTIONS" are not supported; give a blank
+ *     string."
+ */
 int fyrenv_kelKeyMap(const char *options, int *status);
 
-/* The number of entries, and the key of entry `index` (from 1, in order)
- * into `key` (200 characters and a NUL); an index out of range is
- * reported. */
+/* kelMapSize, kelMapKey: the number of entries, and the key of one.
+ *
+ * Given:
+ *   map     the KeyMap
+ *   index   (kelMapKey) the entry, from 1, in order
+ * Returned:
+ *   key     the key, 200 characters and a NUL
+ * Given and returned:
+ *   status  inherited status
+ * Returned (function value):
+ *   (kelMapSize) the number of entries
+ * Reports:
+ *   "kelMapKey: the index ^INDEX is outside 1 to ^SIZE, the entries of the
+ *     KeyMap."
+ */
 int fyrenv_kelMapSize(int map, int *status);
 void fyrenv_kelMapKey(int map, int index, char key[201], int *status);
 
-/* Whether `key` is there (1 or 0); the number of values it holds (1 for a
- * scalar) and its type code (KEL__INTTYPE, KEL__DOUBLETYPE,
- * KEL__STRINGTYPE, KEL__OBJECTTYPE), 0 and KEL__BADTYPE when absent. */
+/* kelMapHasKey, kelMapLength, kelMapType: what a key holds.
+ *
+ * Given:
+ *   map     the KeyMap
+ *   key     the key
+ * Given and returned:
+ *   status  inherited status
+ * Returned (function value):
+ *   kelMapHasKey: 1 when the key is there, else 0;
+ *   kelMapLength: the number of values (1 for a scalar), 0 when absent;
+ *   kelMapType: KEL__INTTYPE, KEL__DOUBLETYPE, KEL__STRINGTYPE or
+ *   KEL__OBJECTTYPE, KEL__BADTYPE when absent
+ */
 int fyrenv_kelMapHasKey(int map, const char *key, int *status);
 int fyrenv_kelMapLength(int map, const char *key, int *status);
 int fyrenv_kelMapType(int map, const char *key, int *status);
 
-/* Put a scalar (0) or a vector of `count` values (1) under `key`, which is
- * 1 to 200 characters without trailing blanks and case-sensitive. A key
- * already there takes the new value of any type and keeps its place. A
- * text loses its trailing blanks; an object entry holds a reference of its
- * own, so the object outlives the caller's identifier. `comment` is kept
- * but not read back. A blank or too long key is reported. */
+/* kelMapPut0I ... kelMapPut1C: put a scalar (0) or a vector (1) under a
+ * key.
+ *
+ * Given:
+ *   map     the KeyMap
+ *   key     the key; one already there takes the new value, of any type,
+ *           and keeps its place
+ *   value   the scalar: an integer, a double, a text (it loses its
+ *           trailing blanks) or an object (the entry holds a reference of
+ *           its own, so the object outlives the caller's identifier)
+ *   count   the number of values of a vector (may be 0)
+ *   values  the vector
+ *   comment kept, but not read back
+ * Given and returned:
+ *   status  inherited status
+ * Reports (^ROUTINE the function's name):
+ *   "^ROUTINE: no vector of ^COUNT values can be put in a KeyMap."
+ *   "^ROUTINE: no text was given (a null pointer)."
+ *   a bad object (kelMapPut0A)
+ * Notes:
+ *   1. A KeyMap put into itself, directly or not, is never released.
+ */
 void fyrenv_kelMapPut0I(int map, const char *key, int value, const char *comment, int *status);
 void fyrenv_kelMapPut0D(int map, const char *key, double value, const char *comment, int *status);
 void fyrenv_kelMapPut0C(int map, const char *key, const char *value, const char *comment,
@@ -327,16 +798,42 @@ void fyrenv_kelMapPut1D(int map, const char *key, int count, const double *value
 void fyrenv_kelMapPut1C(int map, const char *key, int count, const char *const *values,
                         const char *comment, int *status);
 
-/* Get the value under `key`: 1 when it is there, 0 (no report, nothing
- * written) when it is not. Values convert where they can: an integer to a
- * double or a text, a double to the nearest integer in range or to the
- * shortest text that reads back exactly, a text to an integer or a double
- * it holds; a value that does not convert is reported. kelMapGet0C writes
- * into `value`, a buffer of `length` bytes; kelMapGet0A gives a new
- * identifier in the current context for the caller to annul. A vector of
- * one value reads as a scalar, any other length is reported. kelMapGet1*
- * write up to `room` values and their number into *count; a longer vector
- * is reported. */
+/* kelMapGet0I ... kelMapGet1D: get the value under a key.
+ *
+ * Given:
+ *   map     the KeyMap
+ *   key     the key
+ *   length  (kelMapGet0C) the size of `value` in bytes
+ *   room    (kelMapGet1*) the values `values` has room for
+ * Returned (nothing is written when the key is not there):
+ *   value   the scalar; kelMapGet0A gives a new identifier in the current
+ *           context, which the caller annuls
+ *   count   (kelMapGet1*) the number of values written
+ *   values  (kelMapGet1*) the values
+ * Given and returned:
+ *   status  inherited status
+ * Returned (function value):
+ *   1 when the key is there; 0 (no report) when it is not
+ * Reports (^ROUTINE the function's name; ^MEANT "an integer", "a number",
+ * "a text" or "an object"):
+ *   "^ROUTINE: the KeyMap entry ^KEY holds ^HELD, which cannot be read as
+ *     ^MEANT." (^HELD "an integer", "a double", "a text", "an object")
+ *   "^ROUTINE: the KeyMap entry ^KEY holds the text "^TEXT", which is not
+ *     ^MEANT."
+ *   "^ROUTINE: the KeyMap entry ^KEY holds ^VALUE, which is beyond the
+ *     range of an integer."
+ *   "^ROUTINE: the KeyMap entry ^KEY holds ^COUNT values, not one."
+ *   "^ROUTINE: the KeyMap entry ^KEY holds ^COUNT values, more than the
+ *     room for ^ROOM." (kelMapGet1*)
+ * Notes:
+ *   1. Values convert where they can: an integer to a double (exactly) or
+ *      a text (decimal), a double to the nearest integer in range or to the
+ *      shortest text that reads back exactly, a text to an integer or a
+ *      double it holds. An object converts to nothing, and nothing to an
+ *      object.
+ *   2. A scalar reads as a vector of one value, and a vector of one value
+ *      as a scalar.
+ */
 int fyrenv_kelMapGet0I(int map, const char *key, int *value, int *status);
 int fyrenv_kelMapGet0D(int map, const char *key, double *value, int *status);
 int fyrenv_kelMapGet0C(int map, const char *key, char *value, int length, int *status);
@@ -346,20 +843,49 @@ int fyrenv_kelMapGet1D(int map, const char *key, int room, int *count, double *v
 
 /* ---- Wcs: a world coordinate system read by kelRead ---- */
 
-/* The value of `keyword` (any case; an alternate letter answers only for
- * the Wcs's own alternate; a record-valued card's field as keyword.field,
- * "DP1.NAXES"): kelWcsGetC as text (a string unquoted, a number as
- * written) into `value` of `length` bytes, kelWcsGetD as a number (a
- * string value is reported). 1 when the Wcs holds it, else 0. */
+/* kelWcsGetC, kelWcsGetD: the value of a keyword of a Wcs.
+ *
+ * Given:
+ *   wcs     the Wcs
+ *   keyword any case; a keyword with an alternate letter answers only for
+ *           the Wcs's own alternate; a record-valued card's field as
+ *           keyword.field ("DP1.NAXES")
+ *   length  (kelWcsGetC) the size of `value` in bytes
+ * Returned:
+ *   value   kelWcsGetC: as text (a string unquoted, a number as written);
+ *           kelWcsGetD: as a number
+ * Given and returned:
+ *   status  inherited status
+ * Returned (function value):
+ *   1 when the Wcs holds the keyword, else 0
+ * Reports:
+ *   "kelWcsGetD: the WCS keyword ^KEY holds the text '^VALUE', not a
+ *     number."
+ */
 int fyrenv_kelWcsGetC(int wcs, const char *keyword, char *value, int length, int *status);
 int fyrenv_kelWcsGetD(int wcs, const char *keyword, double *value, int *status);
 
-/* The number of axes: WCSAXES or the largest axis number of the
- * description's keywords, whichever is larger. */
+/* kelWcsNAxis: the number of axes of a Wcs.
+ *
+ * Given:
+ *   wcs     the Wcs
+ * Given and returned:
+ *   status  inherited status
+ * Returned (function value):
+ *   WCSAXES or the largest axis number of the description's keywords,
+ *   whichever is larger
+ */
 int fyrenv_kelWcsNAxis(int wcs, int *status);
 
-/* The alternate letter of the description into *letter: ' ' for the
- * primary one, 'A' to 'Z' otherwise. */
+/* kelWcsAlternate: the alternate letter of a Wcs.
+ *
+ * Given:
+ *   wcs     the Wcs
+ * Returned:
+ *   letter  ' ' for the primary description, 'A' to 'Z' otherwise
+ * Given and returned:
+ *   status  inherited status
+ */
 void fyrenv_kelWcsAlternate(int wcs, char *letter, int *status);
 
 #ifdef __cplusplus
