@@ -1,6 +1,9 @@
 /*
  * Parameter service.
  *
+ * Each function has a block of the layout of fyr.h: Given, Returned, Given
+ * and returned, Returned (function value), Status, Reports, Notes.
+ *
  * Applications name their files (and other inputs) through parameters:
  * named values that the user gives on the command line or when prompted.
  * A parameter's name is case-blind and ends at its first trailing blank; it
@@ -42,13 +45,18 @@
  * names the parameter. A default is taken only by a user who
  * answers with an empty line.
  *
- * Every function takes an inherited status last and does nothing while it
- * is set. Failures are reported to the error service (errors.h) with the
- * statuses below. No call throws; running out of memory is reported.
+ * Status: every function that takes a status takes an inherited status
+ * last and does nothing while it is set. Failures leave one report with
+ * the error service (fyrenv/errors.h) and the statuses below. No call
+ * throws; running out of memory is reported ("^ROUTINE: ran out of
+ * memory.", ERR__GENERAL).
  *
- * Threads: any thread may call. The parameters are shared by the whole
- * process and changed one call at a time; a prompt holds the others back
- * until the user has answered. Reports go to the calling thread.
+ * Reports that every function which takes a parameter's name can give
+ * (PARAM__UNKNOWN): "'^PARAM' is not a valid parameter name."
+ *
+ * Threads: see Threads in fyr.h. Of this service in particular: the
+ * parameters are shared by the whole process and changed one call at a
+ * time; a prompt holds the others back until the user has answered.
  */
 #ifndef FYR_SERVICES_PARAMS_H
 #define FYR_SERVICES_PARAMS_H
@@ -75,62 +83,143 @@ extern "C" {
 #define PARAM_NULL_WORD ":null"
 #define PARAM_ABORT_WORD ":abort"
 
-/* Hands the service the program's command line, once at start: every word
- * argv[1] .. argv[argc - 1] of the form NAME=value (isParameterWord) gives
- * parameter NAME that value; a later word for the same name wins. Other
- * words are the application's own and are ignored. A second call adds its
- * words to those of the first. */
+/* setParameterArguments: hands the service the program's command line.
+ *
+ * Given:
+ *   argc, argv  the program's arguments; every word argv[1] ..
+ *               argv[argc - 1] of the form NAME=value (isParameterWord)
+ *               gives parameter NAME that value, a later word for the same
+ *               name winning. Other words are the application's own and
+ *               are ignored.
+ * Given and returned:
+ *   status      inherited status
+ * Notes:
+ *   1. Called once at start; a second call adds its words to those of the
+ *      first.
+ */
 void fyrenv_setParameterArguments(int argc, const char *const *argv, int *status);
 
-/* 1 if `word` (a C string) is a NAME=value word that
- * setParameterArguments takes, else 0. */
+/* isParameterWord: whether a word is one that setParameterArguments takes.
+ *
+ * Given:
+ *   word    a C string
+ * Returned (function value):
+ *   1 for a NAME=value word with a valid name, else 0. Cannot fail.
+ */
 int fyrenv_isParameterWord(const char *word);
 
-/* 1 if a request that has to prompt can ask the user (standard input is
- * a terminal), else 0: a caller that would cancel a parameter to ask again
- * can first see whether anyone will answer. */
+/* parameterCanPrompt: whether a request that has to prompt can ask the
+ * user.
+ *
+ * Returned (function value):
+ *   1 when standard input is a terminal, else 0: a caller that would
+ *   cancel a parameter to ask again can first see whether anyone will
+ *   answer. Cannot fail.
+ */
 int fyrenv_parameterCanPrompt(void);
 
-/* Gives the parameter `name` a prompt text and a default value (C strings;
- * null or "" for none); both replace earlier ones. Reports an invalid name
- * (PARAM__UNKNOWN). */
+/* declareParameter: gives a parameter a prompt text and a default.
+ *
+ * Given:
+ *   name          the parameter
+ *   prompt        the prompt text; null or "" for none
+ *   defaultValue  the default; null or "" for none
+ * Given and returned:
+ *   status        inherited status
+ * Notes:
+ *   1. Both replace earlier ones.
+ */
 void fyrenv_declareParameter(const char *name, const char *prompt, const char *defaultValue,
                              int *status);
 
-/* Sets the value of `name`, ahead of the command line: the next request
- * returns it, unless cancelParameter comes first. Reports an invalid name
- * (PARAM__UNKNOWN). */
+/* setParameter: sets the value of a parameter, ahead of the command line.
+ *
+ * Given:
+ *   name    the parameter
+ *   value   the value: the next request returns it, unless
+ *           cancelParameter comes first
+ * Given and returned:
+ *   status  inherited status
+ */
 void fyrenv_setParameter(const char *name, const char *value, int *status);
 
-/* Obtains the value of `name` (see above) into `value`, `valueLength`
- * characters blank padded without a terminator; the value becomes the
- * parameter's current value. Fails, reporting and leaving `value` as it
- * was, with PARAM__NULL or PARAM__ABORT for those answers, PARAM__NOVALUE
- * when a prompt is needed and no terminal answers it, PARAM__UNKNOWN for an invalid name and
- * PARAM__TOOLONG for a value longer than `valueLength` (the value is not
- * kept, so the next request obtains another). */
+/* getParameterString: obtains the value of a parameter.
+ *
+ * Given:
+ *   name         the parameter
+ *   valueLength  the size of `value`
+ * Returned:
+ *   value        the value, as obtained in the order above, blank padded
+ *                without a terminator; it becomes the parameter's current
+ *                value. Left as it was on failure.
+ * Given and returned:
+ *   status       inherited status
+ * Status:
+ *   0; PARAM__NULL, PARAM__ABORT, PARAM__NOVALUE, PARAM__UNKNOWN or
+ *   PARAM__TOOLONG.
+ * Reports:
+ *   "Null value given for parameter ^PARAM." (PARAM__NULL)
+ *   "The request for parameter ^PARAM was aborted." (PARAM__ABORT)
+ *   "No value for parameter ^PARAM: standard input is not a terminal, so
+ *     no one can answer its prompt (give ^PARAM=value on the command
+ *     line)." (PARAM__NOVALUE: a prompt was needed)
+ *   "No value for parameter ^PARAM: the terminal's input has ended."
+ *     (PARAM__NOVALUE)
+ *   "The value of parameter ^PARAM is too long: ^LENGTH characters where at
+ *     most ^MAX fit." (PARAM__TOOLONG: the value is not kept, so the next
+ *     request obtains another)
+ */
 void fyrenv_getParameterString(const char *name, char *value, int valueLength, int *status);
 
-/* Forgets the current value of `name` and makes the next request prompt
- * the user, passing over the application's value and the command line.
- * Reports an invalid name (PARAM__UNKNOWN). */
+/* cancelParameter: makes the next request of a parameter prompt the user.
+ *
+ * Given:
+ *   name    the parameter; its current value is forgotten, and the next
+ *           request passes over the application's value and the command
+ *           line
+ * Given and returned:
+ *   status  inherited status
+ */
 void fyrenv_cancelParameter(const char *name, int *status);
 
-/* The index (from 1) of the parameter `name` in *index. Reports
- * PARAM__UNKNOWN for an invalid name or one that nothing has named. */
+/* findParameter: the index of a parameter.
+ *
+ * Given:
+ *   name    the parameter
+ * Returned:
+ *   index   its index, from 1
+ * Given and returned:
+ *   status  inherited status
+ * Reports:
+ *   "There is no parameter ^PARAM." (PARAM__UNKNOWN: nothing has named it)
+ */
 void fyrenv_findParameter(const char *name, int *index, int *status);
 
-/* The name of the file that the parameter of index `index` refers to: its
- * current value, the one a request would return without prompting, as
- * given (no extension is added), into `fileName`, `fileNameLength`
- * characters blank padded without a terminator. Reports PARAM__UNKNOWN for
- * an index that findParameter did not give, PARAM__NOVALUE when the
- * parameter has no value (or holds the null or abort word) and
- * PARAM__TOOLONG when the name does not fit. */
+/* parameterFileName: the name of the file that a parameter refers to.
+ *
+ * Given:
+ *   index           an index that findParameter gave
+ *   fileNameLength  the size of `fileName`
+ * Returned:
+ *   fileName        the parameter's current value, the one a request would
+ *                   return without prompting, as given (no extension is
+ *                   added), blank padded without a terminator
+ * Given and returned:
+ *   status          inherited status
+ * Status:
+ *   0; PARAM__UNKNOWN, PARAM__NOVALUE or PARAM__TOOLONG.
+ * Reports:
+ *   "There is no parameter of index ^INDEX." (PARAM__UNKNOWN)
+ *   "Parameter ^PARAM does not refer to a file: it has no value."
+ *     (PARAM__NOVALUE: no value, or the null or abort word)
+ *   "The value of parameter ^PARAM is too long: ^LENGTH characters where at
+ *     most ^MAX fit." (PARAM__TOOLONG)
+ */
 void fyrenv_parameterFileName(int index, char *fileName, int fileNameLength, int *status);
 
-/* Forgets every parameter and the command line, as at the start of a
- * program. */
+/* clearParameters: forgets every parameter and the command line, as at
+ * the start of a program. Cannot fail.
+ */
 void fyrenv_clearParameters(void);
 
 #ifdef __cplusplus
