@@ -2,11 +2,16 @@
  * Memory service: blocks of memory for column data and integer arrays,
  * their addresses, and the removal of files.
  *
+ * Each function has a block of the layout of fyr.h: Given, Returned, Given
+ * and returned, Returned (function value), Status, Reports, Notes.
+ *
  * A block is an opaque handle; blockAddress gives the memory it stands for,
  * aligned for any type. Blocks of 0 bytes are valid and have an address.
  *
- * Threads: any thread may call; a block made by one thread may be used and
- * freed by another. No call throws: running out of memory is reported.
+ * Failures set *status to ERR__GENERAL with one report; no call throws.
+ *
+ * Threads: see Threads in fyr.h. A block made by one thread may be used
+ * and freed by another.
  */
 #ifndef FYR_SERVICES_MEMORY_H
 #define FYR_SERVICES_MEMORY_H
@@ -21,28 +26,58 @@ extern "C" {
 
 typedef struct MemoryBlock MemoryBlock;
 
-/* A new block of `size` bytes (contents undefined) in *block. A negative
- * size or a failed allocation is reported and sets *status to ERR__GENERAL;
- * *block is then null. Does nothing while *status is set. */
+/* allocateMemory, allocateIntegers: a new block.
+ *
+ * Given:
+ *   size    (allocateMemory) the bytes, contents undefined
+ *   count   (allocateIntegers) the number of 32-bit integers, all 0
+ * Returned:
+ *   block   the new block; null on failure, and also when *status is set
+ *           on entry
+ * Given and returned:
+ *   status  inherited status
+ * Reports (^SIZE in bytes; -1 for a negative count of integers):
+ *   "Cannot allocate a memory block of ^SIZE bytes." (a negative size)
+ *   "Failed to allocate a memory block of ^SIZE bytes."
+ */
 void fyrenv_allocateMemory(long size, MemoryBlock **block, int *status);
-
-/* A new block of `count` 32-bit integers, all 0. */
 void fyrenv_allocateIntegers(long count, MemoryBlock **block, int *status);
 
-/* Frees *block (null is accepted) and sets it to null; runs whatever
- * *status holds and never changes it. */
+/* freeMemory: frees a block.
+ *
+ * Given and returned:
+ *   block   the block (null is accepted); null on return
+ *   status  runs whatever it holds and never changes it
+ */
 void fyrenv_freeMemory(MemoryBlock **block, int *status);
 
-/* The block's memory; null for a null block. */
+/* blockAddress: the memory of a block.
+ *
+ * Given:
+ *   block   the block
+ * Returned (function value):
+ *   its memory; null for a null block. Cannot fail.
+ */
 void *fyrenv_blockAddress(const MemoryBlock *block);
 
-/* Number of blocks allocated and not yet freed. */
+/* blocksInUse: the number of blocks allocated and not yet freed.
+ *
+ * Returned (function value):
+ *   the number. Cannot fail.
+ */
 long fyrenv_blocksInUse(void);
 
-/* Removes the file whose name is `name` without trailing blanks (a
- * blank-padded buffer of `length` characters). A failure is reported with
- * the system's reason and sets *status to ERR__GENERAL. Does nothing while
- * *status is set. */
+/* removeFile: removes a file.
+ *
+ * Given:
+ *   name    the file's name, a blank-padded buffer; trailing blanks do not
+ *           count
+ *   length  the size of `name`
+ * Given and returned:
+ *   status  inherited status
+ * Reports:
+ *   "Cannot remove the file ^FILE: ^REASON." (^REASON the system's)
+ */
 void fyrenv_removeFile(const char *name, int length, int *status);
 
 #ifdef __cplusplus
