@@ -1,5 +1,8 @@
 /*
  * The platform's file-existence inquiry.
+ *
+ * Each function has a block of the layout of fyr.h: Given, Returned, Given
+ * and returned, Returned (function value), Status, Reports, Notes.
  */
 #ifndef FYR_SERVICES_FILES_H
 #define FYR_SERVICES_FILES_H
@@ -10,7 +13,13 @@
 extern "C" {
 #endif
 
-/* 1 if a file of exactly this name (a C string) exists, else 0. */
+/* fileExists: whether a file exists.
+ *
+ * Given:
+ *   name    the name, a C string, taken exactly
+ * Returned (function value):
+ *   1 if a file of that name exists, else 0. Cannot fail.
+ */
 int fyrenv_fileExists(const char *name);
 
 #ifdef __cplusplus
