@@ -93,12 +93,17 @@
  * *status is 0:
  *   "Failed to export a fitsfile pointer" -- CFITSIO's unit table has no
  *     room for the file; the routine does not run.
- * and to those that return one (fyrOpen, fyrNew, fyrAssoc, fyrCreat):
+ * and, by the routine, for a null fitsfile where a file is needed (^ROUTINE
+ * the routine of the Fortran binding: FYR_HD2FC for fyrHd2fc ...):
+ *   "^ROUTINE: No FITS file is open under unit -999."
+ * and to the functions that return a file (fyrOpen, fyrNew, fyrAssoc,
+ * fyrCreat):
  *   "Failed to import a fitsfile pointer" -- the routine opened a file
  *     whose handle cannot be had; *fptr is null.
- * and to every function, for what no routine expects: "fyrX: ran out of
- * memory." (fyrX the function's name), "fyrX: failed unexpectedly: WHAT."
- * or "fyrX: failed unexpectedly.", with FYR__ERROR.
+ * and to every function, for what no routine expects: "^ROUTINE: ran out
+ * of memory.", "^ROUTINE: failed unexpectedly: WHAT." or "^ROUTINE: failed
+ * unexpectedly.", where ^ROUTINE is the routine (FYR_OPEN) or, outside it,
+ * the C function (fyrOpen); FYR__ERROR.
  *
  * Writing: every function that writes (fyrFc2hd, fyrWhisr, fyrPcadc,
  * fyrScadc, fyrFt2bt, and fyr_wprov of the Fortran binding) leaves the file
@@ -389,7 +394,6 @@ void fyrCreat(const char *param, int blockf, int ovrwrt, fitsfile **fptr, int *s
  *     that CFITSIO could not read or the FitsChan refused (a card holding
  *     a NUL or another character that is not printable); the call still
  *     succeeds
- *   "FYR_HD2FC: No FITS file is open under unit ^UNIT." for a null fptr
  *   the object library's report, as it stands, for a FitsChan that cannot
  *     be emptied
  * Notes:
@@ -421,7 +425,6 @@ void fyrHd2fc(fitsfile *fptr, KelFitsChan *fc, int *status);
  *     to it."
  *   "FYR_FC2HD: There is no room on the disk for the ^BYTES bytes that ^F
  *     must grow by; it is left as it was."
- *   "FYR_FC2HD: No FITS file is open under unit ^UNIT." for a null fptr
  *   the object library's report when it fails; the walk ends there
  * Notes:
  *   1. The cards go in the FitsChan's order before the header's END card;
