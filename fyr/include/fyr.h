@@ -196,7 +196,7 @@ const char *fyrVersion(void);
  *     most 255 are allowed." (the name as completed)
  *   "FYR_OPEN: Another process is writing the FITS file ^F, so it is not
  *     opened for writing." (UPDATE; see Two writers)
- *   "FTOPEN: Error opening FITS file ^F.   Error was: " followed by one
+ *   "FTOPEN: Error opening FITS file ^F.   Error was:" followed by one
  *     report per message that CFITSIO left, oldest first (or CFITSIO's
  *     text for its status) -- the FITSIO error chain, as for every CFITSIO
  *     failure below.
@@ -238,7 +238,7 @@ void fyrOpen(const char *path, const char *mode, fitsfile **fptr, int *blockf, i
  *   "Error creating the FITS file ^F  because it already exists." (the
  *     file exists and is not replaced; CFITSIO's own messages about it are
  *     cleared)
- *   "FTINIT: Error creating the output FITS file ^F.   Error was: " and the
+ *   "FTINIT: Error creating the output FITS file ^F.   Error was:" and the
  *     FITSIO error chain, for any other failed create; followed by
  *     "FYR_NEW: CFITSIO reads ^F as ^WHAT; nothing was created or
  *     removed." for a name whose template or compression CFITSIO cannot
@@ -282,7 +282,7 @@ void fyrNew(const char *path, int blockf, int ovrwrt, fitsfile **fptr, int *stat
  *   pending stay, any close failure reported behind them. Otherwise 0, or
  *   FYR__ERROR after a failed close.
  * Reports:
- *   "FTCLOS: Error closing FITS file ^P.   Error was: " (or "Error closing
+ *   "FTCLOS: Error closing FITS file ^P.   Error was:" (or "Error closing
  *     FITS file." when CFITSIO gives no name) and the FITSIO error chain
  *   "The file it replaces is kept as ^OLD." after a failed close of a file
  *     made by fyrNew over an old one
@@ -386,7 +386,7 @@ void fyrCreat(const char *param, int blockf, int ovrwrt, fitsfile **fptr, int *s
  *   0, or FYR__ERROR; the object library's status when the FitsChan
  *   cannot be emptied.
  * Reports:
- *   "FTGHSP: Error obtaining the number of header cards.   Error was: "
+ *   "FTGHSP: Error obtaining the number of header cards.   Error was:"
  *     and the FITSIO error chain (name FYR_HD2FC_NHEAD); the FitsChan is
  *     then left as it was
  *   "WARNING: ^NBAD FITS header cards could not be read and were not used."
@@ -398,8 +398,8 @@ void fyrCreat(const char *param, int blockf, int ovrwrt, fitsfile **fptr, int *s
  *     be emptied
  * Notes:
  *   1. Reports the caller has pending are never discarded or shown: a
- *      refused card's report is annulled, and the warning shown, inside a
- *      mark of their own.
+ *      refused card makes no report of its own, and the warning is made
+ *      and shown inside a mark.
  *   2. When the object library's status (*kelGetStatusPtr()) is set on
  *      entry, nothing is done and *status is not written.
  */
@@ -409,10 +409,11 @@ void fyrHd2fc(fitsfile *fptr, KelFitsChan *fc, int *status);
  * header.
  *
  * Given:
- *   fc      the FitsChan, read from its first card to its last
  *   clear   non-zero: delete every card of the header first
  *   fptr    a file open for writing; its current HDU is written
  * Given and returned:
+ *   fc      the FitsChan, read from its first card to its last; its current
+ *           card is left at its end
  *   status  inherited status
  * Status:
  *   0, or FYR__ERROR; the object library's status when it fails.
@@ -485,7 +486,7 @@ void fyrClean(KelFitsChan *fc, int *status);
  *   0; FYR__ERROR, or CFITSIO's status when a move between HDUs failed
  *   (its messages then stay on CFITSIO's stack).
  * Reports:
- *   "FTGHSP: Error obtaining the number of header Cards.   Error was: "
+ *   "FTGHSP: Error obtaining the number of header Cards.   Error was:"
  *     and the FITSIO error chain (name FYR_SHOWHEADER_NHEAD), when an
  *     HDU's card count cannot be had; no further HDU is shown
  *   then, after any failure, "Failed to display HDU headers." (through
@@ -519,7 +520,7 @@ void fyrShowHeader(fitsfile *fptr, int all, int *status);
  * Status:
  *   0, FYR__ERROR, or the history service's status.
  * Reports:
- *   "FTPHIS: Error writing to HISTORY header card.   Error was: " and the
+ *   "FTPHIS: Error writing to HISTORY header card.   Error was:" and the
  *     FITSIO error chain (name FYR_WHISR_ERR), once, after the first
  *     failed CFITSIO write (the later writes are skipped)
  *   "FYR_WHISR: The FITS file ^F is open read-only, so nothing is written
@@ -564,7 +565,7 @@ void fyrWhisr(int dataset, fitsfile *fptr, int *status);
  *     126 shown as \xNN; before any card of that dataset)
  *   "No "ID" entry found in KeyMap returned by VOX_FMPRV (programming
  *     error)."
- *   "FTPKYS: Error writing provenance header card.   Error was: " and the
+ *   "FTPKYS: Error writing provenance header card.   Error was:" and the
  *     FITSIO error chain (name FYR_WPROV_ERR)
  *   "FYR_WPROV: The FITS file ^F is open read-only, so nothing is written
  *     to it." and "FYR_WPROV: There is no room on the disk for the ^BYTES
@@ -615,7 +616,7 @@ void fyrWprov(VoxProvenance *prov, fitsfile *fptr, int *status);
  *   -- each of them, and any failure of the provenance or object library,
  *     followed by "Error writing CADC provenance header cards."; a CFITSIO
  *     failure instead by "FTPKYJ: Error writing CADC provenance header
- *     cards.   Error was: " and the FITSIO error chain (name
+ *     cards.   Error was:" and the FITSIO error chain (name
  *     FYR_PCADC_ERR).
  *   The note "Root ancestor ^I has no OBSIDSS." (name FYR_PCADC_NOOBSIDSS,
  *     a message at the normal level, no error) for a root ancestor without
@@ -661,8 +662,8 @@ void fyrPcadc(VoxProvenance *prov, fitsfile *fptr, int *status);
  *     so nothing written would reach the disk." (after the open; nothing
  *     is written)
  *   those of fyrPcadc
- *   "FTOPEN: Error opening input FITS file ^F.   Error was: " or "FTCLOS:
- *     Error closing the FITS file ^F.   Error was: " (at most 80
+ *   "FTOPEN: Error opening input FITS file ^F.   Error was:" or "FTCLOS:
+ *     Error closing the FITS file ^F.   Error was:" (at most 80
  *     characters of it) and the FITSIO error chain (name FYR_SCADC_ERR),
  *     after any of fyrPcadc's
  * Notes:
@@ -697,29 +698,38 @@ void fyrScadc(VoxProvenance *prov, const char *param, int *status);
  *   or the object library's or memory service's status.
  * Reports:
  *   "Failed to read a FITS binary table.   Error was:" and the FITSIO
- *     error chain (name FYR_BT2FT_ERR) for a CFITSIO failure, a
- *     search stopped short by an HDU that CFITSIO cannot read included
+ *     error chain (name FYR_BT2FT_ERR) for a CFITSIO failure, a search
+ *     stopped short by an HDU that CFITSIO cannot read included
  *   "Keyword NAXIS2 not found in binary table header.", "Keyword ^K not
  *     found in binary table header.", "Cannot determine the length of
- *     fixed-length strings in column ^C.", "FYR_BT2FT: Unsupported data
- *     type ^T (programming error).", a column too large for one memory
- *     block, or a failure of the object library or the memory service;
- *     each followed by "Failed to read a binary table from FITS extension
- *     ^X."
+ *     fixed-length strings in column ^C.", "Column ^C (^NAME) has TFORM^C =
+ *     '^TFORM': a FitsTable does not hold that type." (K, L, X, C, M,
+ *     variable-length arrays), a column too large for one memory block, or
+ *     a failure of the object library or the memory service; each followed
+ *     by "Failed to read a binary table from FITS extension ^X."
  * Notes:
  *   1. The table's header is the extension's less its TSCALn and TZEROn
- *      cards; its columns hold the scaled values. A scaled integer column
- *      whose values its own type cannot hold exactly is held in the
- *      narrowest type that can (TZERO 32768 on 'I' gives 'J', 2147483648 on
- *      'J' gives 'D', -128 on 'B' gives 'I', a TSCALn or TZEROn that is no
- *      whole number 'D'), and the table's TFORMn says so.
- *   2. Undefined float and double elements (NaN and infinities) become the
- *      most negative finite value of their type. A string element equal to
- *      the column's TNULLn becomes blank; each string is blank padded from
- *      its first NUL on.
- *   3. A table returned with a non-zero status holds the columns read
- *      before the failure; the caller annuls it as any other.
- *   4. When the object library's status is set on entry, nothing is done
+ *      cards; its columns hold the scaled values. A scaled column whose
+ *      values its own type cannot hold exactly is held in the narrowest
+ *      type that can (TZERO 32768 on 'I' gives 'J', 2147483648 on 'J' gives
+ *      'D', -128 on 'B' gives 'I'; a TSCALn or TZEROn that is no whole
+ *      number, and any scaling of an 'E' column, give 'D'), and the table's
+ *      TFORMn says so.
+ *   2. TNULLn of a scaled integer column follows the scaling: held as
+ *      integers, it becomes TNULLn x TSCALn + TZEROn; held as doubles, its
+ *      undefined elements are the double null value and the card goes. A
+ *      string column's undefined elements keep their text and its TNULLn
+ *      stays.
+ *   3. Floats and doubles are kept bit for bit (-0.0 and subnormal values
+ *      too); undefined ones (NaN and infinities) become the most negative
+ *      finite value of their type. Strings are blank padded from each
+ *      string's first NUL on.
+ *   4. The rows are read as CFITSIO has the table open, whatever it made of
+ *      the name: a disk file, a compressed file, a row or column filter.
+ *   5. A table returned with a non-zero status holds the columns before
+ *      the one that failed; the caller annuls it as any other. No column
+ *      holds data that were never filled.
+ *   6. When the object library's status is set on entry, nothing is done
  *      and neither *status nor *table is written.
  */
 void fyrBt2ft(fitsfile *fptr, const char *extnam, int extver, int extlevel, KelFitsTable **table,
