@@ -89,7 +89,7 @@ void fyrenv_releaseFileUnit(int unit, fitsfile *file);
  *   1. The file itself is opened before, and closed after, by the caller
  *      with CFITSIO's C calls.
  */
-int placeFileUnit(int unit, fitsfile *file);
+int fyrenv_placeFileUnit(int unit, fitsfile *file);
 
 #ifdef __cplusplus
 }
