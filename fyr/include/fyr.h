@@ -456,9 +456,12 @@ void fyrFc2hd(KelFitsChan *fc, int clear, fitsfile *fptr, int *status);
  * Notes:
  *   1. What goes: every world coordinate description with its
  *      distortions, as kelRead (fyrenv/kel.h) reads them until none is
- *      left -- the keywords of each kind are listed there; then the
- *      structural keywords SIMPLE, BITPIX, EXTEND, NAXIS and NAXISn, the
- *      checksums CHECKSUM and DATASUM, and the random-groups GROUPS,
+ *      left: the primary and alternates A to Z of FITS WCS and its older
+ *      forms, TPV, SIP, the distortion conventions (CPDIS, DP, D2IM ...),
+ *      the Digitized Sky Survey plate solution and the IRAF TNX and ZPX
+ *      polynomials, keyword by keyword as kelRead's notes list them; then
+ *      the structural keywords SIMPLE, BITPIX, EXTEND, NAXIS and NAXISn,
+ *      the checksums CHECKSUM and DATASUM, and the random-groups GROUPS,
  *      PCOUNT, GCOUNT, PTYPEn, PSCALn and PZEROn (n from 1). Checksums and
  *      structure describe the HDU the cards came from; written into
  *      another header they would make it lie.
