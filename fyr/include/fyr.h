@@ -16,7 +16,9 @@
  * Status: every function returns nothing and takes an inherited status
  * last: when *status is not 0 on entry the function does nothing and
  * returns it unchanged (fyrClose excepted: it closes the file whatever the
- * status and keeps the caller's status). Every failure leaves at least one
+ * status and keeps the caller's status), except that a file or table it
+ * returns is set to null (*fptr, *table) and fyrOpen's and fyrAssoc's
+ * *blockf to 0. Every failure leaves at least one
  * report with the error service (fyrenv/errors.h) and a non-zero *status:
  * FYR__ERROR unless the block says otherwise.
  *
@@ -24,8 +26,9 @@
  * are C strings; a null or empty string counts as one blank. Objects of the
  * Kel object library are passed as pointers (kelI2P of an identifier).
  * Functions that take objects check the object library's own status
- * (*kelGetStatusPtr()) before they call their routine: when it is set they
- * return without calling it and without writing *status further.
+ * (*kelGetStatusPtr()) before they call their routine (fyrScadc excepted,
+ * see its note): when it is set they return without calling it and without
+ * writing *status further.
  *
  * The services' functions named here by their short names (kelI2P,
  * flushErrors) are declared as fyrenv_kelI2P, fyrenv_flushErrors ...;
@@ -105,9 +108,10 @@
  * unexpectedly.", where ^ROUTINE is the routine (FYR_OPEN) or, outside it,
  * the C function (fyrOpen); FYR__ERROR.
  *
- * Writing: every function that writes (fyrFc2hd, fyrWhisr, fyrPcadc,
- * fyrScadc, fyrFt2bt, and fyr_wprov of the Fortran binding) leaves the file
- * as it was, with FYR__ERROR and one report, when it cannot write:
+ * Writing: every function that writes (fyrFc2hd, fyrWhisr, fyrWprov,
+ * fyrPcadc, fyrScadc, fyrFt2bt) leaves the file as it was, with FYR__ERROR
+ * and the report below (followed by the function's own closing report,
+ * where its block names one), when it cannot write:
  *   a file open read-only ("... The FITS file F is open read-only, so
  *     nothing is written to it.");
  *   a header that must grow, or a table to append, on a disk without the
