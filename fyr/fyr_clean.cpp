@@ -12,8 +12,8 @@
 // NAXIS followed by a non-digit among them, the observation metadata, and
 // any card of a description whose value the object library cannot read).
 //
-// Reports: none of its own; a failure of the object library ends both
-// passes with its status and report.
+// Reports: none of its own; a failure of the object library ends the
+// work with its status and report.
 //
 // Notes:
 // 1. Every read starts again from the first card, so the cards of every
@@ -21,9 +21,12 @@
 //    its distortions (SIP, TPV, the distortion conventions' cards). The
 //    objects read are not used; the end of the object context releases
 //    them all.
-// 2. Each template is one pass: a search goes on from the card after the
-//    one just deleted.
-// 3. The current card is left wherever the last search left it.
+// 2. The structural keywords go in one pass over the cards, every card
+//    that matches any of the templates (kelPurgeFits): the same cards as a
+//    search and delete for each template in turn, at one walk of the
+//    channel rather than one a template.
+// 3. The channel is left at its end, where the last search of a template
+//    leaves it.
 // 4. The checksums and the structure describe the HDU the cards came from:
 //    written into another header they would make it lie (a checksum that
 //    fails, a random-groups layout its data does not have).
@@ -50,12 +53,9 @@ void removeObjectCards(int fc, int *status) {
 }
 
 void removeStructuralCards(int fc, int *status) {
-    fyr::Card card;
-    for (const char *templt : STRUCTURAL_TEMPLATES) {
-        kelClear(fc, "Card", status);
-        while (kelFindFits(fc, templt, card.data(), 0, status))
-            kelDelFits(fc, status);
-    }
+    kelClear(fc, "Card", status);
+    kelPurgeFits(fc, STRUCTURAL_TEMPLATES.data(), static_cast<int>(STRUCTURAL_TEMPLATES.size()),
+                 status);
 }
 
 } // namespace

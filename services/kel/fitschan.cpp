@@ -202,6 +202,23 @@ void FitsChan::remove(const std::vector<std::size_t> &doomed) {
     current_ = front;
 }
 
+// With the current card at the end, remove() only closes the kept cards up
+// towards the front: the cards before the first one deleted stay where
+// they are.
+std::size_t FitsChan::purge(const std::vector<KeywordTemplate> &patterns) {
+    std::vector<std::size_t> doomed;
+    for (std::size_t index = current_, n = count(); index < n; ++index) {
+        const Card &candidate = card(index);
+        if (std::ranges::any_of(patterns, [&](const KeywordTemplate &pattern) {
+                return pattern.matches(candidate);
+            }))
+            doomed.push_back(index);
+    }
+    current_ = count();
+    if (!doomed.empty()) remove(doomed);
+    return doomed.size();
+}
+
 } // namespace kel
 
 namespace {
@@ -516,6 +533,18 @@ void kelDelFits(int fc, int *status) {
     if (*status != 0) return;
     kel::guarded("kelDelFits", status, [&] {
         if (FitsChan *chan = kel::findAs<FitsChan>(fc, "kelDelFits", status)) chan->deleteCurrent();
+    });
+}
+
+int kelPurgeFits(int fc, const char *const names[], int count, int *status) {
+    if (*status != 0) return 0;
+    return kel::guarded("kelPurgeFits", status, [&] {
+        FitsChan *chan = kel::findAs<FitsChan>(fc, "kelPurgeFits", status);
+        if (chan == nullptr) return 0;
+        std::vector<kel::KeywordTemplate> patterns(static_cast<std::size_t>(std::max(count, 0)));
+        for (std::size_t i = 0; i < patterns.size(); ++i)
+            if (!parseTemplate(names[i], &patterns[i], "kelPurgeFits", status)) return 0;
+        return static_cast<int>(chan->purge(patterns));
     });
 }
 

@@ -106,6 +106,10 @@ class FitsChan : public Object {
     // order. The current card stays where it was, or moves to the next
     // card that is left.
     void remove(const std::vector<std::size_t> &doomed);
+    // Deletes every card from the current one on that matches any of
+    // `patterns`, in one pass, and leaves the channel at its end; the
+    // number deleted. May throw std::bad_alloc before anything has changed.
+    std::size_t purge(const std::vector<KeywordTemplate> &patterns);
 
   private:
     std::size_t count() const { return capacity_ - (gapEnd_ - gapBegin_); }

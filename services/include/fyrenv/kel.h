@@ -338,6 +338,23 @@ int fyrenv_kelFindFits(int fc, const char *name, char card[81], int inc, int *st
  */
 void fyrenv_kelDelFits(int fc, int *status);
 
+/* kelPurgeFits: deletes every card that matches any of several templates,
+ * in one pass.
+ *
+ * Given:
+ *   names   `count` keyword templates, as for kelFindFits
+ *   count   the number of templates
+ * Given and returned:
+ *   fc      the FitsChan; the pass starts at its current card and leaves
+ *           the channel at its end
+ *   status  inherited status
+ * Returned (function value):
+ *   the number of cards deleted
+ * Reports:
+ *   a template that is none, as for kelFindFits; then no card is deleted
+ */
+int fyrenv_kelPurgeFits(int fc, const char *const names[], int count, int *status);
+
 /* kelGetFitsI, kelGetFitsS: the value of the first card that matches a
  * template.
  *

@@ -116,6 +116,7 @@
 #define kelClear fyrenv_kelClear
 #define kelFindFits fyrenv_kelFindFits
 #define kelDelFits fyrenv_kelDelFits
+#define kelPurgeFits fyrenv_kelPurgeFits
 #define kelGetFitsI fyrenv_kelGetFitsI
 #define kelGetFitsS fyrenv_kelGetFitsS
 #define kelRead fyrenv_kelRead
