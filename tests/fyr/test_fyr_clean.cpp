@@ -1,9 +1,14 @@
 // fyr_clean: the cards of world coordinate descriptions and the structural
 // keywords removed from a FitsChan, every other card kept in order; the
 // inherited status and the object library's failures; real headers,
-// checked afterwards with astropy.
+// checked afterwards with astropy; the same outcome as the clean by one
+// search a template (clean_reference.h) on every channel.
+#include "clean_reference.h"
 #include "header_test.h"
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <set>
 #include <sstream>
@@ -493,6 +498,164 @@ TEST_F(CleanTest, AHeaderCopiedIntoANewFileMakesItLieInNothing) {
         EXPECT_NE(said.find(source.write == writeImage ? "M31" : "3C273"), std::string::npos)
             << said;
     }
+}
+
+// Channels for the comparison with the clean by searches: each structural
+// keyword and its near misses, in every spelling the templates meet, among
+// and around the cards of descriptions.
+std::vector<std::pair<const char *, Cards>> differentialChannels() {
+    Cards removed = {
+        card("SIMPLE  =                    T"), card("BITPIX  =                    8"),
+        card("EXTEND  =                    T"), card("NAXIS   =                    3"),
+        card("NAXIS1  =                   10"), card("NAXIS999=                    1"),
+        card("NAXIS01 =                    1"), card("CHECKSUM= 'hcHjjc9ghcEghc9g'"),
+        card("DATASUM = '1017546190'"),         card("GROUPS  =                    T"),
+        card("PCOUNT  =                    2"), card("GCOUNT  =                    1"),
+        card("PTYPE1  = 'UU      '"),           card("PTYPE12 = 'VV      '"),
+        card("PSCAL2  =                  1.0"), card("PZERO3  =                  0.0")};
+    Cards nearMisses = {card("NAXISA  =                    1"),
+                        card("NAXIS1A =                    1"),
+                        card("NAXIS-1 =                    1"),
+                        card("NAXIS 1 =                    1"),
+                        card(" NAXIS  =                    1"),
+                        card("PTYPE   = 'no digits'"),
+                        card("PTYPEX  = 'a letter'"),
+                        card("PSCAL   =                  1.0"),
+                        card("PZERO1X =                  0.0"),
+                        card("SIMPLEX =                    T"),
+                        card("BITPIX1 =                    8"),
+                        card("EXTENDED=                    T"),
+                        card("CHECKSU = 'cut short'"),
+                        card("DATASUM1= '1'"),
+                        card("GROUPS1 =                    T"),
+                        card("XTENSION= 'IMAGE   '"),
+                        card("TFIELDS =                    0"),
+                        card("COMMENT NAXIS = 2 in a comment"),
+                        card("HISTORY SIMPLE = T"),
+                        card("END")};
+    Cards spellings = {card("naxis   =                    2"),
+                       card("Naxis2  =                    4"),
+                       card("simple  =                    T"),
+                       card("ChecKsum= 'lower case'"),
+                       card("ptype2  = 'lower'"),
+                       card("SIMPLE    T without an equals sign"),
+                       card("NAXIS1"),
+                       card("HIERARCH NAXIS = 3"),
+                       card("HIERARCH  PTYPE1  = 'hierarchical'"),
+                       card("hierarch checksum = 'lower case'"),
+                       card("HIERARCH ESO NAXIS1 = 1"),
+                       card("HIERARCH = 5"),
+                       card("HIERARCH SIMPLE without an equals sign"),
+                       card(""),
+                       card("        = 'a blank keyword'"),
+                       card("NAXIS   =                    3"),
+                       card("NAXIS   =                    3 / a duplicate"),
+                       card("CHECKSUM= 'a second'"),
+                       card("DATASUM = 'ends a long string &'"),
+                       card("CONTINUE  'carried on after a removed card'"),
+                       card("PTYPE3  = 'a long &'"),
+                       card("CONTINUE  'string'"),
+                       card("OBJECT  = 'M31     '")};
+    Cards wcs = {card("NAXIS1  =                 2048"),
+                 card("CTYPE1  = 'RA---TAN'"),
+                 card("CTYPE2  = 'DEC--TAN'"),
+                 card("NAXIS2  =                 2048"),
+                 card("CRPIX1  =               1024.5"),
+                 card("CRPIX2  =               1024.5"),
+                 card("PCOUNT  =                    0"),
+                 card("CRVAL1  =            10.684708"),
+                 card("CRVAL2  =            41.268750"),
+                 card("CDELT1  =          -0.00027778"),
+                 card("CDELT2  =           0.00027778"),
+                 card("GCOUNT  =                    1"),
+                 card("CTYPE1A = 'LINEAR  '"),
+                 card("CRVAL1A =                  0.0"),
+                 card("CHECKSUM= 'between'"),
+                 card("CDELT1A =                0.015"),
+                 card("DATASUM = '0'")};
+    Cards all;
+    for (const Cards *part : {&removed, &nearMisses, &spellings, &wcs})
+        all.insert(all.end(), part->begin(), part->end());
+    Cards many;
+    for (int i = 0; i < 2500; ++i)
+        many.push_back(all[static_cast<std::size_t>(i * 7) % all.size()]);
+    return {{"every removed keyword", removed},
+            {"near misses", nearMisses},
+            {"case, HIERARCH, blank, duplicate and CONTINUE cards", spellings},
+            {"structure among two descriptions", wcs},
+            {"all of them", all},
+            {"2,500 cards of them", many},
+            {"only removed cards", {card("NAXIS   =                    0")}},
+            {"empty", {}}};
+}
+
+// Each channel, from its first card, from its middle and from its end.
+template <class Clean> void forEveryChannel(Clean &&compare) {
+    for (const auto &[what, cards] : differentialChannels()) {
+        for (int start :
+             {1, static_cast<int>(cards.size()) / 2 + 1, static_cast<int>(cards.size()) + 1}) {
+            SCOPED_TRACE(std::string(what) + ", from card " + std::to_string(start));
+            compare(cards, start);
+        }
+    }
+}
+
+void expectSameOutcome(const cleanref::Outcome &reference, const cleanref::Outcome &routine) {
+    EXPECT_EQ(routine.cards, reference.cards);
+    EXPECT_EQ(routine.current, reference.current);
+    EXPECT_EQ(routine.status, reference.status);
+    EXPECT_EQ(routine.pending, reference.pending);
+    EXPECT_EQ(routine.objectsLeft, reference.objectsLeft);
+}
+
+TEST_F(CleanTest, LeavesWhatTheCleanBySearchesLeaves) {
+    forEveryChannel([](const Cards &cards, int start) {
+        expectSameOutcome(cleanref::observe(cards, start, cleanref::referenceClean),
+                          cleanref::observe(cards, start, cleanref::routineClean));
+    });
+}
+
+TEST_F(CleanTest, LeavesWhatTheCleanBySearchesLeavesOnTheFuzzCorpus) {
+    int files = 0;
+    for (const auto &entry : std::filesystem::directory_iterator(FYR_CLEAN_CORPUS)) {
+        SCOPED_TRACE(entry.path().string());
+        std::ifstream in(entry.path(), std::ios::binary);
+        std::string bytes(std::istreambuf_iterator<char>(in), {});
+        Cards cards;
+        for (std::size_t at = 0; at + 80 <= bytes.size(); at += 80)
+            cards.push_back(bytes.substr(at, 80));
+        expectSameOutcome(cleanref::observe(cards, 1, cleanref::referenceClean),
+                          cleanref::observe(cards, 1, cleanref::routineClean));
+        ++files;
+    }
+    EXPECT_GT(files, 0);
+}
+
+// The comparison sees a clean that leaves out any one template, or that
+// leaves another card current: each such difference shows in some channel.
+TEST_F(CleanTest, TheComparisonCatchesAPlantedDifference) {
+    auto differs = [](auto &&planted) {
+        bool found = false;
+        forEveryChannel([&](const Cards &cards, int start) {
+            found = found || !(cleanref::observe(cards, start, planted) ==
+                               cleanref::observe(cards, start, cleanref::routineClean));
+        });
+        return found;
+    };
+    const std::vector<const char *> all(std::begin(cleanref::STRUCTURAL_TEMPLATES),
+                                        std::end(cleanref::STRUCTURAL_TEMPLATES));
+    for (std::size_t left = 0; left < all.size(); ++left) {
+        std::vector<const char *> fewer = all;
+        fewer.erase(fewer.begin() + static_cast<long>(left));
+        EXPECT_TRUE(differs([&](int fc, int *status) {
+            cleanref::cleanBySearches(fc, status, fewer);
+        })) << "without "
+            << all[left];
+    }
+    EXPECT_TRUE(differs([](int fc, int *status) {
+        cleanref::referenceClean(fc, status);
+        kelClear(fc, "Card", status);
+    })) << "the first card current";
 }
 
 TEST_F(CleanTest, IdentifierOfNoFitsChanIsTheObjectLibrarysFailure) {
