@@ -6,18 +6,22 @@
 // replaces the header of one file that stays open for the whole run (in the
 // temporary folder, named after the process), so that CFITSIO's writing of
 // whatever survives the clean is exercised too. Nothing may crash, leak or
-// leave the header unreadable to fyrHd2fc.
+// leave the header unreadable to fyrHd2fc. The clean must also leave what
+// the clean by one search a template leaves (tests/fyr/clean_reference.h),
+// from the first card and from the middle; a difference stops the process.
 #include <fyr.h>
 #include <fyrenv/errors.h>
 #include <fyrenv/kel.h>
+
+#include "clean_reference.h"
 
 #include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -50,15 +54,25 @@ fitsfile *sharedFile() {
 
 } // namespace
 
+// Whether fyrClean leaves what the reference leaves, with card `start`
+// current at first.
+bool cleansAsTheReference(const std::vector<std::string> &cards, int start) {
+    return cleanref::observe(cards, start, cleanref::referenceClean) ==
+           cleanref::observe(cards, start, cleanref::routineClean);
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
     fitsfile *file = sharedFile();
+    std::vector<std::string> cards;
+    for (std::size_t at = 0; at + CARD <= size; at += CARD)
+        cards.emplace_back(reinterpret_cast<const char *>(data + at), CARD);
+    if (!cleansAsTheReference(cards, 1) ||
+        !cleansAsTheReference(cards, static_cast<int>(cards.size()) / 2 + 1))
+        std::abort();
     int status = 0;
     int fc = kelFitsChan(nullptr, nullptr, " ", &status);
-    for (std::size_t at = 0; at + CARD <= size; at += CARD) {
-        char card[CARD + 1];
-        std::memcpy(card, data + at, CARD);
-        card[CARD] = '\0';
-        kelPutFits(fc, card, 0, &status);
+    for (const std::string &card : cards) {
+        kelPutFits(fc, card.c_str(), 0, &status);
         if (status != 0) annulErrors(&status);
     }
     fyrClean(static_cast<KelFitsChan *>(kelI2P(fc, &status)), &status);

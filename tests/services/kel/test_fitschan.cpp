@@ -1,5 +1,6 @@
-// FitsChan: card order and the current card through put, find and delete;
-// keyword templates; refused cards; reading integer and string values.
+// FitsChan: card order and the current card through put, find, delete and
+// purge; keyword templates; refused cards; reading integer and string
+// values.
 #include "kel_test.h"
 
 #include <fitsio.h>
@@ -90,6 +91,34 @@ TEST_F(KelFitsChanTest, DeleteMakesTheNextCardCurrent) {
     kelDelFits(fc, &status);
     EXPECT_EQ(cardsOf(fc), (Cards{card("A")})) << "deleting at end of channel does nothing";
     EXPECT_EQ(status, 0);
+}
+
+TEST_F(KelFitsChanTest, PurgeDeletesEveryMatchFromTheCurrentCardAndEndsTheChannel) {
+    int fc = channelOf({"NAXIS   = 2", "NAXIS1  = 10", "OBJECT  = 'M31'", "naxis2  = 20",
+                        "HIERARCH NAXIS = 1", "NAXISX  = 1", "DATASUM = '0'", "NAXIS   = 2"});
+    const char *names[] = {"NAXIS%d", "DATASUM", "NAXIS"};
+    kelSetCard(fc, 2, &status);
+    EXPECT_EQ(kelPurgeFits(fc, names, 3, &status), 5);
+    EXPECT_EQ(cardsOf(fc),
+              (Cards{card("NAXIS   = 2"), card("OBJECT  = 'M31'"), card("NAXISX  = 1")}))
+        << "the card before the current one stays";
+    EXPECT_EQ(kelGetCard(fc, &status), 4) << "the channel is at its end";
+
+    EXPECT_EQ(kelPurgeFits(fc, names, 3, &status), 0) << "nothing from the end on";
+    kelClear(fc, "Card", &status);
+    EXPECT_EQ(kelPurgeFits(fc, names, 0, &status), 0);
+    EXPECT_EQ(kelGetCard(fc, &status), 4) << "no template: nothing goes, the channel ends";
+    EXPECT_EQ(status, 0);
+
+    kelClear(fc, "Card", &status);
+    const char *odd[] = {"NAXIS", "NAXIS%s"};
+    EXPECT_EQ(kelPurgeFits(fc, odd, 2, &status), 0);
+    EXPECT_EQ(status, KEL__ERROR);
+    EXPECT_EQ(takeReports(), (Cards{"kelPurgeFits: \"NAXIS%s\" is no keyword template: '%' "
+                                    "must be followed by 'd', or be \"%f\" alone."}));
+    int local = 0;
+    EXPECT_EQ(kelNCard(fc, &local), 3) << "a template refused: no card goes";
+    EXPECT_EQ(kelGetCard(fc, &local), 1);
 }
 
 TEST_F(KelFitsChanTest, SetCardClampsToTheChannel) {

@@ -1,10 +1,11 @@
 // The FitsChan's storage against a plain model: long runs of random puts,
-// inserts, deletions, moves and finds, from which the channel's cards and
+// inserts, deletions, moves, finds and purges, from which the channel's cards and
 // current card must never drift. The cards lie in one block with a gap that
 // follows the edits, so this walks the gap across the whole channel in both
 // directions, through growth and through kelRead's removals.
 #include "kel_test.h"
 
+#include <algorithm>
 #include <random>
 
 namespace {
@@ -34,7 +35,7 @@ TEST_P(KelFitsChanModel, RandomEditsKeepCardsAndCurrentCard) {
     int made = 0;
     for (int step = 0; step < 3000; ++step) {
         int n = static_cast<int>(model.cards.size());
-        switch (random() % 6) {
+        switch (random() % 7) {
         case 0:
         case 1: { // append or overwrite at the current card
             std::string text = valued("KEY" + std::to_string(made++ % 10000), 1);
@@ -75,6 +76,18 @@ TEST_P(KelFitsChanModel, RandomEditsKeepCardsAndCurrentCard) {
             if (any) {
                 EXPECT_EQ(std::string(found), model.cards[model.current]);
             }
+            break;
+        }
+        case 6: { // purge the INS cards and KEY7 from the current card on
+            const char *names[] = {"INS%d", "KEY7"};
+            int purged = kelPurgeFits(fc, names, 2, &status);
+            auto from = model.cards.begin() + static_cast<long>(model.current);
+            auto kept = std::remove_if(from, model.cards.end(), [](const std::string &text) {
+                return text.rfind("INS", 0) == 0 || text.rfind("KEY7 ", 0) == 0;
+            });
+            ASSERT_EQ(purged, model.cards.end() - kept);
+            model.cards.erase(kept, model.cards.end());
+            model.current = model.cards.size();
             break;
         }
         }
