@@ -6,6 +6,7 @@
 #include "strings/string_views.h"
 #include "texts.h"
 
+#include <algorithm>
 #include <cctype>
 
 namespace kel {
@@ -68,6 +69,13 @@ CardValue parseField(std::string_view field) {
     return {ValueKind::Malformed, {}};
 }
 
+// An ordinary card's name begins in column 1, and only a HIERARCH card's
+// begins elsewhere, so columns 1 and 2 refuse most cards of a search at
+// once (HISTORY among them).
+bool mayBeHierarch(const Card &card) {
+    return env::upperCaseOf(card[0]) == 'H' && env::upperCaseOf(card[1]) == 'I';
+}
+
 } // namespace
 
 std::string_view cardKeyword(const Card &card) {
@@ -108,18 +116,34 @@ bool KeywordTemplate::parse(std::string_view text) {
     return true;
 }
 
-bool KeywordTemplate::matches(const Card &card) const {
+bool KeywordTemplate::mayStartWith(char first) const {
+    return anyCard_ || (!hierarchicalOnly_ && (leading_ == '\0' || first == leading_));
+}
+
+bool KeywordTemplate::matchesName(const CardName &name) const {
     if (anyCard_) return true;
-    // An ordinary card's name begins in column 1, and only a HIERARCH card's
-    // begins elsewhere, so columns 1 and 2 refuse most cards of a search at
-    // once (HISTORY among them).
-    char first = env::upperCaseOf(card[0]);
-    bool mayBeHierarch = first == 'H' && env::upperCaseOf(card[1]) == 'I';
-    if (!mayBeHierarch && (hierarchicalOnly_ || (leading_ != '\0' && first != leading_)))
-        return false;
-    CardName name = cardName(card);
     if (hierarchicalOnly_ && !name.hierarchical) return false;
     return matchesFrom(pattern_, name.name);
+}
+
+bool KeywordTemplate::matches(const Card &card) const {
+    if (anyCard_) return true;
+    if (!mayBeHierarch(card) && !mayStartWith(env::upperCaseOf(card[0]))) return false;
+    return matchesName(cardName(card));
+}
+
+void KeywordTemplates::add(const KeywordTemplate &pattern) {
+    patterns_.push_back(pattern);
+    for (int c = 0; c < 256; ++c)
+        mayStartWith_[static_cast<std::size_t>(c)] |= pattern.mayStartWith(static_cast<char>(c));
+}
+
+bool KeywordTemplates::matches(const Card &card) const {
+    auto first = static_cast<unsigned char>(env::upperCaseOf(card[0]));
+    if (!mayBeHierarch(card) && !mayStartWith_[first]) return false;
+    CardName name = cardName(card);
+    return std::ranges::any_of(
+        patterns_, [&](const KeywordTemplate &pattern) { return pattern.matchesName(name); });
 }
 
 CardValue cardValue(const Card &card) {

@@ -24,6 +24,7 @@
 #include <array>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kel {
 
@@ -49,6 +50,11 @@ class KeywordTemplate {
     // The template refers to `text`, which must outlive it.
     bool parse(std::string_view text);
     bool matches(const Card &card) const;
+    // The two halves of matches(): whether a card whose column 1 is
+    // `first` (upper case) may match when it is no HIERARCH card, and
+    // whether `name` matches.
+    bool mayStartWith(char first) const;
+    bool matchesName(const CardName &name) const;
 
   private:
     bool anyCard_ = false;
@@ -57,6 +63,22 @@ class KeywordTemplate {
     // one, else NUL: a quick refusal of most cards.
     char leading_ = '\0';
     std::string_view pattern_;
+};
+
+// Several templates as one, which a card matches when any of them does.
+// Columns 1 and 2 of a card are looked at once for them all, and its name
+// found once, so a pass with many templates costs little more than a pass
+// with one.
+class KeywordTemplates {
+  public:
+    // `pattern` refers to its text, which must outlive this.
+    void add(const KeywordTemplate &pattern);
+    bool matches(const Card &card) const;
+
+  private:
+    std::vector<KeywordTemplate> patterns_;
+    // By the upper case of column 1: whether any template may match.
+    std::array<bool, 256> mayStartWith_{};
 };
 
 enum class ValueKind {

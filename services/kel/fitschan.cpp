@@ -202,20 +202,18 @@ void FitsChan::remove(const std::vector<std::size_t> &doomed) {
     current_ = front;
 }
 
-// With the current card at the end, remove() only closes the kept cards up
-// towards the front: the cards before the first one deleted stay where
-// they are.
-std::size_t FitsChan::purge(const std::vector<KeywordTemplate> &patterns) {
+// remove() is made to close up around the gap where it stands, so that
+// only the kept cards between it and the cards deleted move (kelRead
+// leaves it before the card made current, often the first).
+std::size_t FitsChan::purge(const KeywordTemplates &patterns) {
     std::vector<std::size_t> doomed;
-    for (std::size_t index = current_, n = count(); index < n; ++index) {
-        const Card &candidate = card(index);
-        if (std::ranges::any_of(patterns, [&](const KeywordTemplate &pattern) {
-                return pattern.matches(candidate);
-            }))
-            doomed.push_back(index);
+    for (std::size_t index = current_, n = count(); index < n; ++index)
+        if (patterns.matches(card(index))) doomed.push_back(index);
+    if (!doomed.empty()) {
+        current_ = gapBegin_;
+        remove(doomed);
     }
     current_ = count();
-    if (!doomed.empty()) remove(doomed);
     return doomed.size();
 }
 
@@ -541,9 +539,12 @@ int kelPurgeFits(int fc, const char *const names[], int count, int *status) {
     return kel::guarded("kelPurgeFits", status, [&] {
         FitsChan *chan = kel::findAs<FitsChan>(fc, "kelPurgeFits", status);
         if (chan == nullptr) return 0;
-        std::vector<kel::KeywordTemplate> patterns(static_cast<std::size_t>(std::max(count, 0)));
-        for (std::size_t i = 0; i < patterns.size(); ++i)
-            if (!parseTemplate(names[i], &patterns[i], "kelPurgeFits", status)) return 0;
+        kel::KeywordTemplates patterns;
+        for (int i = 0; i < count; ++i) {
+            kel::KeywordTemplate pattern;
+            if (!parseTemplate(names[i], &pattern, "kelPurgeFits", status)) return 0;
+            patterns.add(pattern);
+        }
         return static_cast<int>(chan->purge(patterns));
     });
 }

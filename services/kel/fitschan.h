@@ -109,7 +109,7 @@ class FitsChan : public Object {
     // Deletes every card from the current one on that matches any of
     // `patterns`, in one pass, and leaves the channel at its end; the
     // number deleted. May throw std::bad_alloc before anything has changed.
-    std::size_t purge(const std::vector<KeywordTemplate> &patterns);
+    std::size_t purge(const KeywordTemplates &patterns);
 
   private:
     std::size_t count() const { return capacity_ - (gapEnd_ - gapBegin_); }
