@@ -139,11 +139,13 @@ void KeywordTemplates::add(const KeywordTemplate &pattern) {
 }
 
 bool KeywordTemplates::matches(const Card &card) const {
-    auto first = static_cast<unsigned char>(env::upperCaseOf(card[0]));
-    if (!mayBeHierarch(card) && !mayStartWith_[first]) return false;
+    char first = env::upperCaseOf(card[0]);
+    if (!mayStartWith_[static_cast<unsigned char>(first)] && !mayBeHierarch(card)) return false;
+    // Only a HIERARCH card's name begins elsewhere than in column 1.
     CardName name = cardName(card);
-    return std::ranges::any_of(
-        patterns_, [&](const KeywordTemplate &pattern) { return pattern.matchesName(name); });
+    return std::ranges::any_of(patterns_, [&](const KeywordTemplate &pattern) {
+        return (name.hierarchical || pattern.mayStartWith(first)) && pattern.matchesName(name);
+    });
 }
 
 CardValue cardValue(const Card &card) {
