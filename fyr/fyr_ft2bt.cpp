@@ -64,13 +64,17 @@
 #include "disk_room.h"
 #include "fitsio_units.h"
 #include "hdu_moves.h"
+#include "row_blocks.h"
 #include "scoped.h"
+#include "table_limits.h"
 #include "write_access.h"
 #include <fyrenv/errors.h>
 #include <fyrenv/kel.h>
 
-#include <climits>
+#include <algorithm>
+#include <limits>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -112,74 +116,165 @@ void writeExtname(fitsfile *file, const std::string &extnam, bool inHeader, int 
     fits_write_key_str(file, "EXTNAME", extnam.c_str(), " ", fstat);
 }
 
-struct Writer {
-    fitsfile *file;
-    int table;
-    int nrow;
-    int *fstat;
-    int *status;
-    fyr::ColumnBlock block;
+// A comment of fits_write_chksum's cards: `stem` and the time now, as it
+// gives them.
+std::string checksumComment(const char *stem, int *fstat) {
+    char now[FLEN_VALUE] = "";
+    int timeref = 0;
+    fits_get_system_time(now, &timeref, fstat);
+    return std::string(stem) + now;
+}
 
-    void column(int icol) {
-        auto [cname, ctype, nel] = fyr::columnFacts(table, icol, status);
-        if (*status != 0) return;
-        long long totnel = static_cast<long long>(nel) * nrow;
-        if (fyr::elementBytesOf(ctype) == 0) {
-            *status = FYR__ERROR;
-            setTokenInt("T", ctype);
-            reportError(" ", "FYR_FT2BT: Unsupported data type ^T (programming error).", status);
-            return;
-        }
+std::string checksumComment(int *fstat) {
+    return checksumComment("HDU checksum updated ", fstat);
+}
 
-        std::size_t size = kelColumnSize(table, cname.c_str(), status);
-        if (*status == 0 && size > static_cast<std::size_t>(LONG_MAX)) {
-            *status = FYR__ERROR;
-            setTokenInt("C", icol);
-            setToken("SIZE", std::to_string(size).c_str());
-            reportError(" ", "Column ^C has ^SIZE bytes, more than one memory block can hold.",
-                        status);
-        }
-        if (*status == 0) block.reserve(size, status);
-        void *buffer = size != 0 ? block.address() : nullptr;
-        std::size_t nelem = 0;
-        kelGetColumnData(table, cname.c_str(), -3.2326822e+38f, -1.7078084781191998e+308, size,
-                         buffer, &nelem, status);
-        if (*status == 0 && static_cast<long long>(nelem) != totnel) {
-            *status = FYR__ERROR;
-            setToken("N", std::to_string(nelem).c_str());
-            setToken("T", std::to_string(totnel).c_str());
-            reportError(" ", "FYR_FT2BT: NELEM (^N) and TOTNEL (^T) differ (programming error).",
-                        status);
-        }
-        if (*status == 0 && totnel != 0) write(icol, ctype, totnel, size, buffer);
-    }
+std::string datasumComment(int *fstat) {
+    return checksumComment("data unit checksum updated ", fstat);
+}
 
-    void write(int icol, int ctype, long long totnel, std::size_t size, void *buffer) {
-        switch (ctype) {
-        case KEL__INTTYPE:
-            fits_write_col_int(file, icol, 1, 1, totnel, static_cast<int *>(buffer), fstat);
-            break;
-        case KEL__SINTTYPE:
-            fits_write_col_sht(file, icol, 1, 1, totnel, static_cast<short *>(buffer), fstat);
-            break;
-        case KEL__BYTETYPE:
-            fits_write_col_byt(file, icol, 1, 1, totnel, static_cast<unsigned char *>(buffer),
-                               fstat);
-            break;
-        case KEL__DOUBLETYPE:
-            fits_write_col_dbl(file, icol, 1, 1, totnel, static_cast<double *>(buffer), fstat);
-            break;
-        case KEL__FLOATTYPE:
-            fits_write_col_flt(file, icol, 1, 1, totnel, static_cast<float *>(buffer), fstat);
-            break;
-        case KEL__STRINGTYPE:
-            // clen = size / totnel characters per string; all of them at once.
-            fits_write_col_byt(file, icol, 1, 1, static_cast<LONGLONG>(size / totnel * totnel),
-                               static_cast<unsigned char *>(buffer), fstat);
-            break;
-        }
-    }
+// The cards fits_write_chksum leaves for data whose sum is `datasum`,
+// without reading the data again: DATASUM (its first card stays when the sum
+// is 0, as there), then CHECKSUM made for the header and that sum.
+void writeChecksums(fitsfile *file, unsigned long datasum, int *fstat) {
+    if (datasum != 0)
+        fits_modify_key_str(file, "DATASUM", std::to_string(datasum).c_str(),
+                            datasumComment(fstat).c_str(), fstat);
+    fits_update_chksum(file, fstat);
+}
+
+// A hold of the table's columns (kelHoldColumns), ended on every way out.
+class HeldColumns {
+  public:
+    HeldColumns(int table, int *status) { kelHoldColumns(table, &held_, status); }
+    ~HeldColumns() { kelReleaseColumns(&held_); }
+    HeldColumns(const HeldColumns &) = delete;
+    HeldColumns &operator=(const HeldColumns &) = delete;
+    const KelHeldColumns &get() const { return held_; }
+
+  private:
+    KelHeldColumns held_{};
 };
+
+// Deletes the TNULLn cards of the float and double columns: NaN is their
+// undefined value, and fitsverify refuses TNULLn on such a column.
+void dropFloatNulls(int header, const KelHeldColumns &held, int *status) {
+    fyr::Card card;
+    for (int icol = 1; icol <= held.ncol; ++icol) {
+        int type = held.columns[icol - 1].type;
+        if (type != KEL__FLOATTYPE && type != KEL__DOUBLETYPE) continue;
+        std::string keyword = "TNULL" + std::to_string(icol);
+        kelClear(header, "Card", status);
+        while (kelFindFits(header, keyword.c_str(), card.data(), 0, status))
+            kelDelFits(header, status);
+    }
+}
+
+// The CHECKSUM and DATASUM cards as fits_write_chksum first writes them,
+// put in before the data so that the header has its final size: writing
+// them afterwards could make the header grow by a block and move all the
+// data behind it.
+void reserveChecksumCards(fitsfile *file, int *fstat) {
+    fits_write_key_str(file, "CHECKSUM", "0000000000000000", checksumComment(fstat).c_str(), fstat);
+    fits_write_key_str(file, "DATASUM", "         0", datasumComment(fstat).c_str(), fstat);
+}
+
+// Column `icol` written with CFITSIO's column writer, which applies the
+// scaling (TSCALn, TZEROn) that the header gives it: one call for all rows.
+void writeScaledColumn(fitsfile *file, int table, int icol, const KelColumnData &column,
+                       fyr::ColumnBlock &block, int *fstat, int *status) {
+    char cname[201];
+    kelColumnName(table, icol, cname, status);
+    std::size_t size = kelColumnSize(table, cname, status);
+    if (!block.reserve(size, status)) return;
+    void *buffer = size != 0 ? block.address() : nullptr;
+    std::size_t totnel = 0;
+    kelGetColumnData(table, cname, std::numeric_limits<float>::quiet_NaN(),
+                     std::numeric_limits<double>::quiet_NaN(), size, buffer, &totnel, status);
+    if (*status != 0 || totnel == 0) return;
+    LONGLONG n = static_cast<LONGLONG>(totnel);
+    switch (column.type) {
+    case KEL__INTTYPE:
+        fits_write_col_int(file, icol, 1, 1, n, static_cast<int *>(buffer), fstat);
+        break;
+    case KEL__SINTTYPE:
+        fits_write_col_sht(file, icol, 1, 1, n, static_cast<short *>(buffer), fstat);
+        break;
+    case KEL__BYTETYPE:
+        fits_write_col_byt(file, icol, 1, 1, n, static_cast<unsigned char *>(buffer), fstat);
+        break;
+    case KEL__DOUBLETYPE:
+        fits_write_col_dbl(file, icol, 1, 1, n, static_cast<double *>(buffer), fstat);
+        break;
+    case KEL__FLOATTYPE:
+        fits_write_col_flt(file, icol, 1, 1, n, static_cast<float *>(buffer), fstat);
+        break;
+    }
+}
+
+// Whether CFITSIO scales column `icol` of the current HDU (its header
+// read): such a column is written through CFITSIO's column writer. String
+// columns are never scaled.
+bool scaledColumn(fitsfile *file, int icol, const KelColumnData &column, int *fstat) {
+    if (column.type == KEL__STRINGTYPE) return false;
+    double scale = 1;
+    double zero = 0;
+    fits_get_bcolparms(file, icol, nullptr, nullptr, nullptr, nullptr, &scale, &zero, nullptr,
+                       nullptr, fstat);
+    return scale != 1 || zero != 0;
+}
+
+// The bytes of a row block: about a mebibyte of whole rows, at least one.
+constexpr long long BLOCK_BYTES = 1 << 20;
+
+// Writes the data of the new extension, whose header is complete, and its
+// checksums: the rows built into blocks from the columns' storage and
+// written block by block, DATASUM summed on the way; a scaled column
+// afterwards by CFITSIO's writer, and then the checksums by
+// fits_write_chksum, which reads the data back.
+void writeData(fitsfile *file, int table, const KelHeldColumns &held, int *fstat, int *status) {
+    fits_set_hdustruc(file, fstat);
+    std::vector<bool> direct;
+    for (int icol = 1; icol <= held.ncol; ++icol)
+        direct.push_back(!scaledColumn(file, icol, held.columns[icol - 1], fstat));
+    fyr::RowBlocks rows(held, direct);
+    long naxis1 = 0;
+    long naxis2 = 0;
+    fits_read_key_lng(file, "NAXIS1", &naxis1, nullptr, fstat);
+    fits_read_key_lng(file, "NAXIS2", &naxis2, nullptr, fstat);
+    if (*fstat != FYR__FITSOK) return;
+    if (naxis1 != rows.rowBytes() || naxis2 != held.nrow) {
+        *status = FYR__ERROR;
+        reportError(" ",
+                    "FYR_FT2BT: the table's columns and rows differ from its header "
+                    "(programming error).",
+                    status);
+        return;
+    }
+
+    fyr::ColumnBlock block;
+    long long perBlock = std::max(1LL, BLOCK_BYTES / std::max(1LL, rows.rowBytes()));
+    fyr::DataSum sum;
+    if (rows.rowBytes() != 0 && held.nrow != 0 &&
+        block.reserve(static_cast<std::size_t>(perBlock * rows.rowBytes()), status)) {
+        auto *bytes = static_cast<unsigned char *>(block.address());
+        for (long long first = 0; first < held.nrow && *fstat == FYR__FITSOK; first += perBlock) {
+            long long count = std::min(perBlock, held.nrow - first);
+            rows.fill(first, count, bytes);
+            sum.add(bytes, static_cast<std::size_t>(count * rows.rowBytes()));
+            fits_write_tblbytes(file, first + 1, 1, count * rows.rowBytes(), bytes, fstat);
+        }
+    }
+    bool allDirect = std::all_of(direct.begin(), direct.end(), [](bool d) { return d; });
+    for (int icol = 1; icol <= held.ncol && *status == 0 && *fstat == FYR__FITSOK; ++icol)
+        if (!direct[static_cast<std::size_t>(icol - 1)])
+            writeScaledColumn(file, table, icol, held.columns[icol - 1], block, fstat, status);
+    if (*status != 0) return;
+    if (allDirect)
+        writeChecksums(file, sum.value(), fstat);
+    else
+        writeChecksum(file, fstat);
+}
 
 // Reserves the disk room of the whole new extension before anything of it
 // is written (disk_room.h): on a full disk the call is refused with the
@@ -189,10 +284,38 @@ bool roomForExtension(fitsfile *file, int header, int *status) {
     int rows = 0;
     kelGetFitsI(header, "NAXIS1", &rowBytes, status);
     kelGetFitsI(header, "NAXIS2", &rows, status);
-    int cards = kelNCard(header, status);
+    // Its EXTNAME and checksum cards besides.
+    int cards = kelNCard(header, status) + 3;
     if (*status != 0) return false;
     LONGLONG bytes = fyr::newHduBytes(cards, static_cast<LONGLONG>(rowBytes) * rows);
     return fyr::reserveRoomToGrow(file, bytes, "FYR_FT2BT", status);
+}
+
+// Appends the table as a new extension of `file` with the header `header`
+// (annulled here) and EXTNAME `name`, its data and checksums; true when the
+// extension is complete. What FITS cannot carry of the table is refused
+// before the file is touched.
+bool appendExtension(fitsfile *file, int funit, int table, int header, const std::string &name,
+                     int *fstat, int *status) {
+    HeldColumns held(table, status);
+    bool hadExtname = keepOneExtname(header, status);
+    dropFloatNulls(header, held.get(), status);
+    bool room = fyr::tableFitsInHeader(table, held.get(), name, status) &&
+                roomForExtension(file, header, status);
+    // Without the room nothing of the extension is made, and the HDU current
+    // now is left untouched.
+    if (room) fits_create_hdu(file, fstat);
+    if (room && *fstat == FYR__FITSOK) {
+        int clear = 1;
+        fyr_fc2hd_(&header, &clear, &funit, status);
+    }
+    kelAnnul(header, status);
+    if (!room) return false;
+    writeExtname(file, name, hadExtname, fstat);
+    if (*status != 0) return false;
+    reserveChecksumCards(file, fstat);
+    writeData(file, table, held.get(), fstat, status);
+    return *status == 0 && *fstat == FYR__FITSOK;
 }
 
 void writeTable(int table, int funit, const fyr::CharArg &extnam, int kelver, bool mkchdu,
@@ -229,8 +352,10 @@ void writeTable(int table, int funit, const fyr::CharArg &extnam, int kelver, bo
             }
         }
 
-        bool columnsDone = accepted;
-        if (!accepted) {
+        bool complete = accepted;
+        if (accepted) {
+            writeChecksum(file, &fstat);
+        } else {
             if (*status != 0 || fstat != FYR__FITSOK) {
                 kelAnnul(header, status);
                 // The search may have made the extension found current.
@@ -239,33 +364,10 @@ void writeTable(int table, int funit, const fyr::CharArg &extnam, int kelver, bo
                 // The search walked every HDU to the end of the file, so
                 // CFITSIO knows where it ends: where fits_create_hdu
                 // appends (note 6).
-                bool hadExtname = keepOneExtname(header, status);
-                // Without the room nothing of the extension is made, and
-                // the HDU current now is left untouched.
-                bool room = roomForExtension(file, header, status);
-                if (room) fits_create_hdu(file, &fstat);
-                if (room && fstat == FYR__FITSOK) {
-                    int clear = 1;
-                    fyr_fc2hd_(&header, &clear, &funit, status);
-                }
-                kelAnnul(header, status);
-                if (room) writeExtname(file, name, hadExtname, &fstat);
-                if (room && fstat == FYR__FITSOK) {
-                    int nrow = kelGetI(table, "NRow", status);
-                    int ncol = kelGetI(table, "NColumn", status);
-                    Writer writer{file, table, nrow, &fstat, status, {}};
-                    columnsDone = true;
-                    for (int icol = 1; icol <= ncol && columnsDone; ++icol) {
-                        writer.column(icol);
-                        columnsDone = *status == 0 && fstat == FYR__FITSOK;
-                    }
-                }
+                complete = appendExtension(file, funit, table, header, name, &fstat, status);
             }
         }
-        if (columnsDone) {
-            writeChecksum(file, &fstat);
-            if (!mkchdu) fits_movabs_hdu(file, ihdu0, &hdutype, &fstat);
-        }
+        if (complete && !mkchdu) fits_movabs_hdu(file, ihdu0, &hdutype, &fstat);
     }
 
     if (fstat > 0 && *status == 0) {

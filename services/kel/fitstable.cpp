@@ -62,7 +62,8 @@ struct FreeMemory {
 };
 using Storage = std::unique_ptr<unsigned char[], FreeMemory>;
 // A column's storage once in place: never changed, only replaced whole, so
-// a copy out may read it without the lock (objects.h).
+// a copy out, or a hold (kelHoldColumns), may read it without the lock
+// (objects.h).
 using SharedStorage = std::shared_ptr<const unsigned char>;
 
 SharedStorage shared(Storage storage) {
@@ -728,6 +729,25 @@ void putInPlace(const CheckedPut &put, SharedStorage stored, const char *routine
     });
 }
 
+// What a hold keeps: a reference to each column's storage, and what it
+// gives of each.
+struct ColumnHold {
+    std::vector<SharedStorage> storage;
+    std::vector<KelColumnData> columns;
+};
+
+std::unique_ptr<ColumnHold> holdOf(const FitsTable &table) {
+    auto hold = std::make_unique<ColumnHold>();
+    for (const Column &column : table.columns) {
+        bool held = holdsData(column.type) && !column.variable && column.data != nullptr;
+        hold->storage.push_back(held ? column.data : SharedStorage());
+        hold->columns.push_back({column.type, column.nel, column.clen,
+                                 held ? static_cast<int>(column.rows) : 0,
+                                 held ? column.data.get() : nullptr});
+    }
+    return hold;
+}
+
 } // namespace
 
 // New storage for a column's data and what its put checked; the storage is
@@ -945,6 +965,25 @@ void kelAddColumn(int table, const char *name, int type, int ndim, const int *di
         column.cellBytes = column.nel * cell;
         found->columns.push_back(std::move(column));
     });
+}
+
+void kelHoldColumns(int table, KelHeldColumns *held, int *status) {
+    *held = KelHeldColumns{};
+    if (*status != 0) return;
+    kel::guarded("kelHoldColumns", status, [&] {
+        FitsTable *found = findTable(table, "kelHoldColumns", status);
+        if (found == nullptr) return;
+        std::unique_ptr<ColumnHold> hold = holdOf(*found);
+        held->nrow = static_cast<int>(found->rows());
+        held->ncol = static_cast<int>(hold->columns.size());
+        held->columns = hold->columns.data();
+        held->hold = hold.release();
+    });
+}
+
+void kelReleaseColumns(KelHeldColumns *held) {
+    delete static_cast<ColumnHold *>(held->hold);
+    *held = KelHeldColumns{};
 }
 
 } // extern "C"

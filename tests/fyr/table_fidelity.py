@@ -16,9 +16,9 @@
         their first NUL.
     table_fidelity.py roundtrip ORIGINAL NEW EXTNAME [SOURCE]
         checks that the EXTNAME extension of NEW holds what SOURCE
-        (ALLTYPES by default) of ORIGINAL holds (undefined floats as the null
-        values that a table writes), has exactly one EXTNAME, and valid
-        CHECKSUM and DATASUM.
+        (ALLTYPES by default) of ORIGINAL holds, bit for bit (undefined
+        floats, NaN and the infinities, as NaN: what a table writes for
+        them), has exactly one EXTNAME, and valid CHECKSUM and DATASUM.
 
 Exit status 0 when all is well; otherwise each difference on stderr, exit 1.
 """
@@ -33,8 +33,6 @@ from astropy.io import fits
 ROWS = 5
 FLOAT_NULL_READ = float(np.finfo(np.float32).min)
 DOUBLE_NULL_READ = float(np.finfo(np.float64).min)
-FLOAT_NULL_WRITTEN = float(np.float32(-3.2326822e38))
-DOUBLE_NULL_WRITTEN = -1.7078084781191998e308
 LONG_NAMES = ("N" * 40, "M" * 68)
 
 
@@ -140,6 +138,17 @@ def same(want, got, undefined):
     return float(want) == float(got) and math.copysign(1, want) == math.copysign(1, got)
 
 
+def same_bits(want, got):
+    """Equal to the bit (-0.0 is not 0.0), every NaN counting as undefined."""
+    if isinstance(want, str):
+        return isinstance(got, str) and want == got.rstrip(" ")
+    if isinstance(want, float) and not math.isfinite(want):
+        return isinstance(got, float) and math.isnan(got)
+    if isinstance(want, float):
+        return isinstance(got, float) and np.float64(want).tobytes() == np.float64(got).tobytes()
+    return want == got
+
+
 def compare(path, extname, extver, dump):
     with open(dump) as handle:
         table = json.load(handle)
@@ -181,9 +190,7 @@ def roundtrip(original, new, extname, source="ALLTYPES"):
         for column in source.columns:
             want = elements(source, column.name)
             got = elements(hdu, column.name)
-            undefined = (FLOAT_NULL_WRITTEN if column.format.upper().endswith("E")
-                         else DOUBLE_NULL_WRITTEN)
-            if len(want) != len(got) or not all(same(w, g, undefined) for w, g in zip(want, got)):
+            if len(want) != len(got) or not all(same_bits(w, g) for w, g in zip(want, got)):
                 bad.append("%s: written %r, read back %r" % (column.name, want, got))
     return bad
 

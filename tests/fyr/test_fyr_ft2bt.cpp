@@ -234,28 +234,6 @@ TEST_F(Ft2btTest, AnExistingWcsTabOfTheCallersVersionOnlyGetsFreshChecksums) {
     before.expectSame(-1);
 }
 
-TEST_F(Ft2btTest, AColumnThatCannotBeWrittenLeavesTheExtensionWithoutChecksums) {
-    Holdings before;
-    std::string path = dir.file("unsupported.fits");
-    UnitFile file = UnitFile::create(path);
-    int table = smallTable({card("TFIELDS =                    2"), card("TTYPE1  = 'A'"),
-                            card("TFORM1  = 'J'"), card("TTYPE2  = 'B'"), card("TFORM2  = 'K'")});
-    int failing = 0;
-    ft2bt(table, file.unit(), "T", 1, false, &failing);
-    EXPECT_EQ(failing, FYR__ERROR);
-    EXPECT_EQ(pendingTexts(), (Texts{"FYR_FT2BT: Unsupported data type 10 (programming error).",
-                                     "Failed to create a binary table in FITS extension T."}));
-    EXPECT_EQ(hduCount(file), 2) << "the new extension stays";
-    EXPECT_EQ(fyrtest::currentHdu(file.unit()), 2) << "and is current whatever mkchdu says";
-    EXPECT_FALSE(hasKeyword(file, "CHECKSUM"));
-    std::int32_t values[3] = {};
-    int fstat = 0;
-    fits_read_col_int(file.fits(), 1, 1, 1, 3, 0, values, nullptr, &fstat);
-    EXPECT_EQ(values[2], 3) << "the column before the failure is written";
-    kelAnnul(table, &status);
-    before.expectSame();
-}
-
 TEST_F(Ft2btTest, FailuresBeforeTheNewExtensionLeaveTheFileAsItWas) {
     Holdings before;
     std::string path = dir.file("readonly.fits");

@@ -628,6 +628,52 @@ size_t fyrenv_kelColumnSize(int table, const char *column, int *status);
 void fyrenv_kelGetColumnData(int table, const char *column, float fnull, double dnull, size_t size,
                              void *data, size_t *nelem, int *status);
 
+/* The stored data of one column, as kelHoldColumns sees it. */
+typedef struct KelColumnData {
+    int type;         /* the column's type code */
+    int nel;          /* elements (strings, for a string column) per cell */
+    int clen;         /* string length; 0 for other columns */
+    int rows;         /* rows stored: those up to NRow past them are undefined */
+    const void *data; /* rows x the cell's bytes, native order; null when none */
+} KelColumnData;
+
+/* What kelHoldColumns gives: NRow and every column, columns[i] being
+ * column i + 1, as they were at the time of the hold. */
+typedef struct KelHeldColumns {
+    int nrow;
+    int ncol;
+    const KelColumnData *columns;
+    void *hold; /* what keeps them; for kelReleaseColumns alone */
+} KelHeldColumns;
+
+/* kelHoldColumns: holds the stored data of every column of a table as it
+ * is now, so that a whole table can be read out without a copy of each
+ * column.
+ *
+ * Given:
+ *   table   the FitsTable
+ * Returned:
+ *   held    NRow, the columns and their data; all zero after a failure
+ * Given and returned:
+ *   status  inherited status
+ * Notes:
+ *   1. What *held gives stays alive and unchanged until
+ *      kelReleaseColumns(held), whatever is put into the table (or
+ *      annulled) meanwhile, and is read without the library's lock, on any
+ *      thread.
+ *   2. A column that holds no data gives rows 0 and null.
+ */
+void fyrenv_kelHoldColumns(int table, KelHeldColumns *held, int *status);
+
+/* kelReleaseColumns: ends a hold of kelHoldColumns.
+ *
+ * Given and returned:
+ *   held    the hold; zeroed. One all zero is left as it is.
+ * Notes:
+ *   1. Cannot fail; takes no status.
+ */
+void fyrenv_kelReleaseColumns(KelHeldColumns *held);
+
 /* kelPutColumnData: replaces a column's data with a copy.
  *
  * Given:

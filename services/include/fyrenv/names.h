@@ -134,6 +134,8 @@
 #define kelNewColumnData fyrenv_kelNewColumnData
 #define kelPutNewColumnData fyrenv_kelPutNewColumnData
 #define kelFreeNewColumnData fyrenv_kelFreeNewColumnData
+#define kelHoldColumns fyrenv_kelHoldColumns
+#define kelReleaseColumns fyrenv_kelReleaseColumns
 #define kelAddColumn fyrenv_kelAddColumn
 #define kelKeyMap fyrenv_kelKeyMap
 #define kelMapSize fyrenv_kelMapSize

@@ -1,0 +1,67 @@
+// Row blocks of a binary table, built from the columns' own storage (a
+// hold of kelHoldColumns), and the DATASUM of the bytes as they are made.
+//
+// A row block is the bytes of whole rows as the file holds them: the
+// columns of a row one after another, each element big-endian, strings as
+// their characters. Writing a table as row blocks (fits_write_tblbytes)
+// writes each 2880-byte record of its data once; CFITSIO's column writers
+// read, change and write back every record once per column.
+#ifndef FYR_ROW_BLOCKS_H
+#define FYR_ROW_BLOCKS_H
+
+#include <fyrenv/kel.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace fyr {
+
+// The 32-bit ones' complement sum of a data unit, as fits_write_chksum
+// computes it for DATASUM: big-endian 32-bit words, carries folded back in,
+// the unit padded with zeros (as CFITSIO fills a table's last record).
+// Bytes may come in pieces of any size.
+class DataSum {
+  public:
+    void add(const unsigned char *bytes, std::size_t count);
+    unsigned long value() const;
+
+  private:
+    void addWord(std::uint32_t word) { sum_ += word; }
+    std::uint64_t sum_ = 0;
+    unsigned char pending_[4] = {};
+    std::size_t pendingCount_ = 0;
+};
+
+class RowBlocks {
+  public:
+    // The rows of `held` (which must outlive this). A column whose
+    // `direct` entry is false is left as zeros, for CFITSIO's column writer
+    // to fill in afterwards.
+    RowBlocks(const KelHeldColumns &held, const std::vector<bool> &direct);
+
+    long long rowBytes() const { return rowBytes_; }
+
+    // The bytes of rows [first, first + count) (from 0) into `block`, which
+    // has count x rowBytes() of them. Undefined float and double elements
+    // (a NaN, or the most negative finite value, as the table counts them)
+    // become the quiet NaN, and the rows a column lacks are undefined:
+    // NaNs, zeros for integers, blanks for strings.
+    void fill(long long first, long long count, unsigned char *block) const;
+
+  private:
+    struct Placed {
+        const KelColumnData *column;
+        long long offset;    // of its cell in a row
+        long long cellBytes; // of one cell
+        bool direct;
+    };
+    void fillColumn(const Placed &placed, long long first, long long count,
+                    unsigned char *block) const;
+    std::vector<Placed> placed_;
+    long long rowBytes_ = 0;
+};
+
+} // namespace fyr
+
+#endif
