@@ -20,6 +20,12 @@
         floats, NaN and the infinities, as NaN: what a table writes for
         them), has exactly one EXTNAME, and valid CHECKSUM and DATASUM.
 
+    table_fidelity.py bits FILE EXTNAME
+        prints, for each column of that extension, its name and the
+        big-endian bytes of all its elements as astropy reads them raw
+        (hexadecimal), and then "TNULL" and the numbers of the columns that
+        have TNULLn; checks the CHECKSUM and DATASUM.
+
 Exit status 0 when all is well; otherwise each difference on stderr, exit 1.
 """
 
@@ -144,9 +150,10 @@ def same_bits(want, got):
         return isinstance(got, str) and want == got.rstrip(" ")
     if isinstance(want, float) and not math.isfinite(want):
         return isinstance(got, float) and math.isnan(got)
-    if isinstance(want, float):
-        return isinstance(got, float) and np.float64(want).tobytes() == np.float64(got).tobytes()
-    return want == got
+    if isinstance(want, float) and isinstance(got, float):
+        return np.float64(want).tobytes() == np.float64(got).tobytes()
+    # A scaled column read as floats, written as the integers it holds.
+    return float(want) == float(got)
 
 
 def compare(path, extname, extver, dump):
@@ -195,11 +202,28 @@ def roundtrip(original, new, extname, source="ALLTYPES"):
     return bad
 
 
+def bits(path, extname):
+    with fits.open(path, checksum=True) as hdul:
+        hdu = hdul[extname]
+        if hdu.verify_checksum() != 1 or hdu.verify_datasum() != 1:
+            print("CHECKSUM or DATASUM does not verify", file=sys.stderr)
+            return 1
+        raw = hdu.data.view(np.ndarray)
+        for column in hdu.columns:
+            values = np.ascontiguousarray(raw[column.name])
+            print(column.name, values.astype(values.dtype.newbyteorder(">")).tobytes().hex())
+        nulls = [str(n) for n in range(1, len(hdu.columns) + 1) if "TNULL%d" % n in hdu.header]
+        print("TNULL", *nulls)
+    return 0
+
+
 def main(argv):
     command = argv[1]
     if command == "make":
         make(argv[2])
         return 0
+    if command == "bits":
+        return bits(argv[2], argv[3])
     bad = compare(*argv[2:6]) if command == "compare" else roundtrip(*argv[2:6])
     for line in bad:
         print(line, file=sys.stderr)

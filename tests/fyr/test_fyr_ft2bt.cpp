@@ -4,7 +4,11 @@
 // return; each failure with its reports in order; no leaks.
 #include "table_test.h"
 
+#include <cfloat>
 #include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <limits>
 
 namespace {
 
@@ -232,6 +236,186 @@ TEST_F(Ft2btTest, AnExistingWcsTabOfTheCallersVersionOnlyGetsFreshChecksums) {
     }
     kelAnnul(table, &status);
     before.expectSame(-1);
+}
+
+// What a FITS header cannot carry is refused before the file is touched,
+// never cut or blanked: each case's table, EXTNAME and reports.
+TEST_F(Ft2btTest, WhatFitsCannotCarryIsRefusedWithTheFileUntouched) {
+    struct Column {
+        std::string name;
+        std::string unit;
+    };
+    struct Case {
+        const char *why;
+        std::vector<Column> columns;
+        std::vector<std::string> cards; // a header to make the table of instead
+        std::string extnam;
+        Texts reports; // before the closing "Failed to create ..." line
+    };
+    const std::string seventy(70, 'u');
+    const std::vector<Case> cases = {
+        {"a name with bytes above 127",
+         {{"fl\xC3\xBCx", ""}},
+         {},
+         "T",
+         {"The name of column 1, \"fl??x\", holds characters outside printable ASCII (shown as "
+          "?), which a FITS header cannot carry."}},
+        {"a name of 68 characters with an apostrophe, 69 in the card",
+         {{"O'" + std::string(66, 'n'), ""}},
+         {},
+         "T",
+         {"The name of column 1, \"O'" + std::string(66, 'n') +
+          "\", is longer than the 68 characters that a FITS header card holds (an apostrophe "
+          "counts twice)."}},
+        {"a unit of 70 characters and one with a micro sign",
+         {{"A", seventy}, {"B", "\xC2\xB5m"}},
+         {},
+         "T",
+         {"The unit of column 1, \"" + seventy +
+              "\", is longer than the 68 characters that a FITS header card holds (an "
+              "apostrophe counts twice).",
+          "The unit of column 2, \"??m\", holds characters outside printable ASCII (shown as ?), "
+          "which a FITS header cannot carry."}},
+        {"an EXTNAME of 75 characters",
+         {{"A", ""}},
+         {},
+         std::string(75, 'E'),
+         {"The extension name, \"" + std::string(75, 'E') +
+          "\", is longer than the 68 characters that a FITS header card holds (an apostrophe "
+          "counts twice)."}},
+        {"1,000 columns",
+         std::vector<Column>(1000, Column{"", ""}),
+         {},
+         "T",
+         {"The table has 1000 columns; a FITS binary table holds at most 999."}},
+        {"a column of a type that a table holds no data of",
+         {},
+         {card("TFIELDS =                    2"), card("TTYPE1  = 'A'"), card("TFORM1  = 'J'"),
+          card("TTYPE2  = 'B'"), card("TFORM2  = 'K'")},
+         "T",
+         {"FYR_FT2BT: Unsupported data type 10 (programming error)."}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.why);
+        Holdings before;
+        int table = 0;
+        if (c.cards.empty()) {
+            table = kelFitsTable(0, " ", &status);
+            for (std::size_t i = 0; i < c.columns.size(); ++i) {
+                std::string name =
+                    c.columns[i].name.empty() ? "C" + std::to_string(i + 1) : c.columns[i].name;
+                kelAddColumn(table, name.c_str(), KEL__INTTYPE, 0, nullptr, 0,
+                             c.columns[i].unit.c_str(), &status);
+            }
+        } else {
+            table = smallTable(c.cards);
+        }
+        ASSERT_EQ(status, 0) << testing::PrintToString(pendingTexts());
+        std::string path = dir.file("refused.fits");
+        { UnitFile made = UnitFile::create(path); }
+        const auto size = std::filesystem::file_size(path);
+        {
+            UnitFile file = UnitFile::open(path, "UPDATE");
+            int failing = 0;
+            ft2bt(table, file.unit(), c.extnam, 1, true, &failing);
+            EXPECT_EQ(failing, FYR__ERROR);
+            Texts want = c.reports;
+            want.push_back("Failed to create a binary table in FITS extension " + c.extnam + ".");
+            EXPECT_EQ(pendingTexts(), want);
+            fyrtest::discardReports();
+            EXPECT_EQ(hduCount(file), 1);
+            EXPECT_EQ(fyrtest::currentHdu(file.unit()), 1);
+        }
+        EXPECT_EQ(std::filesystem::file_size(path), size) << "the file is untouched";
+        kelAnnul(table, &status);
+        before.expectSame();
+    }
+}
+
+// Names, units and an EXTNAME of up to 68 characters (37 to 68 were cut
+// once) are written whole, for CFITSIO, astropy and fitsverify alike.
+TEST_F(Ft2btTest, NamesUnitsAndExtnamesOf68CharactersAreWrittenWhole) {
+    const std::string forty(40, 'N');
+    const std::string longest = "O''" + std::string(64, 'M'); // 68 in the card
+    const std::string unit(68, 'u');
+    const std::string extnam(68, 'E');
+    int table = kelFitsTable(0, " ", &status);
+    kelAddColumn(table, forty.c_str(), KEL__INTTYPE, 0, nullptr, 0, unit.c_str(), &status);
+    kelAddColumn(table, "O'MMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMM",
+                 KEL__DOUBLETYPE, 0, nullptr, 0, "m", &status);
+    const std::int32_t ints[] = {1, 2};
+    const double doubles[] = {0.5, -0.0};
+    kelPutColumnData(table, forty.c_str(), 0, sizeof ints, ints, &status);
+    kelPutColumnData(table, std::string(longest).replace(1, 2, "'").c_str(), 0, sizeof doubles,
+                     doubles, &status);
+    ASSERT_EQ(status, 0) << testing::PrintToString(pendingTexts());
+    std::string path = dir.file("long.fits");
+    {
+        UnitFile file = UnitFile::create(path);
+        ft2bt(table, file.unit(), extnam, 1, true, &status);
+        ASSERT_EQ(status, 0) << testing::PrintToString(pendingTexts());
+        std::vector<std::string> cards = hdrtest::headerCards(file.fits());
+        auto has = [&cards](const std::string &text) {
+            return std::find(cards.begin(), cards.end(), card(text)) != cards.end();
+        };
+        EXPECT_TRUE(has("TTYPE1  = '" + forty + "' / label for field"));
+        EXPECT_TRUE(has("TUNIT1  = '" + unit + "'"));
+        EXPECT_TRUE(has("TTYPE2  = '" + longest + "'"));
+        EXPECT_TRUE(has("EXTNAME = '" + extnam + "'"));
+        EXPECT_TRUE(checksumsVerify(file));
+    }
+    kelAnnul(table, &status);
+    expectVerified(path);
+}
+
+// The big-endian bytes of `values` in hexadecimal, as table_fidelity.py
+// bits prints them.
+template <class T> std::string bigEndianHex(const std::vector<T> &values) {
+    std::string out;
+    for (T value : values) {
+        unsigned char bytes[sizeof(T)];
+        std::memcpy(bytes, &value, sizeof(T));
+        for (std::size_t i = sizeof(T); i-- > 0;) {
+            char two[3];
+            std::snprintf(two, sizeof two, "%02x", bytes[i]);
+            out += two;
+        }
+    }
+    return out;
+}
+
+// Undefined float and double elements (NaN, or the most negative finite
+// value) are written as NaN, every other value to the bit (-0.0 and
+// subnormals too); a float or double column's TNULLn is left out, as
+// fitsverify asks, and an integer column's kept as the table carries it.
+TEST_F(Ft2btTest, UndefinedElementsStayUndefinedAndOtherValuesExact) {
+    if (!fyrtest::haveFitsverify()) GTEST_SKIP() << "no fitsverify";
+    int table = smallTable({card("TFIELDS =                    3"), card("TTYPE1  = 'A'"),
+                            card("TFORM1  = 'J'"), card("TNULL1  = -999"), card("TTYPE2  = 'F'"),
+                            card("TFORM2  = 'E'"), card("TNULL2  = 5"), card("TTYPE3  = 'D'"),
+                            card("TFORM3  = 'D'"), card("TNULL3  = 5")});
+    const float fnan = std::numeric_limits<float>::quiet_NaN();
+    const double dnan = std::numeric_limits<double>::quiet_NaN();
+    const float floats[] = {-FLT_MAX, fnan, -0.0f};
+    const double doubles[] = {4.9e-324, -DBL_MAX, -0.0};
+    kelPutColumnData(table, "F", 0, sizeof floats, floats, &status);
+    kelPutColumnData(table, "D", 0, sizeof doubles, doubles, &status);
+    const std::vector<std::int32_t> ints = {1, 2, 3};
+    std::string path = dir.file("nulls.fits");
+    {
+        UnitFile file = UnitFile::create(path);
+        ft2bt(table, file.unit(), "NULLS", 1, false, &status);
+        ASSERT_EQ(status, 0) << testing::PrintToString(pendingTexts());
+    }
+    kelAnnul(table, &status);
+    int exitCode = 0;
+    std::string output = fyrtest::run(
+        "/usr/bin/python3 " FYR_TABLE_FIDELITY_SCRIPT " bits " + path + " NULLS", &exitCode);
+    EXPECT_EQ(exitCode, 0) << output;
+    EXPECT_EQ(output, "A " + bigEndianHex(ints) + "\nF " +
+                          bigEndianHex(std::vector<float>{fnan, fnan, -0.0f}) + "\nD " +
+                          bigEndianHex(std::vector<double>{4.9e-324, dnan, -0.0}) + "\nTNULL 1\n");
+    expectVerified(path);
 }
 
 TEST_F(Ft2btTest, FailuresBeforeTheNewExtensionLeaveTheFileAsItWas) {
