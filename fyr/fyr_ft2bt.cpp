@@ -303,8 +303,14 @@ bool appendExtension(fitsfile *file, int funit, int table, int header, const std
     bool room = fyr::tableFitsInHeader(table, held.get(), name, status) &&
                 roomForExtension(file, header, status);
     // Without the room nothing of the extension is made, and the HDU current
-    // now is left untouched.
-    if (room) fits_create_hdu(file, fstat);
+    // now is left untouched. fits_create_hdu appends behind the last HDU,
+    // reading every header on its way there: moving there at once is what
+    // keeps an append to a file of many HDUs cheap.
+    if (room) {
+        int hdutype = 0;
+        fits_movabs_hdu(file, fyr::hduCount(file), &hdutype, fstat);
+        fits_create_hdu(file, fstat);
+    }
     if (room && *fstat == FYR__FITSOK) {
         int clear = 1;
         fyr_fc2hd_(&header, &clear, &funit, status);

@@ -126,12 +126,21 @@ void checkNextHeader(fitsfile *file, int next, Refusal &refusal, int *fstat) {
     *fstat = refusal.status;
 }
 
-// Moves forward one HDU at a time, each header checked before CFITSIO
-// reads it, until HDU `last` is current or a move fails or is refused.
+// Moves forward to HDU `last`, or until a move fails or is refused: at once
+// as far as the HDUs CFITSIO has read already (it read them safely, or
+// would not have come past them), then one HDU at a time, each header
+// checked before CFITSIO reads it. So a walk costs what is new in the file
+// since the last one, not the whole file again.
 void walkForwardTo(fitsfile *file, int last, Refusal &refusal, int *fstat) {
     int current = 0;
+    int hdutype = 0;
     fits_get_hdu_num(file, &current);
-    for (int hdutype = 0; current < last && *fstat == FYR__FITSOK; ++current) {
+    int known = std::min(last, file->Fptr->maxhdu + 1);
+    if (known > current) {
+        fits_movabs_hdu(file, known, &hdutype, fstat);
+        current = known;
+    }
+    for (; current < last && *fstat == FYR__FITSOK; ++current) {
         checkNextHeader(file, current + 1, refusal, fstat);
         if (*fstat == FYR__FITSOK) fits_movrel_hdu(file, 1, &hdutype, fstat);
     }

@@ -15,9 +15,9 @@
 // CFITSIO's stack that name the HDU (and the card).
 //
 // Routines that move between HDUs use these in place of CFITSIO's own
-// moves. HDUs up to the current one have been read already and are not
-// read again. A search by name, as CFITSIO's passes every HDU that is not
-// the one sought, fails when any HDU after the current one is refused.
+// moves. HDUs up to the highest one CFITSIO has read (the current one or
+// further) have been read safely already and are not checked again. A search by name, as CFITSIO's
+// passes every HDU that is not the one sought, fails when any HDU after the current one is refused.
 #ifndef FYR_HDU_MOVES_H
 #define FYR_HDU_MOVES_H
 
