@@ -64,9 +64,9 @@
 #include "disk_room.h"
 #include "fitsio_units.h"
 #include "hdu_moves.h"
-#include "row_blocks.h"
 #include "scoped.h"
 #include "table_limits.h"
+#include "table_rows.h"
 #include "write_access.h"
 #include <fyrenv/errors.h>
 #include <fyrenv/kel.h>
@@ -237,7 +237,7 @@ void writeData(fitsfile *file, int table, const KelHeldColumns &held, int *fstat
     std::vector<bool> direct;
     for (int icol = 1; icol <= held.ncol; ++icol)
         direct.push_back(!scaledColumn(file, icol, held.columns[icol - 1], fstat));
-    fyr::RowBlocks rows(held, direct);
+    fyr::TableRows rows(held, direct);
     long naxis1 = 0;
     long naxis2 = 0;
     fits_read_key_lng(file, "NAXIS1", &naxis1, nullptr, fstat);

@@ -8,7 +8,7 @@
 // follows from it; both checksums must verify. DataSum is held to
 // fits_write_chksum's DATASUM on its own as well.
 #include "header_test.h"
-#include "row_blocks.h"
+#include "table_rows.h"
 
 #include <fyrenv/kel.h>
 
@@ -240,13 +240,13 @@ bool everyChecksumVerifies(const std::string &path) {
     return good && fstat == 0;
 }
 
-class RowBlocksTest : public hdrtest::HeaderTest {};
+class TableRowsTest : public hdrtest::HeaderTest {};
 
 std::vector<ColumnSpec> manyColumns(int count, const char *tform) {
     return std::vector<ColumnSpec>(static_cast<std::size_t>(count), ColumnSpec(tform));
 }
 
-TEST_F(RowBlocksTest, WriteTheSameFileAsOneColumnWriterCallPerColumn) {
+TEST_F(TableRowsTest, WriteTheSameFileAsOneColumnWriterCallPerColumn) {
     const std::vector<Case> cases = {
         {"every type, one element", {{"J"}, {"I"}, {"B"}, {"E"}, {"D"}, {"20A"}, {"A"}}, 37, {}},
         {"vectors, TDIM cells and string forms",
@@ -313,7 +313,7 @@ TEST_F(RowBlocksTest, WriteTheSameFileAsOneColumnWriterCallPerColumn) {
 
 // DataSum against the DATASUM that fits_write_chksum computes, on data
 // that make every carry: all ones, a lone word, pieces of odd sizes.
-TEST_F(RowBlocksTest, DataSumIsWhatFitsWriteChksumComputes) {
+TEST_F(TableRowsTest, DataSumIsWhatFitsWriteChksumComputes) {
     std::mt19937 random(7);
     std::vector<std::vector<unsigned char>> cases;
     cases.push_back(std::vector<unsigned char>(2880 * 3, 0xFF));

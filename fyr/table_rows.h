@@ -1,13 +1,13 @@
-// Row blocks of a binary table, built from the columns' own storage (a
-// hold of kelHoldColumns), and the DATASUM of the bytes as they are made.
+// Row blocks built from a table's columns (a hold of kelHoldColumns), and
+// the DATASUM of the bytes as they are made.
 //
 // A row block is the bytes of whole rows as the file holds them: the
 // columns of a row one after another, each element big-endian, strings as
 // their characters. Writing a table as row blocks (fits_write_tblbytes)
 // writes each 2880-byte record of its data once; CFITSIO's column writers
 // read, change and write back every record once per column.
-#ifndef FYR_ROW_BLOCKS_H
-#define FYR_ROW_BLOCKS_H
+#ifndef FYR_TABLE_ROWS_H
+#define FYR_TABLE_ROWS_H
 
 #include <fyrenv/kel.h>
 
@@ -33,12 +33,12 @@ class DataSum {
     std::size_t pendingCount_ = 0;
 };
 
-class RowBlocks {
+class TableRows {
   public:
     // The rows of `held` (which must outlive this). A column whose
     // `direct` entry is false is left as zeros, for CFITSIO's column writer
     // to fill in afterwards.
-    RowBlocks(const KelHeldColumns &held, const std::vector<bool> &direct);
+    TableRows(const KelHeldColumns &held, const std::vector<bool> &direct);
 
     long long rowBytes() const { return rowBytes_; }
 

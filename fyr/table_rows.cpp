@@ -1,5 +1,5 @@
-// Row blocks of a binary table and their DATASUM; see row_blocks.h.
-#include "row_blocks.h"
+// Row blocks built from a table and their DATASUM; see table_rows.h.
+#include "table_rows.h"
 
 #include "column_block.h"
 
@@ -107,7 +107,7 @@ unsigned long DataSum::value() const {
     return static_cast<unsigned long>(sum);
 }
 
-RowBlocks::RowBlocks(const KelHeldColumns &held, const std::vector<bool> &direct) {
+TableRows::TableRows(const KelHeldColumns &held, const std::vector<bool> &direct) {
     for (int i = 0; i < held.ncol; ++i) {
         const KelColumnData &column = held.columns[i];
         long long element =
@@ -118,12 +118,12 @@ RowBlocks::RowBlocks(const KelHeldColumns &held, const std::vector<bool> &direct
     }
 }
 
-void RowBlocks::fill(long long first, long long count, unsigned char *block) const {
+void TableRows::fill(long long first, long long count, unsigned char *block) const {
     for (const Placed &placed : placed_)
         fillColumn(placed, first, count, block + placed.offset);
 }
 
-void RowBlocks::fillColumn(const Placed &placed, long long first, long long count,
+void TableRows::fillColumn(const Placed &placed, long long first, long long count,
                            unsigned char *to) const {
     const KelColumnData &column = *placed.column;
     long long stored = std::clamp(column.rows - first, 0LL, count);
