@@ -16,6 +16,11 @@
 //   write/columns       plain CFITSIO: the same header, each column with one
 //                       call from native buffers, the checksum, closed
 //   write/rows          the same, block by block of fits_get_rowsize rows
+//   write/blocks        plain CFITSIO as it writes a table fastest: rows
+//                       built by hand into blocks of about 1 MiB (byte swap
+//                       and transposition from the column buffers), each
+//                       written with fits_write_tblbytes, then
+//                       fits_write_chksum
 // then the ratios fyr/plain with their spread (the relative standard
 // deviations of both sides combined) and their targets, the peak resident
 // memory of a process that runs fyr_bt2ft alone against its target (the
@@ -234,6 +239,71 @@ long rowLength() {
     return length;
 }
 
+// `count` rows of one column's native elements at `from` into rows of
+// `rowLength` bytes at `rows`, big-endian: the other way of transposed.
+template <class Bits>
+void interleaved(const unsigned char *from, long count, long rowLength, long elements,
+                 unsigned char *rows) {
+    for (long row = 0; row < count; ++row, rows += rowLength) {
+        for (long i = 0; i < elements; ++i, from += sizeof(Bits)) {
+            Bits bits;
+            std::memcpy(&bits, from, sizeof bits);
+            if constexpr (sizeof(Bits) == 2) bits = __builtin_bswap16(bits);
+            if constexpr (sizeof(Bits) == 4) bits = __builtin_bswap32(bits);
+            if constexpr (sizeof(Bits) == 8) bits = __builtin_bswap64(bits);
+            std::memcpy(rows + i * static_cast<long>(sizeof(Bits)), &bits, sizeof bits);
+        }
+    }
+}
+
+// Rows [first, first + count) of `buffers` as the file holds them, into
+// `block`.
+void buildRows(const Buffers &buffers, long first, long count, unsigned char *block) {
+    long length = rowLength();
+    long offset = 0;
+    for (std::size_t i = 0; i < COLUMNS.size(); ++i) {
+        const ColumnKind &kind = COLUMNS[i];
+        const unsigned char *from = buffers.columns[i].get() + first * kind.elements * kind.bytes;
+        unsigned char *to = block + offset;
+        switch (kind.bytes) {
+        case 1:
+            interleaved<std::uint8_t>(from, count, length, kind.elements, to);
+            break;
+        case 2:
+            interleaved<std::uint16_t>(from, count, length, kind.elements, to);
+            break;
+        case 4:
+            interleaved<std::uint32_t>(from, count, length, kind.elements, to);
+            break;
+        case 8:
+            interleaved<std::uint64_t>(from, count, length, kind.elements, to);
+            break;
+        }
+        offset += kind.elements * kind.bytes;
+    }
+}
+
+// Writes the table of `buffers` into a new file at `path` as row blocks
+// built by hand, with its checksum.
+void writeBlocks(const std::string &path, const Buffers &buffers) {
+    fitsfile *file = nullptr;
+    int fstat = 0;
+    fits_create_file(&file, ("!" + path).c_str(), &fstat);
+    fits_create_img(file, BYTE_IMG, 0, nullptr, &fstat);
+    createTable(file, bench.rows, &fstat);
+    long length = rowLength();
+    long blockRows = std::max(1L, (1L << 20) / length);
+    std::vector<unsigned char> block(static_cast<std::size_t>(blockRows * length));
+    for (long first = 0; first < bench.rows && fstat == 0; first += blockRows) {
+        long count = std::min(blockRows, bench.rows - first);
+        buildRows(buffers, first, count, block.data());
+        fits_write_tblbytes(file, first + 1, 1, count * length, block.data(), &fstat);
+    }
+    fits_write_chksum(file, &fstat);
+    fits_close_file(file, &fstat);
+    check(fstat, "writing row blocks with CFITSIO");
+}
+
 void readTblbytes(benchmark::State &state) {
     int fstat = 0;
     fits_movnam_hdu(bench.sourceFile, BINARY_TBL, const_cast<char *>("TABLE"), 1, &fstat);
@@ -323,7 +393,10 @@ void writeFyr(benchmark::State &state) {
     check(status, "fyr_ft2bt");
 }
 
-void writePlainBench(benchmark::State &state, bool byRows) {
+// How a plain program writes the table.
+enum class PlainWrite { Columns, Rows, Blocks };
+
+void writePlainBench(benchmark::State &state, PlainWrite how) {
     Buffers buffers(bench.rows);
     int fstat = 0;
     fits_movnam_hdu(bench.sourceFile, BINARY_TBL, const_cast<char *>("TABLE"), 1, &fstat);
@@ -333,7 +406,10 @@ void writePlainBench(benchmark::State &state, bool byRows) {
         state.PauseTiming();
         std::filesystem::remove(bench.target);
         state.ResumeTiming();
-        writePlain(bench.target, buffers, byRows);
+        if (how == PlainWrite::Blocks)
+            writeBlocks(bench.target, buffers);
+        else
+            writePlain(bench.target, buffers, how == PlainWrite::Rows);
     }
 }
 
@@ -470,10 +546,15 @@ int main(int argc, char **argv) {
         read("read/columns", readPlain, false);
         read("read/rows", readPlain, true);
         benchmark::RegisterBenchmark("write/fyr", writeFyr)->Unit(s)->Iterations(1);
-        benchmark::RegisterBenchmark("write/columns", writePlainBench, false)
+        benchmark::RegisterBenchmark("write/columns", writePlainBench, PlainWrite::Columns)
             ->Unit(s)
             ->Iterations(1);
-        benchmark::RegisterBenchmark("write/rows", writePlainBench, true)->Unit(s)->Iterations(1);
+        benchmark::RegisterBenchmark("write/rows", writePlainBench, PlainWrite::Rows)
+            ->Unit(s)
+            ->Iterations(1);
+        benchmark::RegisterBenchmark("write/blocks", writePlainBench, PlainWrite::Blocks)
+            ->Unit(s)
+            ->Iterations(1);
         fyrbench::MedianReporter reporter(true);
         benchmark::RunSpecifiedBenchmarks(&reporter);
 
@@ -487,7 +568,9 @@ int main(int argc, char **argv) {
                    0);
         printRatio(reporter, "fyr_bt2ft / plain column reads", "read/fyr", "read/columns", 0);
         printRatio(reporter, "fyr_bt2ft / fits_read_col row blocks", "read/fyr", "read/rows", 0);
-        printRatio(reporter, "fyr_ft2bt / plain column writes", "write/fyr", "write/columns", 1.10);
+        printRatio(reporter, "fyr_ft2bt / fits_write_tblbytes by hand", "write/fyr", "write/blocks",
+                   1.0);
+        printRatio(reporter, "fyr_ft2bt / plain column writes", "write/fyr", "write/columns", 0);
         printRatio(reporter, "fyr_ft2bt / plain row-block writes", "write/fyr", "write/rows", 0);
         printRatio(reporter, "plain column / row-block writes", "write/columns", "write/rows", 0);
         long limit = tableBytes + 64L * 1024 * 1024;
