@@ -14,26 +14,33 @@
 //
 // The extension's header is the table's (kelGetTableHeader) with EXTNAME
 // set to `extnam`; its version, for the check of an existing extension, is
-// the header's EXTVER or 1. Each column is copied out of the table into one
-// block and written with one CFITSIO call for all rows; then CHECKSUM and
-// DATASUM are written. Undefined float and double elements are written as
-// -3.2326822e+38 and -1.7078084781191998e+308.
+// the header's EXTVER or 1. The header is written whole first, CHECKSUM and
+// DATASUM among it, then the rows, built in blocks of about a mebibyte
+// from the columns' own storage and written block by block; then CHECKSUM
+// and DATASUM get their values. The file is what one CFITSIO column writer
+// call per column and fits_write_chksum would make of the table, bar the
+// undefined elements of note 7.
 //
 // Reports:
 //   "Cannot write a binary table to FITS extension ^N (version ^V):
 //     extension already exists." when an extension of that name and version
 //     is there (bar an accepted "WCS-TAB" one); the file is unchanged.
-//   "FYR_FT2BT: NELEM (^N) and TOTNEL (^T) differ (programming error).",
-//   "FYR_FT2BT: Unsupported data type ^T (programming error).", a column
-//     too large for one memory block, or a failure of the object library,
-//     the memory service or fyr_fc2hd, or a file open read-only
-//     (write_access.h); each followed by "Failed to create a binary table
-//     in FITS extension ^X.".
+//   What a FITS header cannot carry (note 8), before the file is touched:
+//     "The name of column ^N, ...", "The unit of column ^N, ...", "The
+//     extension name, ...", "The table has ^N columns; a FITS binary table
+//     holds at most 999." and "FYR_FT2BT: Unsupported data type ^T
+//     (programming error)." for a column a table holds no data of.
+//   "FYR_FT2BT: the table's columns and rows differ from its header
+//     (programming error).", a column too large for one memory block, or a
+//     failure of the object library, the memory service or fyr_fc2hd, or a
+//     file open read-only (write_access.h); each followed by "Failed to
+//     create a binary table in FITS extension ^X.".
 //   a CFITSIO failure (a search stopped short by an HDU that CFITSIO cannot
 //     read among them, note 6): the fyr_fioer chain under "FYR_FT2BT_ERR"
 //     ("Failed to create a FITS binary table."); the file is unchanged.
-//   After a failure in the column loop the new extension stays, without
-//   checksum, and is current whatever mkchdu says.
+//   After a failure while the data are written the new extension stays,
+//   its CHECKSUM and DATASUM those of no data ('0000000000000000' and 0),
+//   and is current whatever mkchdu says.
 //
 // Notes:
 // 1. The new extension has exactly one EXTNAME, with the value `extnam`:
@@ -42,21 +49,36 @@
 //    comment; further EXTNAME cards are left out. Appending a second
 //    EXTNAME would leave CFITSIO and other readers finding the extension
 //    under the old name.
-// 2. Element counts and sizes are 64-bit and checked, as in fyr_bt2ft.
-// 3. A column's type is checked before its data are copied out: a column
-//    that cannot be written is not copied.
-// 4. 32-bit columns are written with CFITSIO's int writer (its long writer
-//    takes C longs, 64-bit here). String columns are written as their raw
-//    characters with one byte write of the whole column: the table's
-//    fixed-width fields are already what the file holds, and CFITSIO's
-//    string writer would want a terminated string for each element.
-// 5. A column of zero elements takes no memory and writes nothing. The
-//    columns share one memory block that grows to the largest column so far,
-//    as in fyr_bt2ft.
+// 2. The columns are read through a hold (kelHoldColumns), without the
+//    object library's lock, while the blocks are built.
+// 3. CHECKSUM and DATASUM are put in before the data as fits_write_chksum
+//    first puts them in: written after the data they could make the header
+//    grow by a block and move all the data behind it. DATASUM is summed as
+//    the blocks are made, and CHECKSUM made by fits_update_chksum for it, so
+//    the data are not read back: the cards end as fits_write_chksum leaves
+//    them.
+// 4. A column that CFITSIO scales (TSCALn or TZEROn in the table's header,
+//    which kelFitsTable keeps among its other cards) is left as zeros in
+//    the blocks and then written with CFITSIO's column writer for all rows,
+//    which applies the scaling; the checksums are then fits_write_chksum's,
+//    which reads the data back.
+// 5. The rows a column lacks (it holds fewer than NRow) are undefined:
+//    NaN for floats and doubles, 0 for integers, blanks for strings.
 // 6. CFITSIO's search by name stops, as at the end of the file, at the first
 //    HDU that it cannot read, and fits_create_hdu appends behind the last
 //    HDU it knows: the new extension would overwrite the damaged one. Only
 //    a search that reached the end of the file lets the extension be made.
+// 7. Undefined float and double elements (a NaN or the most negative finite
+//    value, as the table counts them) are written as NaN, FITS's undefined
+//    value for them, and a TNULLn card of a float or double column is left
+//    out (FITS gives such columns none). Every other value is written to the
+//    bit, -0.0 and subnormals too. An integer or string column's TNULLn is
+//    written as the table's header carries it.
+// 8. Every column name, unit and the EXTNAME must be a card's string value
+//    of at most 68 printable ASCII characters (an apostrophe taking two),
+//    and the table must have at most 999 columns of the six types a table
+//    holds data of; otherwise nothing is written, rather than a text cut or
+//    blanked or a header a reader refuses.
 #include "fyr_routines.h"
 
 #include "boundary.h"
@@ -72,6 +94,7 @@
 #include <fyrenv/kel.h>
 
 #include <algorithm>
+#include <climits>
 #include <limits>
 #include <string>
 #include <vector>
@@ -186,6 +209,12 @@ void writeScaledColumn(fitsfile *file, int table, int icol, const KelColumnData 
     char cname[201];
     kelColumnName(table, icol, cname, status);
     std::size_t size = kelColumnSize(table, cname, status);
+    if (*status == 0 && size > static_cast<std::size_t>(LONG_MAX)) {
+        *status = FYR__ERROR;
+        setTokenInt("C", icol);
+        setToken("SIZE", std::to_string(size).c_str());
+        reportError(" ", "Column ^C has ^SIZE bytes, more than one memory block can hold.", status);
+    }
     if (!block.reserve(size, status)) return;
     void *buffer = size != 0 ? block.address() : nullptr;
     std::size_t totnel = 0;
