@@ -224,6 +224,51 @@ TEST_F(KelFitsTableTest, NewColumnDataAreFilledAsideAndPutWhole) {
     EXPECT_EQ(takeReports(), Texts{});
 }
 
+// A hold gives each column's stored data as they were when it was taken,
+// and keeps them alive and unchanged through a put and an annul; a column
+// of no data type and a failure give nothing.
+TEST_F(KelFitsTableTest, AHoldKeepsTheColumnsAsTheyWere) {
+    int table = tableOf(columnsOf({{"2J", ""}, {"K", ""}, {"6A", "(3,2)"}, {"E", ""}}));
+    const std::int32_t ints[] = {1, 2, 3, 4, 5, 6};
+    kelPutColumnData(table, "C1", 0, sizeof ints, ints, &status);
+    kelPutColumnData(table, "C3", 3, 6, "abcdef", &status);
+    ASSERT_EQ(status, 0) << testing::PrintToString(takeReports());
+
+    KelHeldColumns held;
+    kelHoldColumns(table, &held, &status);
+    ASSERT_EQ(status, 0) << testing::PrintToString(takeReports());
+    EXPECT_EQ(held.nrow, 3);
+    ASSERT_EQ(held.ncol, 4);
+    const KelColumnData &c1 = held.columns[0];
+    EXPECT_EQ((std::vector<int>{c1.type, c1.nel, c1.clen, c1.rows}),
+              (std::vector<int>{KEL__INTTYPE, 2, 0, 3}));
+    EXPECT_EQ((std::vector<int>{held.columns[1].type, held.columns[1].rows}),
+              (std::vector<int>{KEL__KINTTYPE, 0}));
+    EXPECT_EQ(held.columns[1].data, nullptr);
+    const KelColumnData &c3 = held.columns[2];
+    EXPECT_EQ((std::vector<int>{c3.type, c3.nel, c3.clen, c3.rows}),
+              (std::vector<int>{KEL__STRINGTYPE, 2, 3, 1}));
+    EXPECT_EQ((std::vector<int>{held.columns[3].rows}), (std::vector<int>{0}));
+
+    const std::int32_t others[] = {9, 9};
+    kelPutColumnData(table, "C1", 0, sizeof others, others, &status);
+    kelAnnul(table, &status);
+    EXPECT_EQ(std::vector<std::int32_t>(static_cast<const std::int32_t *>(c1.data),
+                                        static_cast<const std::int32_t *>(c1.data) + 6),
+              std::vector<std::int32_t>(ints, ints + 6));
+    EXPECT_EQ(std::string(static_cast<const char *>(c3.data), 6), "abcdef");
+    kelReleaseColumns(&held);
+    EXPECT_EQ(held.columns, nullptr);
+    kelReleaseColumns(&held);
+
+    int failing = 0;
+    kelHoldColumns(0, &held, &failing);
+    EXPECT_EQ(failing, KEL__ERROR);
+    EXPECT_EQ(held.ncol, 0);
+    EXPECT_EQ(takeReports(), (Texts{"kelHoldColumns: no object was given (the identifier is 0)."}));
+    EXPECT_EQ(status, 0);
+}
+
 TEST_F(KelFitsTableTest, WhatATableCannotTakeIsRefused) {
     struct Case {
         const char *what;
