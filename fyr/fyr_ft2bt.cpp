@@ -253,47 +253,62 @@ bool scaledColumn(fitsfile *file, int icol, const KelColumnData &column, int *fs
     return scale != 1 || zero != 0;
 }
 
-// The bytes of a row block: about a mebibyte of whole rows, at least one.
-constexpr long long BLOCK_BYTES = 1 << 20;
-
-// Writes the data of the new extension, whose header is complete, and its
-// checksums: the rows built into blocks from the columns' storage and
-// written block by block, DATASUM summed on the way; a scaled column
-// afterwards by CFITSIO's writer, and then the checksums by
-// fits_write_chksum, which reads the data back.
-void writeData(fitsfile *file, int table, const KelHeldColumns &held, int *fstat, int *status) {
-    fits_set_hdustruc(file, fstat);
+// For each column of `held`, whether its cells go into the row blocks as
+// they are stored: all but those that CFITSIO scales.
+std::vector<bool> directColumns(fitsfile *file, const KelHeldColumns &held, int *fstat) {
     std::vector<bool> direct;
     for (int icol = 1; icol <= held.ncol; ++icol)
         direct.push_back(!scaledColumn(file, icol, held.columns[icol - 1], fstat));
-    fyr::TableRows rows(held, direct);
+    return direct;
+}
+
+// Whether the header CFITSIO has read describes the rows of `held` as
+// `rows` lays them out; otherwise a report.
+bool headerFitsRows(fitsfile *file, const fyr::TableRows &rows, const KelHeldColumns &held,
+                    int *fstat, int *status) {
     long naxis1 = 0;
     long naxis2 = 0;
     fits_read_key_lng(file, "NAXIS1", &naxis1, nullptr, fstat);
     fits_read_key_lng(file, "NAXIS2", &naxis2, nullptr, fstat);
-    if (*fstat != FYR__FITSOK) return;
-    if (naxis1 != rows.rowBytes() || naxis2 != held.nrow) {
-        *status = FYR__ERROR;
-        reportError(" ",
-                    "FYR_FT2BT: the table's columns and rows differ from its header "
-                    "(programming error).",
-                    status);
-        return;
-    }
+    if (*fstat != FYR__FITSOK) return false;
+    if (naxis1 == rows.rowBytes() && naxis2 == held.nrow) return true;
+    *status = FYR__ERROR;
+    reportError(" ",
+                "FYR_FT2BT: the table's columns and rows differ from its header "
+                "(programming error).",
+                status);
+    return false;
+}
 
-    fyr::ColumnBlock block;
+// The bytes of a row block: about a mebibyte of whole rows, at least one.
+constexpr long long BLOCK_BYTES = 1 << 20;
+
+// Writes all `nrow` rows block by block, each block summed into `sum`.
+void writeRowBlocks(fitsfile *file, const fyr::TableRows &rows, long long nrow,
+                    fyr::ColumnBlock &block, fyr::DataSum &sum, int *fstat, int *status) {
     long long perBlock = std::max(1LL, BLOCK_BYTES / std::max(1LL, rows.rowBytes()));
-    fyr::DataSum sum;
-    if (rows.rowBytes() != 0 && held.nrow != 0 &&
-        block.reserve(static_cast<std::size_t>(perBlock * rows.rowBytes()), status)) {
-        auto *bytes = static_cast<unsigned char *>(block.address());
-        for (long long first = 0; first < held.nrow && *fstat == FYR__FITSOK; first += perBlock) {
-            long long count = std::min(perBlock, held.nrow - first);
-            rows.fill(first, count, bytes);
-            sum.add(bytes, static_cast<std::size_t>(count * rows.rowBytes()));
-            fits_write_tblbytes(file, first + 1, 1, count * rows.rowBytes(), bytes, fstat);
-        }
+    if (rows.rowBytes() == 0 || nrow == 0 ||
+        !block.reserve(static_cast<std::size_t>(perBlock * rows.rowBytes()), status))
+        return;
+    auto *bytes = static_cast<unsigned char *>(block.address());
+    for (long long first = 0; first < nrow && *fstat == FYR__FITSOK; first += perBlock) {
+        long long count = std::min(perBlock, nrow - first);
+        rows.fill(first, count, bytes);
+        sum.add(bytes, static_cast<std::size_t>(count * rows.rowBytes()));
+        fits_write_tblbytes(file, first + 1, 1, count * rows.rowBytes(), bytes, fstat);
     }
+}
+
+// Writes the data of the new extension, whose header is complete, and its
+// checksums (notes 3 and 4).
+void writeData(fitsfile *file, int table, const KelHeldColumns &held, int *fstat, int *status) {
+    fits_set_hdustruc(file, fstat);
+    std::vector<bool> direct = directColumns(file, held, fstat);
+    fyr::TableRows rows(held, direct);
+    if (!headerFitsRows(file, rows, held, fstat, status)) return;
+    fyr::ColumnBlock block;
+    fyr::DataSum sum;
+    writeRowBlocks(file, rows, held.nrow, block, sum, fstat, status);
     bool allDirect = std::all_of(direct.begin(), direct.end(), [](bool d) { return d; });
     for (int icol = 1; icol <= held.ncol && *status == 0 && *fstat == FYR__FITSOK; ++icol)
         if (!direct[static_cast<std::size_t>(icol - 1)])
