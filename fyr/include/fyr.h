@@ -760,10 +760,20 @@ void fyrBt2ft(fitsfile *fptr, const char *extnam, int extver, int extlevel, KelF
  *   0, FYR__ERROR, or the object library's or memory service's status.
  * Reports:
  *   "Cannot write a binary table to FITS extension ^N (version ^V):
- *     extension already exists." (the file is unchanged),
- *     "FYR_FT2BT: NELEM (^N) and TOTNEL (^T) differ (programming error).",
- *     "FYR_FT2BT: Unsupported data type ^T (programming error).", a column
- *     too large for one memory block, "FYR_FT2BT: The FITS file ^F is open
+ *     extension already exists." (the file is unchanged)
+ *   What a FITS header cannot carry, before the file is touched (^WHAT is
+ *     "The name of column ^N", "The unit of column ^N" or "The extension
+ *     name"):
+ *     "^WHAT, "^TEXT", is longer than the 68 characters that a FITS header
+ *       card holds (an apostrophe counts twice)."
+ *     "^WHAT, "^TEXT", holds characters outside printable ASCII (shown as
+ *       ?), which a FITS header cannot carry."
+ *     "The table has ^N columns; a FITS binary table holds at most 999."
+ *     "FYR_FT2BT: Unsupported data type ^T (programming error)." for a
+ *       column a table holds no data of
+ *   "FYR_FT2BT: the table's columns and rows differ from its header
+ *     (programming error).", "Column ^C has ^SIZE bytes, more than one
+ *     memory block can hold.", "FYR_FT2BT: The FITS file ^F is open
  *     read-only, so nothing is written to it.", "FYR_FT2BT: There is no
  *     room on the disk for the ^BYTES bytes that ^F must grow by; it is
  *     left as it was." (nothing of the extension is made), or a failure of
@@ -779,12 +789,18 @@ void fyrBt2ft(fitsfile *fptr, const char *extnam, int extver, int extlevel, KelF
  *      exactly one EXTNAME, `extnam`: a table's EXTNAME card takes the new
  *      value in its place, keeping its comment; further EXTNAME cards are
  *      left out. Its version, for the check of an existing extension, is
- *      the header's EXTVER or 1. CHECKSUM and DATASUM are written last.
- *   2. Undefined float and double elements are written as -3.2326822e+38
- *      and -1.7078084781191998e+308.
- *   3. After a failure while the columns are written, the new extension
- *      stays, without checksum, and is current whatever `mkchdu` says.
- *   4. When the object library's status is set on entry, nothing is done
+ *      the header's EXTVER or 1.
+ *   2. The header is written whole first, CHECKSUM and DATASUM among it,
+ *      then the rows in blocks of about a mebibyte built from the columns'
+ *      own storage; DATASUM is summed as the blocks are made. The cards end
+ *      as fits_write_chksum leaves them.
+ *   3. Undefined float and double elements are written as NaN, without
+ *      TNULLn; every other value is written to the bit. Integer and string
+ *      columns keep TNULLn as the table's header carries it.
+ *   4. After a failure while the data are written, the new extension
+ *      stays, its CHECKSUM and DATASUM those of no data, and is current
+ *      whatever `mkchdu` says.
+ *   5. When the object library's status is set on entry, nothing is done
  *      and *status is not written.
  */
 void fyrFt2bt(KelFitsTable *table, fitsfile *fptr, const char *extnam, int kelver, int mkchdu,
