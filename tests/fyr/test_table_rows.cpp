@@ -158,7 +158,7 @@ template <class T> std::vector<T> specialValues() {
 template <class T> void putSpecials(std::vector<unsigned char> &bytes) {
     std::vector<T> values = specialValues<T>();
     std::size_t count = std::min(values.size(), bytes.size() / sizeof(T));
-    std::memcpy(bytes.data(), values.data(), count * sizeof(T));
+    if (count != 0) std::memcpy(bytes.data(), values.data(), count * sizeof(T));
 }
 
 // The table of `c`: its columns from cards, each filled with random bytes
