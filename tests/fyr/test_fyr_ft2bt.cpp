@@ -100,6 +100,21 @@ TEST_F(Ft2btTest, WritesBackWhatWasReadForAstropyAndFitsverify) {
     before.expectSame();
 }
 
+// A gzip-compressed file, which CFITSIO writes in memory and compresses at
+// the close, takes the row blocks as a plain one does.
+TEST_F(Ft2btTest, AGzipFileGetsTheSameTable) {
+    int table = readFixture("ALLTYPES");
+    std::string copy = dir.file("copy.fits.gz");
+    {
+        UnitFile file = UnitFile::create(copy);
+        ft2bt(table, file.unit(), "COPY", 1, false, &status);
+        ASSERT_EQ(status, 0) << testing::PrintToString(pendingTexts());
+        EXPECT_TRUE(file.close());
+    }
+    kelAnnul(table, &status);
+    EXPECT_EQ(tabletest::fidelity("roundtrip " + fixture + " " + copy + " COPY"), "");
+}
+
 TEST_F(Ft2btTest, AZeroRowTableWritesItsColumnsAndNoData) {
     Holdings before;
     int table = readFixture("EMPTY");
