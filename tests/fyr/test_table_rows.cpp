@@ -39,7 +39,8 @@ struct Case {
     const char *why;
     std::vector<ColumnSpec> columns;
     long rows;
-    Cards extra; // further cards of the table's header
+    Cards extra;           // further cards of the table's header
+    bool anyBytes = false; // strings of any bytes, which fitsverify refuses
 };
 
 // The reference: the method fyr_ft2bt used before row blocks, step for
@@ -163,7 +164,8 @@ template <class T> void putSpecials(std::vector<unsigned char> &bytes) {
 
 // The table of `c`: its columns from cards, each filled with random bytes
 // (NaNs of every kind and subnormals among them; printable characters in
-// strings, which fitsverify wants) and the special values first.
+// strings, which fitsverify wants, unless the case asks for any bytes) and
+// the special values first.
 std::string keyCard(const std::string &keyword, const std::string &value) {
     std::string key = keyword;
     key.resize(8, ' ');
@@ -190,8 +192,8 @@ int tableOf(const Case &c, std::mt19937 &random) {
         std::vector<unsigned char> bytes(static_cast<std::size_t>(cellBytes(table, name) * rows));
         int type = kelGetI(table, ("ColumnType(" + name + ")").c_str(), &status);
         for (unsigned char &byte : bytes)
-            byte = static_cast<unsigned char>(type == KEL__STRINGTYPE ? ' ' + random() % 95
-                                                                      : random());
+            byte = static_cast<unsigned char>(
+                type == KEL__STRINGTYPE && !c.anyBytes ? ' ' + random() % 95 : random());
         if (type == KEL__FLOATTYPE) putSpecials<float>(bytes);
         if (type == KEL__DOUBLETYPE) putSpecials<double>(bytes);
         int clen = kelGetI(table, ("ColumnLenC(" + name + ")").c_str(), &status);
@@ -273,6 +275,11 @@ TEST_F(TableRowsTest, WriteTheSameFileAsOneColumnWriterCallPerColumn) {
         {"a header that fills its block before the checksum cards", manyColumns(13, "J"), 4, {}},
         {"999 columns", manyColumns(999, "I"), 3, {}},
         {"several row blocks, a row of odd length", {{"D"}, {"3A"}, {"E"}, {"I"}}, 90001, {}},
+        {"strings of any bytes, NULs and bytes above 127 among them",
+         {{"20A"}, {"60A20"}, {"A"}},
+         300,
+         {},
+         true},
         {"scaled columns: CFITSIO's writer applies the scaling",
          {{"J"}, {"I"}, {"E"}, {"D"}, {"B"}, {"10A"}, {"J"}},
          40,
@@ -305,7 +312,7 @@ TEST_F(TableRowsTest, WriteTheSameFileAsOneColumnWriterCallPerColumn) {
             << "the files differ";
         EXPECT_TRUE(everyChecksumVerifies(blocks));
         EXPECT_TRUE(everyChecksumVerifies(columns));
-        if (fyrtest::haveFitsverify()) {
+        if (fyrtest::haveFitsverify() && !c.anyBytes) {
             EXPECT_EQ(fyrtest::fitsverifyErrors(blocks), "");
         }
     }
