@@ -103,7 +103,8 @@ namespace {
 
 // CFITSIO dates a checksum through gmtime, whose result is one buffer for
 // the whole process: checksums are written one at a time, under the global
-// lock, while the rest of a table is written by many threads at once.
+// lock, while the rest of a table is written by many threads at once. So
+// are the times of the checksum cards that are put in and finished here.
 void writeChecksum(fitsfile *file, int *fstat) {
     fyr::GlobalLock clock;
     fits_write_chksum(file, fstat);
@@ -144,6 +145,7 @@ void writeExtname(fitsfile *file, const std::string &extnam, bool inHeader, int 
 std::string checksumComment(const char *stem, int *fstat) {
     char now[FLEN_VALUE] = "";
     int timeref = 0;
+    fyr::GlobalLock clock;
     fits_get_system_time(now, &timeref, fstat);
     return std::string(stem) + now;
 }
@@ -163,6 +165,7 @@ void writeChecksums(fitsfile *file, unsigned long datasum, int *fstat) {
     if (datasum != 0)
         fits_modify_key_str(file, "DATASUM", std::to_string(datasum).c_str(),
                             datasumComment(fstat).c_str(), fstat);
+    fyr::GlobalLock clock;
     fits_update_chksum(file, fstat);
 }
 
