@@ -16,6 +16,8 @@
 // annul by another thread in between cannot free it, and to the storage it
 // copies from, which is never changed in place once the object holds it,
 // only replaced whole: the copy sees one state of it, as if made at once.
+// A hold (kelHoldColumns) keeps such references to every column's storage
+// for its caller, who reads them with the lock released.
 // A put that ends after another thread's annul is lost with the object, as
 // if it had come first. Likewise new bulk data (a column's storage, a batch
 // of cards) is made and filled outside the lock and moved in under it,
