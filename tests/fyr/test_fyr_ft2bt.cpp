@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <limits>
+#include <tuple>
 
 namespace {
 
@@ -431,6 +432,92 @@ TEST_F(Ft2btTest, UndefinedElementsStayUndefinedAndOtherValuesExact) {
                           bigEndianHex(std::vector<float>{fnan, fnan, -0.0f}) + "\nD " +
                           bigEndianHex(std::vector<double>{4.9e-324, dnan, -0.0}) + "\nTNULL 1\n");
     expectVerified(path);
+}
+
+// A table read and written back has the undefined elements of the file it
+// came from, each in its own way: 'J' with TSCAL 0.5 and TNULL -999 (held
+// as doubles, written as 'D' with NaN), 'I' with TZERO 32768 and TNULL
+// -32768 (held as 32-bit integers, TNULL 0), 'B' with TZERO -128 and TNULL
+// 0 (held as 16-bit integers, TNULL -128), and '4A' with a null (its
+// TNULLn kept, the element's text too). CFITSIO's column readers find the
+// same elements undefined in both files; fitsverify finds the copy clean
+// but for the string column's TNULLn, which it refuses in the original too.
+TEST_F(Ft2btTest, ATableReadAndWrittenBackKeepsItsUndefinedElements) {
+    std::string original = dir.file("nulls.fits");
+    tabletest::makeTable(original, {{"HALF", "J"}, {"U16", "I"}, {"S8", "B"}, {"TEXT", "4A"}});
+    {
+        fitsfile *file = nullptr;
+        int fstat = 0;
+        fits_open_file(&file, original.c_str(), READWRITE, &fstat);
+        fits_movabs_hdu(file, 2, nullptr, &fstat);
+        int half[] = {-999, 4, 6};
+        short u16[] = {-32768, 0, 100};
+        unsigned char s8[] = {0, 128, 255};
+        fits_write_col_int(file, 1, 1, 1, 3, half, &fstat);
+        fits_write_col_sht(file, 2, 1, 1, 3, u16, &fstat);
+        fits_write_col_byt(file, 3, 1, 1, 3, s8, &fstat);
+        unsigned char text[] = "NULLabcd    ";
+        fits_write_col_byt(file, 4, 1, 1, 12, text, &fstat);
+        // The scaling after the data, so that the data stay as given.
+        fits_write_key_dbl(file, "TSCAL1", 0.5, -1, "", &fstat);
+        fits_write_key_lng(file, "TNULL1", -999, "", &fstat);
+        fits_write_key_lng(file, "TZERO2", 32768, "", &fstat);
+        fits_write_key_lng(file, "TNULL2", -32768, "", &fstat);
+        fits_write_key_lng(file, "TZERO3", -128, "", &fstat);
+        fits_write_key_lng(file, "TNULL3", 0, "", &fstat);
+        fits_write_key_str(file, "TNULL4", "NULL", "", &fstat);
+        fits_close_file(file, &fstat);
+        ASSERT_EQ(fstat, 0);
+    }
+    std::string copy = dir.file("copy.fits");
+    {
+        UnitFile in = UnitFile::open(original);
+        int table = bt2ft(in.unit(), "T", 1, &status);
+        UnitFile out = UnitFile::create(copy);
+        ft2bt(table, out.unit(), "T", 1, false, &status);
+        kelAnnul(table, &status);
+        ASSERT_EQ(status, 0) << testing::PrintToString(pendingTexts());
+    }
+    // Which elements of each numeric column CFITSIO reads as undefined.
+    auto undefinedOf = [](const std::string &path) {
+        fitsfile *file = nullptr;
+        int fstat = 0;
+        fits_open_file(&file, path.c_str(), READONLY, &fstat);
+        fits_movabs_hdu(file, 2, nullptr, &fstat);
+        std::vector<std::vector<int>> flags;
+        for (int icol = 1; icol <= 3; ++icol) {
+            double values[3];
+            char nulls[3] = {};
+            int anynul = 0;
+            fits_read_colnull(file, TDOUBLE, icol, 1, 1, 3, values, nulls, &anynul, &fstat);
+            flags.push_back({nulls[0], nulls[1], nulls[2]});
+        }
+        char tnull[FLEN_VALUE] = "";
+        fits_read_key_str(file, "TNULL4", tnull, nullptr, &fstat);
+        unsigned char text[13] = {};
+        long rowBytes = 0;
+        fits_read_key_lng(file, "NAXIS1", &rowBytes, nullptr, &fstat);
+        for (long row = 0; row < 3; ++row)
+            fits_read_tblbytes(file, row + 1, rowBytes - 3, 4, text + 4 * row, &fstat);
+        fits_close_file(file, &fstat);
+        EXPECT_EQ(fstat, 0) << path;
+        return std::make_tuple(flags, std::string(tnull),
+                               std::string(reinterpret_cast<char *>(text), 12));
+    };
+    auto [wantFlags, wantTnull, wantText] = undefinedOf(original);
+    EXPECT_EQ(wantFlags, (std::vector<std::vector<int>>{{1, 0, 0}, {1, 0, 0}, {1, 0, 0}}));
+    auto [gotFlags, gotTnull, gotText] = undefinedOf(copy);
+    EXPECT_EQ(gotFlags, wantFlags);
+    EXPECT_EQ(gotTnull, wantTnull);
+    EXPECT_EQ(gotText, wantText);
+    if (fyrtest::haveFitsverify()) {
+        auto errors = [](const std::string &path) {
+            int exitCode = 0;
+            return fyrtest::run("fitsverify -e '" + path + "' 2>&1 | grep -c 'Error:'", &exitCode);
+        };
+        EXPECT_EQ(errors(copy), "2\n") << "only the string column's TNULL4, as in the original";
+        EXPECT_EQ(errors(original), "2\n");
+    }
 }
 
 TEST_F(Ft2btTest, FailuresBeforeTheNewExtensionLeaveTheFileAsItWas) {
