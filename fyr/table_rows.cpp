@@ -77,31 +77,31 @@ void putTyped(const unsigned char *from, long long stored, long long missing, in
 
 } // namespace
 
-void DataSum::add(const unsigned char *bytes, std::size_t count) {
-    while (pendingCount_ != 0 && count != 0) {
-        pending_[pendingCount_++] = *bytes++;
-        --count;
-        if (pendingCount_ == 4) {
-            addWord(bigEndianWord(pending_));
-            pendingCount_ = 0;
-        }
+void DataSum::takeByte(unsigned char byte) {
+    pendingWord_ = (pendingWord_ << 8) | byte;
+    if (++pendingCount_ == 4) {
+        addWord(pendingWord_);
+        pendingWord_ = 0;
+        pendingCount_ = 0;
     }
+}
+
+void DataSum::add(const unsigned char *bytes, std::size_t count) {
+    for (; pendingCount_ != 0 && count != 0; --count)
+        takeByte(*bytes++);
     // Each word adds less than 2^32: a 64-bit sum holds 2^32 of them, and
     // folding it once per piece keeps it far from that.
     for (; count >= 4; count -= 4, bytes += 4)
         addWord(bigEndianWord(bytes));
     sum_ = (sum_ & 0xFFFFFFFFu) + (sum_ >> 32);
     for (; count != 0; --count)
-        pending_[pendingCount_++] = *bytes++;
+        takeByte(*bytes++);
 }
 
 unsigned long DataSum::value() const {
     std::uint64_t sum = sum_;
-    if (pendingCount_ != 0) {
-        unsigned char last[4] = {};
-        std::memcpy(last, pending_, pendingCount_);
-        sum += bigEndianWord(last);
-    }
+    // A word begun is padded with zeros, as the unit's last record is.
+    if (pendingCount_ != 0) sum += std::uint64_t{pendingWord_} << (8 * (4 - pendingCount_));
     while ((sum >> 32) != 0)
         sum = (sum & 0xFFFFFFFFu) + (sum >> 32);
     return static_cast<unsigned long>(sum);

@@ -28,9 +28,11 @@ class DataSum {
 
   private:
     void addWord(std::uint32_t word) { sum_ += word; }
+    void takeByte(unsigned char byte);
     std::uint64_t sum_ = 0;
-    unsigned char pending_[4] = {};
-    std::size_t pendingCount_ = 0;
+    // The bytes of a word begun in an earlier piece, the first one highest.
+    std::uint32_t pendingWord_ = 0;
+    int pendingCount_ = 0;
 };
 
 class TableRows {
