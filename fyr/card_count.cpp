@@ -22,7 +22,7 @@ int cardsIn(int unit) {
 } // namespace
 
 long cardsWrittenBy(const std::function<void(int unit, int *status)> &write) {
-    ErrorMark mark;
+    env::ErrorMark mark;
     // CFITSIO's messages of the scratch writes go with them.
     fits_write_errmark();
     int status = 0;

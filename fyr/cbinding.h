@@ -131,7 +131,7 @@ template <class Call> void withFileLock(fitsfile *fptr, Call &&call) {
 }
 
 template <class Call> void withGlobalLock(Call &&call) {
-    GlobalLock lock;
+    env::GlobalLock lock;
     call();
 }
 

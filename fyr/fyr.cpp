@@ -12,7 +12,7 @@ using namespace fyr::cbinding;
 extern "C" {
 
 void fyrOpen(const char *path, const char *mode, fitsfile **fptr, int *blockf, int *status) {
-    fyr::atBoundary("fyrOpen", status, [&] {
+    env::atBoundary("fyrOpen", status, [&] {
         CharArgument cpath(path);
         CharArgument cmode(mode);
         int lstatus = *status;
@@ -29,7 +29,7 @@ void fyrOpen(const char *path, const char *mode, fitsfile **fptr, int *blockf, i
 }
 
 void fyrNew(const char *path, int blockf, int ovrwrt, fitsfile **fptr, int *status) {
-    fyr::atBoundary("fyrNew", status, [&] {
+    env::atBoundary("fyrNew", status, [&] {
         CharArgument cpath(path);
         int lovrwrt = logical(ovrwrt);
         int lstatus = *status;
@@ -44,7 +44,7 @@ void fyrNew(const char *path, int blockf, int ovrwrt, fitsfile **fptr, int *stat
 // A pointer that CFITSIO cannot give a unit is reported and left as it is:
 // the close routine is not handed the 0 that stands for it.
 void fyrClose(fitsfile **fptr, int *status) {
-    fyr::atBoundary("fyrClose", status, [&] {
+    env::atBoundary("fyrClose", status, [&] {
         CallUnit unit = unitOf(*fptr, status);
         if (unit.number == 0) return;
         int lstatus = *status;
@@ -55,7 +55,7 @@ void fyrClose(fitsfile **fptr, int *status) {
 }
 
 void fyrHd2fc(fitsfile *fptr, KelFitsChan *fc, int *status) {
-    fyr::atBoundary("fyrHd2fc", status, [&] {
+    env::atBoundary("fyrHd2fc", status, [&] {
         CallUnit unit = unitOf(fptr, status);
         int lstatus = *status;
         int ifc = objectId(fc);
@@ -66,7 +66,7 @@ void fyrHd2fc(fitsfile *fptr, KelFitsChan *fc, int *status) {
 }
 
 void fyrFc2hd(KelFitsChan *fc, int clear, fitsfile *fptr, int *status) {
-    fyr::atBoundary("fyrFc2hd", status, [&] {
+    env::atBoundary("fyrFc2hd", status, [&] {
         CallUnit unit = unitOf(fptr, status);
         int lclear = logical(clear);
         int lstatus = *status;
@@ -78,7 +78,7 @@ void fyrFc2hd(KelFitsChan *fc, int clear, fitsfile *fptr, int *status) {
 }
 
 void fyrClean(KelFitsChan *fc, int *status) {
-    fyr::atBoundary("fyrClean", status, [&] {
+    env::atBoundary("fyrClean", status, [&] {
         int lstatus = *status;
         int ifc = objectId(fc);
         if (objectLibraryFailed()) return;
@@ -88,7 +88,7 @@ void fyrClean(KelFitsChan *fc, int *status) {
 }
 
 void fyrShowHeader(fitsfile *fptr, int all, int *status) {
-    fyr::atBoundary("fyrShowHeader", status, [&] {
+    env::atBoundary("fyrShowHeader", status, [&] {
         CallUnit unit = unitOf(fptr, status);
         int lall = logical(all);
         int lstatus = *status;
@@ -98,7 +98,7 @@ void fyrShowHeader(fitsfile *fptr, int all, int *status) {
 }
 
 void fyrWhisr(int dataset, fitsfile *fptr, int *status) {
-    fyr::atBoundary("fyrWhisr", status, [&] {
+    env::atBoundary("fyrWhisr", status, [&] {
         CallUnit unit = unitOf(fptr, status);
         int lstatus = *status;
         withFileLock(fptr, [&] { fyr_whisr_(&dataset, &unit.number, &lstatus); });
@@ -107,7 +107,7 @@ void fyrWhisr(int dataset, fitsfile *fptr, int *status) {
 }
 
 void fyrWprov(VoxProvenance *prov, fitsfile *fptr, int *status) {
-    fyr::atBoundary("fyrWprov", status, [&] {
+    env::atBoundary("fyrWprov", status, [&] {
         CallUnit unit = unitOf(fptr, status);
         int lstatus = *status;
         int iprov = objectId(prov);
@@ -118,7 +118,7 @@ void fyrWprov(VoxProvenance *prov, fitsfile *fptr, int *status) {
 }
 
 void fyrPcadc(VoxProvenance *prov, fitsfile *fptr, int *status) {
-    fyr::atBoundary("fyrPcadc", status, [&] {
+    env::atBoundary("fyrPcadc", status, [&] {
         CallUnit unit = unitOf(fptr, status);
         int lstatus = *status;
         int iprov = objectId(prov);
@@ -130,7 +130,7 @@ void fyrPcadc(VoxProvenance *prov, fitsfile *fptr, int *status) {
 
 void fyrBt2ft(fitsfile *fptr, const char *extnam, int extver, int extlevel, KelFitsTable **table,
               int *status) {
-    fyr::atBoundary("fyrBt2ft", status, [&] {
+    env::atBoundary("fyrBt2ft", status, [&] {
         if (objectLibraryFailed()) return;
         CallUnit unit = unitOf(fptr, status);
         CharArgument cextnam(extnam);
@@ -147,7 +147,7 @@ void fyrBt2ft(fitsfile *fptr, const char *extnam, int extver, int extlevel, KelF
 
 void fyrFt2bt(KelFitsTable *table, fitsfile *fptr, const char *extnam, int kelver, int mkchdu,
               int *status) {
-    fyr::atBoundary("fyrFt2bt", status, [&] {
+    env::atBoundary("fyrFt2bt", status, [&] {
         int itable = objectId(table);
         if (objectLibraryFailed()) return;
         CallUnit unit = unitOf(fptr, status);

@@ -55,7 +55,7 @@ extern "C" void fyr_assoc_(const char *param, const char *mode, int *funit, int 
                            fyr::FortranLength modeLength) {
     *funit = FYR__NOLUN;
     if (*status != 0) return;
-    fyr::atBoundary("FYR_ASSOC", status, [&] {
+    env::atBoundary("FYR_ASSOC", status, [&] {
         const fyr::CharArg modeText(mode, modeLength);
         auto open = [&](const fyr::PathText &name, int *unit, int *lstatus) {
             fyr_open_(name.data(), mode, unit, blockf, lstatus, name.size, modeLength);

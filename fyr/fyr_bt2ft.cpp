@@ -466,7 +466,7 @@ int buildTable(fitsfile *file, int funit, int *fstat, int *status) {
 }
 
 void readTable(int funit, const fyr::CharArg &extnam, int extver, int *table, int *status) {
-    fyr::ObjectContext context(status);
+    env::ObjectContext context(status);
     int fstat = FYR__FITSOK;
     if (fitsfile *file = fyr::fileOfUnit(funit, "FYR_BT2FT", status)) {
         int ihdu0 = 0;
@@ -500,7 +500,7 @@ extern "C" void fyr_bt2ft_(const int *funit, const char *extnam, const int *extv
                            fyr::FortranLength extnamLength) {
     *table = 0;
     if (*status != 0) return;
-    fyr::atBoundary("FYR_BT2FT", status, [&] {
+    env::atBoundary("FYR_BT2FT", status, [&] {
         readTable(*funit, fyr::CharArg(extnam, extnamLength), *extver, table, status);
     });
     // An unforeseen failure stops the body before the export, and the end

@@ -62,8 +62,8 @@ void removeStructuralCards(int fc, int *status) {
 
 extern "C" void fyr_clean_(const int *fc, int *status) {
     if (*status != 0) return;
-    fyr::atBoundary("FYR_CLEAN", status, [&] {
-        fyr::ObjectContext context(status);
+    env::atBoundary("FYR_CLEAN", status, [&] {
+        env::ObjectContext context(status);
         removeObjectCards(*fc, status);
         removeStructuralCards(*fc, status);
     });

@@ -65,8 +65,8 @@ void closeFile(int *funit, int *status) {
 
 extern "C" void fyr_close_(int *funit, int *status) {
     if (*funit == FYR__NOLUN) return;
-    fyr::ErrorContext context(status);
-    fyr::atBoundary("FYR_CLOSE", status, [&] {
+    env::ErrorContext context(status);
+    env::atBoundary("FYR_CLOSE", status, [&] {
         closeFile(funit, status);
         releaseUnit(*funit, status);
         *funit = FYR__NOLUN;

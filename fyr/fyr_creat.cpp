@@ -44,7 +44,7 @@ extern "C" void fyr_creat_(const char *param, const int *blockf, const int *ovrw
                            int *status, fyr::FortranLength paramLength) {
     *funit = FYR__NOLUN;
     if (*status != 0) return;
-    fyr::atBoundary("FYR_CREAT", status, [&] {
+    env::atBoundary("FYR_CREAT", status, [&] {
         auto create = [&](const fyr::PathText &name, int *unit, int *lstatus) {
             fyr_new_(name.data(), blockf, ovrwrt, unit, lstatus, name.size);
         };

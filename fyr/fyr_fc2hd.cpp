@@ -132,7 +132,7 @@ int writeRun(fitsfile *file, const char *cards, int count) {
 }
 
 void warnLeftOut(int nbad, int *status) {
-    fyr::ErrorMark mark;
+    env::ErrorMark mark;
     *status = FYR__ERROR;
     setTokenInt("N", nbad);
     reportError("FYR_FC2HD_WARN",
@@ -167,5 +167,5 @@ void writeCards(int fc, bool clear, int funit, int *status) {
 
 extern "C" void fyr_fc2hd_(const int *fc, const int *clear, const int *funit, int *status) {
     if (*status != 0) return;
-    fyr::atBoundary("FYR_FC2HD", status, [&] { writeCards(*fc, *clear != 0, *funit, status); });
+    env::atBoundary("FYR_FC2HD", status, [&] { writeCards(*fc, *clear != 0, *funit, status); });
 }

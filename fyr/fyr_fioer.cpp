@@ -41,7 +41,7 @@ void reportCallersMessage(const CharArg &param, const CharArg &routin, const Cha
     Card buffer;
     int length = 0;
     {
-        fyr::ErrorContext context(status);
+        env::ErrorContext context(status);
         std::string text(messge.whole());
         loadMessage(" ", text.c_str(), buffer.data(), Card::size, &length, status);
     }
@@ -93,7 +93,7 @@ void reportStatusCode(int fstat, int *status) {
 extern "C" void fyr_fioer_(const int *fstat, const char *param, const char *routin,
                            const char *messge, int *status, fyr::FortranLength paramLength,
                            fyr::FortranLength routinLength, fyr::FortranLength messgeLength) {
-    fyr::atBoundary("FYR_FIOER", status, [&] {
+    env::atBoundary("FYR_FIOER", status, [&] {
         if (*fstat <= 0) {
             *status = FYR__ERROR;
             reportError("FYR_FIOER", "FYR_FIOER: No FITSIO error to report (programming error).",

@@ -106,7 +106,7 @@ namespace {
 // lock, while the rest of a table is written by many threads at once. So
 // are the times of the checksum cards that are put in and finished here.
 void writeChecksum(fitsfile *file, int *fstat) {
-    fyr::GlobalLock clock;
+    env::GlobalLock clock;
     fits_write_chksum(file, fstat);
 }
 
@@ -437,7 +437,7 @@ extern "C" void fyr_ft2bt_(const int *table, const int *funit, const char *extna
                            const int *kelver, const int *mkchdu, int *status,
                            fyr::FortranLength extnamLength) {
     if (*status != 0) return;
-    fyr::atBoundary("FYR_FT2BT", status, [&] {
+    env::atBoundary("FYR_FT2BT", status, [&] {
         writeTable(*table, *funit, fyr::CharArg(extnam, extnamLength), *kelver, *mkchdu != 0,
                    status);
     });

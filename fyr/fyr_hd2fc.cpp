@@ -67,7 +67,7 @@ int readCards(char *cards, int count, void *context) {
 }
 
 void warnLeftOut(int nbad, int *status) {
-    fyr::ErrorMark mark;
+    env::ErrorMark mark;
     *status = FYR__ERROR;
     setTokenInt("NBAD", nbad);
     reportError("FYR_HD2FC_WARN",
@@ -101,5 +101,5 @@ void copyHeader(int funit, int fc, int *status) {
 
 extern "C" void fyr_hd2fc_(const int *funit, const int *fc, int *status) {
     if (*status != 0) return;
-    fyr::atBoundary("FYR_HD2FC", status, [&] { copyHeader(*funit, *fc, status); });
+    env::atBoundary("FYR_HD2FC", status, [&] { copyHeader(*funit, *fc, status); });
 }

@@ -34,7 +34,7 @@ extern "C" void fyr_hecho_(const int *nlines, const char *text, int *status,
     if (*status != 0 || *nlines <= 0) return;
     // The status is only read: a failure here is the caller's to ignore.
     int ignored = 0;
-    fyr::atBoundary("FYR_HECHO", &ignored, [&] {
+    env::atBoundary("FYR_HECHO", &ignored, [&] {
         fitsfile *file = fyr::unitFile(fyr_com_.ffunit);
         if (file == nullptr) return;
         int fstat = FYR__FITSOK;

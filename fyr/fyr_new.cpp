@@ -257,6 +257,6 @@ extern "C" void fyr_new_(const char *path, const int * /*blockf*/, const int *ov
                          int *status, fyr::FortranLength pathLength) {
     *funit = FYR__NOLUN;
     if (*status != 0) return;
-    fyr::atBoundary("FYR_NEW", status,
+    env::atBoundary("FYR_NEW", status,
                     [&] { createFile(CharArg(path, pathLength), *ovrwrt != 0, funit, status); });
 }

@@ -100,7 +100,7 @@ extern "C" void fyr_open_(const char *path, const char *mode, int *funit, int *b
                           fyr::FortranLength pathLength, fyr::FortranLength modeLength) {
     *funit = FYR__NOLUN;
     if (*status != 0) return;
-    fyr::atBoundary("FYR_OPEN", status, [&] {
+    env::atBoundary("FYR_OPEN", status, [&] {
         openFile(CharArg(path, pathLength), CharArg(mode, modeLength), funit, blockf, status);
     });
 }

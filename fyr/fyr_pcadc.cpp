@@ -367,7 +367,7 @@ long cardsAtMost(int iprov) {
     constexpr long AROUND_THE_NAMES = 6;
     if (iprov == VOX__NULL) return PRODUCT;
     // What fails here fails again, and is reported, when the cards are made.
-    fyr::ErrorMark mark;
+    env::ErrorMark mark;
     int status = 0;
     long parents = 0;
     long roots = 0;
@@ -418,5 +418,5 @@ void writeCadc(int iprov, int funit, int *status) {
 
 extern "C" void fyr_pcadc_(const int *iprov, const int *funit, int *status) {
     if (*status != 0) return;
-    fyr::atBoundary("FYR_PCADC", status, [&] { writeCadc(*iprov, *funit, status); });
+    env::atBoundary("FYR_PCADC", status, [&] { writeCadc(*iprov, *funit, status); });
 }

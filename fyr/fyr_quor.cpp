@@ -12,7 +12,7 @@ using namespace fyr::cbinding;
 extern "C" {
 
 void fyrAssoc(const char *param, const char *mode, fitsfile **fptr, int *blockf, int *status) {
-    fyr::atBoundary("fyrAssoc", status, [&] {
+    env::atBoundary("fyrAssoc", status, [&] {
         CharArgument cparam(param);
         CharArgument cmode(mode);
         int lstatus = *status;
@@ -29,7 +29,7 @@ void fyrAssoc(const char *param, const char *mode, fitsfile **fptr, int *blockf,
 }
 
 void fyrCreat(const char *param, int blockf, int ovrwrt, fitsfile **fptr, int *status) {
-    fyr::atBoundary("fyrCreat", status, [&] {
+    env::atBoundary("fyrCreat", status, [&] {
         CharArgument cparam(param);
         int lovrwrt = logical(ovrwrt);
         int lstatus = *status;
@@ -45,7 +45,7 @@ void fyrCreat(const char *param, int blockf, int ovrwrt, fitsfile **fptr, int *s
 // The provenance is converted without a test of the object library's
 // status: fyr_scadc and fyr_pcadc meet the object library themselves.
 void fyrScadc(VoxProvenance *prov, const char *param, int *status) {
-    fyr::atBoundary("fyrScadc", status, [&] {
+    env::atBoundary("fyrScadc", status, [&] {
         int iprov = objectId(prov);
         CharArgument cparam(param);
         int lstatus = *status;

@@ -34,7 +34,7 @@ void retrieve(const char *routine, const int *el, const int *index, const T *dat
               int *status) {
     if (*status != 0) return;
     if (*index < 1 || *index > *el) {
-        fyr::atBoundary(routine, status, [&] {
+        env::atBoundary(routine, status, [&] {
             *status = FYR__ERROR;
             setTokenInt("INDEX", *index);
             setTokenInt("EL", *el);

@@ -105,6 +105,6 @@ void writeIntoParameterFile(const int *iprov, const CharArg &param, int *status)
 extern "C" void fyr_scadc_(const int *iprov, const char *param, int *status,
                            fyr::FortranLength paramLength) {
     if (*status != 0) return;
-    fyr::atBoundary("FYR_SCADC", status,
+    env::atBoundary("FYR_SCADC", status,
                     [&] { writeIntoParameterFile(iprov, CharArg(param, paramLength), status); });
 }

@@ -124,7 +124,7 @@ bool showHdu(fitsfile *file, int ihdu, int ihdu0, int &fstat, int *status) {
 void showHeaders(int funit, bool all, int *status) {
     fitsfile *file = fyr::fileOfUnit(funit, "FYR_SHOWHEADER", status);
     if (file == nullptr) return;
-    fyr::GlobalLock wholeListing; // note 6
+    env::GlobalLock wholeListing; // note 6
     int fstat = FYR__FITSOK;
     char pathBuffer[FLEN_FILENAME] = "";
     fits_file_name(file, pathBuffer, &fstat);
@@ -157,5 +157,5 @@ void showHeaders(int funit, bool all, int *status) {
 
 extern "C" void fyr_showheader_(const int *funit, const int *all, int *status) {
     if (*status != 0) return;
-    fyr::atBoundary("FYR_SHOWHEADER", status, [&] { showHeaders(*funit, *all != 0, status); });
+    env::atBoundary("FYR_SHOWHEADER", status, [&] { showHeaders(*funit, *all != 0, status); });
 }

@@ -88,13 +88,13 @@ void info(int dataset, const char *item, int record, FixedText<N> &value, int *s
 
 // Sets the unit that fyr_hecho writes to (note 1).
 void handToEcho(int funit) {
-    fyr::GlobalLock lock;
+    env::GlobalLock lock;
     fyr_com_.ffunit = funit;
 }
 
 // The lines of record `irec` through fyr_hecho into the file of `funit`.
 void echoRecord(int dataset, int irec, int funit, int *status) {
-    fyr::GlobalLock lock;
+    env::GlobalLock lock;
     fyr_com_.ffunit = funit;
     historyOutput(dataset, irec, fyr_hecho_, status);
 }
@@ -185,5 +185,5 @@ void writeHistory(int dataset, int funit, int *status) {
 
 extern "C" void fyr_whisr_(const int *dataset, const int *funit, int *status) {
     if (*status != 0) return;
-    fyr::atBoundary("FYR_WHISR", status, [&] { writeHistory(*dataset, *funit, status); });
+    env::atBoundary("FYR_WHISR", status, [&] { writeHistory(*dataset, *funit, status); });
 }

@@ -241,7 +241,7 @@ void writeCards(int iprov, fitsfile *file, int &fstat, int *status) {
 void writeProvenance(int iprov, int funit, int *status) {
     int fstat = FYR__FITSOK;
     {
-        fyr::ObjectContext context(status);
+        env::ObjectContext context(status);
         if (iprov == VOX__NULL) return;
         fitsfile *file = fyr::fileOfUnit(funit, "FYR_WPROV", status);
         if (file == nullptr || !fyr::openForWriting(file, "FYR_WPROV", status)) return;
@@ -261,5 +261,5 @@ void writeProvenance(int iprov, int funit, int *status) {
 
 extern "C" void fyr_wprov_(const int *iprov, const int *funit, int *status) {
     if (*status != 0) return;
-    fyr::atBoundary("FYR_WPROV", status, [&] { writeProvenance(*iprov, *funit, status); });
+    env::atBoundary("FYR_WPROV", status, [&] { writeProvenance(*iprov, *funit, status); });
 }

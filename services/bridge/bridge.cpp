@@ -16,7 +16,7 @@ extern "C" {
 // cannot happen to a valid mutex locked once per thread, and would be kept
 // as a failure for the thread's next status-carrying call.
 void bridgeLock(void) {
-    fyr::atBoundary("bridgeLock", [] { globalLock.lock(); });
+    env::atBoundary("bridgeLock", [] { globalLock.lock(); });
 }
 
 void bridgeUnlock(void) {

@@ -130,7 +130,7 @@ const Report *reportAt(int index) {
 
 } // namespace
 
-namespace fyr {
+namespace env {
 
 void noteFailure(const char *routine, const Failure &failure) noexcept {
     if (state().note[0] != '\0') {
@@ -152,7 +152,7 @@ void noteFailure(const char *routine, const Failure &failure) noexcept {
     }
 }
 
-} // namespace fyr
+} // namespace env
 
 extern "C" {
 
@@ -161,7 +161,7 @@ void reportError(const char *name, const char *text, int *status) {
     env::takeFailures(status);
     // A report that cannot be stored is counted, never thrown or reported
     // in turn: this is where every other failure report ends up.
-    fyr::shielded([](const fyr::Failure &) { ++innermost().lost; },
+    env::shielded([](const env::Failure &) { ++innermost().lost; },
                   [&] {
                       std::string expanded = env::expandAndClearTokens(text);
                       store(env::withoutTrailingBlanks(name != nullptr ? name : ""), expanded,
@@ -183,7 +183,7 @@ void beginErrorContext(int *status) {
         // The status cannot be set aside: the code inside runs with the
         // failure instead.
         pushLevel(true, 0);
-        fyr::reportFailure("beginErrorContext",
+        env::reportFailure("beginErrorContext",
                            {"^ROUTINE: marks and contexts are nested too deeply.", nullptr},
                            status);
         return;
@@ -209,7 +209,7 @@ void annulErrors(int *status) {
 void flushErrors(int *status) {
     env::takeFailures(status);
     int lstatus = 0;
-    fyr::atBoundary("flushErrors", &lstatus, [&] {
+    env::atBoundary("flushErrors", &lstatus, [&] {
         Level &level = innermost();
         std::size_t first = std::min(level.first, state().pending.size());
         std::size_t next = first;

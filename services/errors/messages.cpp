@@ -174,19 +174,19 @@ void writeLines(int stream, std::span<const std::string_view> lines) {
 extern "C" {
 
 void setToken(const char *token, const char *text) {
-    fyr::atBoundary("setToken", [&] {
+    env::atBoundary("setToken", [&] {
         putToken(token, env::withoutTrailingBlanks(text != nullptr ? text : ""));
     });
 }
 
 void setTokenInt(const char *token, int value) {
-    fyr::atBoundary("setTokenInt", [&] { putToken(token, std::to_string(value)); });
+    env::atBoundary("setTokenInt", [&] { putToken(token, std::to_string(value)); });
 }
 
 void loadMessage(const char * /*name*/, const char *text, char *buffer, int bufferLength,
                  int *length, int *status) {
     env::takeFailures(status);
-    fyr::atBoundary("loadMessage", status, [&] {
+    env::atBoundary("loadMessage", status, [&] {
         std::string expanded = env::expandAndClearTokens(text);
         if (*status != 0) return;
         std::size_t room = bufferLength > 0 ? static_cast<std::size_t>(bufferLength) : 0;
@@ -200,7 +200,7 @@ void loadMessage(const char * /*name*/, const char *text, char *buffer, int buff
 
 void outputMessage(const char * /*name*/, const char *text, int *status) {
     env::takeFailures(status);
-    fyr::atBoundary("outputMessage", status, [&] {
+    env::atBoundary("outputMessage", status, [&] {
         if (tokens().empty()) {
             if (*status == 0)
                 env::writeLine(OUTPUT_MESSAGES,
@@ -214,7 +214,7 @@ void outputMessage(const char * /*name*/, const char *text, int *status) {
 
 void outputTexts(const char *texts, int count, int length, int *status) {
     env::takeFailures(status);
-    fyr::atBoundary("outputTexts", status, [&] {
+    env::atBoundary("outputTexts", status, [&] {
         if (*status != 0 || count <= 0 || length <= 0) return;
         auto width = static_cast<std::size_t>(length);
         std::vector<std::string_view> lines(static_cast<std::size_t>(count));
@@ -237,7 +237,7 @@ void outputMessageIf(int level, const char *name, const char *text, int *status)
 
 void outputBlank(int *status) {
     env::takeFailures(status);
-    fyr::atBoundary("outputBlank", status, [&] {
+    env::atBoundary("outputBlank", status, [&] {
         if (*status == 0) env::writeLine(OUTPUT_MESSAGES, "");
     });
 }
@@ -260,7 +260,7 @@ int messageFilter(void) {
 }
 
 void setOutputSink(OutputSink newSink, void *context) {
-    fyr::atBoundary("setOutputSink", [&] {
+    env::atBoundary("setOutputSink", [&] {
         std::lock_guard<std::mutex> hold(outputLock);
         sink = newSink;
         sinkContext = context;

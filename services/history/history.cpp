@@ -141,7 +141,7 @@ extern "C" {
 
 int historyOpen(const char *reference, const char *created, const char *mode, int *status) {
     if (*status != 0) return 0;
-    return fyr::atBoundary("historyOpen", status, [&] {
+    return env::atBoundary("historyOpen", status, [&] {
         Dataset dataset;
         dataset.reference = given(reference);
         dataset.mode = mode != nullptr ? given(mode) : "NORMAL";
@@ -163,7 +163,7 @@ int historyOpen(const char *reference, const char *created, const char *mode, in
 
 void historyClose(int dataset, int *status) {
     if (dataset == 0) return;
-    fyr::atBoundary("historyClose", status, [&] {
+    env::atBoundary("historyClose", status, [&] {
         std::lock_guard<std::mutex> held(lock);
         if (datasets.erase(dataset) == 0 && *status == 0) find(dataset, "historyClose", status);
     });
@@ -172,7 +172,7 @@ void historyClose(int dataset, int *status) {
 int historyAddRecord(int dataset, const char *date, const char *application, const char *user,
                      const char *host, int width, const char *reference, int *status) {
     if (*status != 0) return 0;
-    return fyr::atBoundary("historyAddRecord", status, [&] {
+    return env::atBoundary("historyAddRecord", status, [&] {
         Record record;
         if (!dateOf(date, "historyAddRecord", &record.date, status)) return 0;
         if (width < 1 || width > HISTORY__MAXWIDTH) {
@@ -196,7 +196,7 @@ int historyAddRecord(int dataset, const char *date, const char *application, con
 
 void historyAddText(int dataset, int record, const char *line, int *status) {
     if (*status != 0) return;
-    fyr::atBoundary("historyAddText", status, [&] {
+    env::atBoundary("historyAddText", status, [&] {
         std::string text = given(line);
         std::lock_guard<std::mutex> held(lock);
         Dataset *found = find(dataset, "historyAddText", status);
@@ -217,7 +217,7 @@ void historyAddText(int dataset, int record, const char *line, int *status) {
 
 void historyInfo(int dataset, const char *item, int record, char *value, int length, int *status) {
     if (*status != 0) return;
-    fyr::atBoundary("historyInfo", status, [&] {
+    env::atBoundary("historyInfo", status, [&] {
         std::string name = given(item);
         std::transform(name.begin(), name.end(), name.begin(), env::upperCaseOf);
         std::lock_guard<std::mutex> held(lock);
@@ -264,7 +264,7 @@ void historyInfo(int dataset, const char *item, int record, char *value, int len
 
 void historyRecordCount(int dataset, int *count, int *status) {
     if (*status != 0) return;
-    fyr::atBoundary("historyRecordCount", status, [&] {
+    env::atBoundary("historyRecordCount", status, [&] {
         std::lock_guard<std::mutex> held(lock);
         Dataset *found = find(dataset, "historyRecordCount", status);
         if (found != nullptr) *count = static_cast<int>(found->records.size());
@@ -273,7 +273,7 @@ void historyRecordCount(int dataset, int *count, int *status) {
 
 void historyOutput(int dataset, int record, HistoryCallback callback, int *status) {
     if (*status != 0) return;
-    fyr::atBoundary("historyOutput", status, [&] {
+    env::atBoundary("historyOutput", status, [&] {
         if (callback == nullptr) {
             report("historyOutput: no callback was given.", status);
             return;

@@ -89,10 +89,10 @@ extern std::mutex libraryLock;
 // becomes a report under `routine` and the result is a zero value. For the
 // object library's own entry points only: the lock is not recursive, so a
 // body that called another kel entry point would wait for itself. Other
-// services built on the object library (vox, history) use fyr::atBoundary.
+// services built on the object library (vox, history) use env::atBoundary.
 template <class F>
 auto guarded(const char *routine, int *status, F &&body) noexcept -> decltype(body()) {
-    return fyr::atBoundary(routine, status, [&] {
+    return env::atBoundary(routine, status, [&] {
         std::lock_guard<std::mutex> hold(libraryLock);
         return std::forward<F>(body)();
     });
@@ -102,7 +102,7 @@ auto guarded(const char *routine, int *status, F &&body) noexcept -> decltype(bo
 // data in bulk: its body takes the lock for each step with underLock.
 template <class F>
 auto inSteps(const char *routine, int *status, F &&body) noexcept -> decltype(body()) {
-    return fyr::atBoundary(routine, status, std::forward<F>(body));
+    return env::atBoundary(routine, status, std::forward<F>(body));
 }
 
 template <class F> auto underLock(F &&step) -> decltype(step()) {

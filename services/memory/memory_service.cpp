@@ -50,12 +50,12 @@ void allocateBlock(long size, bool zeroed, MemoryBlock **block, int *status) {
 extern "C" {
 
 void allocateMemory(long size, MemoryBlock **block, int *status) {
-    fyr::atBoundary("allocateMemory", status, [&] { allocateBlock(size, false, block, status); });
+    env::atBoundary("allocateMemory", status, [&] { allocateBlock(size, false, block, status); });
 }
 
 void allocateIntegers(long count, MemoryBlock **block, int *status) {
     long size = count < 0 ? -1 : count * static_cast<long>(sizeof(int));
-    fyr::atBoundary("allocateIntegers", status, [&] { allocateBlock(size, true, block, status); });
+    env::atBoundary("allocateIntegers", status, [&] { allocateBlock(size, true, block, status); });
 }
 
 void freeMemory(MemoryBlock **block, int * /*status*/) {
@@ -76,7 +76,7 @@ long blocksInUse(void) {
 
 void removeFile(const char *name, int length, int *status) {
     if (*status != 0) return;
-    fyr::atBoundary("removeFile", status, [&] {
+    env::atBoundary("removeFile", status, [&] {
         std::string path(name, usedLength(name, length));
         if (std::remove(path.c_str()) != 0) {
             int reason = errno;

@@ -193,7 +193,7 @@ bool copyPadded(const Parameter &parameter, const std::string &value, char *buff
 extern "C" {
 
 int isParameterWord(const char *word) {
-    return fyr::atBoundary("isParameterWord", [&] {
+    return env::atBoundary("isParameterWord", [&] {
         std::string_view text = textOf(word);
         std::size_t equals = text.find('=');
         return equals != std::string_view::npos && isValidName(text.substr(0, equals)) ? 1 : 0;
@@ -202,7 +202,7 @@ int isParameterWord(const char *word) {
 
 void setParameterArguments(int argc, const char *const *argv, int *status) {
     if (*status != 0) return;
-    fyr::atBoundary("setParameterArguments", status, [&] {
+    env::atBoundary("setParameterArguments", status, [&] {
         Guard held(lock);
         for (int i = 1; i < argc && argv != nullptr; ++i) {
             if (isParameterWord(argv[i]) == 0) continue;
@@ -217,12 +217,12 @@ void setParameterArguments(int argc, const char *const *argv, int *status) {
 }
 
 int parameterCanPrompt(void) {
-    return fyr::atBoundary("parameterCanPrompt", [] { return params::inputIsTerminal() ? 1 : 0; });
+    return env::atBoundary("parameterCanPrompt", [] { return params::inputIsTerminal() ? 1 : 0; });
 }
 
 void declareParameter(const char *name, const char *prompt, const char *defaultValue, int *status) {
     if (*status != 0) return;
-    fyr::atBoundary("declareParameter", status, [&] {
+    env::atBoundary("declareParameter", status, [&] {
         Guard held(lock);
         Parameter *parameter = parameterNamed(name, status);
         if (parameter == nullptr) return;
@@ -235,7 +235,7 @@ void declareParameter(const char *name, const char *prompt, const char *defaultV
 
 void setParameter(const char *name, const char *value, int *status) {
     if (*status != 0) return;
-    fyr::atBoundary("setParameter", status, [&] {
+    env::atBoundary("setParameter", status, [&] {
         Guard held(lock);
         Parameter *parameter = parameterNamed(name, status);
         if (parameter == nullptr) return;
@@ -247,7 +247,7 @@ void setParameter(const char *name, const char *value, int *status) {
 
 void getParameterString(const char *name, char *value, int valueLength, int *status) {
     if (*status != 0) return;
-    fyr::atBoundary("getParameterString", status, [&] {
+    env::atBoundary("getParameterString", status, [&] {
         Guard held(lock);
         Parameter *parameter = parameterNamed(name, status);
         if (parameter == nullptr) return;
@@ -265,7 +265,7 @@ void getParameterString(const char *name, char *value, int valueLength, int *sta
 
 void cancelParameter(const char *name, int *status) {
     if (*status != 0) return;
-    fyr::atBoundary("cancelParameter", status, [&] {
+    env::atBoundary("cancelParameter", status, [&] {
         Guard held(lock);
         Parameter *parameter = parameterNamed(name, status);
         if (parameter == nullptr) return;
@@ -276,7 +276,7 @@ void cancelParameter(const char *name, int *status) {
 
 void findParameter(const char *name, int *index, int *status) {
     if (*status != 0) return;
-    fyr::atBoundary("findParameter", status, [&] {
+    env::atBoundary("findParameter", status, [&] {
         Guard held(lock);
         Parameter *parameter = parameterNamed(name, status, false);
         if (parameter != nullptr) *index = static_cast<int>(parameter - parameters.data()) + 1;
@@ -285,7 +285,7 @@ void findParameter(const char *name, int *index, int *status) {
 
 void parameterFileName(int index, char *fileName, int fileNameLength, int *status) {
     if (*status != 0) return;
-    fyr::atBoundary("parameterFileName", status, [&] {
+    env::atBoundary("parameterFileName", status, [&] {
         Guard held(lock);
         if (index < 1 || static_cast<std::size_t>(index) > parameters.size()) {
             *status = PARAM__UNKNOWN;
@@ -307,7 +307,7 @@ void parameterFileName(int index, char *fileName, int fileNameLength, int *statu
 }
 
 void clearParameters(void) {
-    fyr::atBoundary("clearParameters", [] {
+    env::atBoundary("clearParameters", [] {
         Guard held(lock);
         parameters.clear();
     });

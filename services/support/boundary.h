@@ -33,7 +33,7 @@
 #include <type_traits>
 #include <utility>
 
-namespace fyr {
+namespace env {
 
 // A failure caught at a boundary: the report text (with ^ROUTINE, and ^WHAT
 // where `what` is given) and the exception's own description.
@@ -85,6 +85,6 @@ auto atBoundary(const char *routine, Body &&body) noexcept -> decltype(body()) {
                     std::forward<Body>(body));
 }
 
-} // namespace fyr
+} // namespace env
 
 #endif

@@ -9,7 +9,7 @@
 #include <fyrenv/errors.h>
 #include <fyrenv/kel.h>
 
-namespace fyr {
+namespace env {
 
 // An error context: inside it the status is 0 and the caller's status and
 // pending reports are set aside; at the end a non-zero entry status wins.
@@ -55,6 +55,6 @@ class GlobalLock {
     GlobalLock &operator=(const GlobalLock &) = delete;
 };
 
-} // namespace fyr
+} // namespace env
 
 #endif

@@ -58,7 +58,7 @@ extern "C" {
 
 void getUnit(int *unit, int *status) {
     if (*status != 0) return;
-    fyr::atBoundary("getUnit", status, [&] {
+    env::atBoundary("getUnit", status, [&] {
         initialiseCfitsio();
         int fstat = 0;
         {
@@ -79,7 +79,7 @@ void releaseUnit(int unit, int * /*status*/) {
     // (a C caller's own pointer's unit) would drop that file from the unit
     // table and hand its number out again. CFITSIO's close leaves the unit
     // reserved, so a closed file's unit does go back here.
-    fyr::atBoundary("releaseUnit", [&] {
+    env::atBoundary("releaseUnit", [&] {
         std::lock_guard<std::mutex> hold(unitLock);
         if (unit < 1 || CUnit2FITS(unit) != RESERVED) return;
         int fstat = 0;
@@ -91,7 +91,7 @@ void releaseUnit(int unit, int * /*status*/) {
 int unitOfFile(fitsfile *file, int *entered) {
     *entered = 0;
     if (file == nullptr) return 0;
-    return fyr::atBoundary("unitOfFile", [&] {
+    return env::atBoundary("unitOfFile", [&] {
         initialiseCfitsio();
         std::lock_guard<std::mutex> hold(unitLock);
         // CFITS2Unit gives the unit that holds the file, or enters it under
@@ -106,7 +106,7 @@ int unitOfFile(fitsfile *file, int *entered) {
 }
 
 void releaseFileUnit(int unit, fitsfile *file) {
-    fyr::atBoundary("releaseFileUnit", [&] {
+    env::atBoundary("releaseFileUnit", [&] {
         std::lock_guard<std::mutex> hold(unitLock);
         if (unit < 1 || file == nullptr || CUnit2FITS(unit) != file) return;
         int fstat = 0;
@@ -116,7 +116,7 @@ void releaseFileUnit(int unit, fitsfile *file) {
 }
 
 int placeFileUnit(int unit, fitsfile *file) {
-    return fyr::atBoundary("placeFileUnit", [&] {
+    return env::atBoundary("placeFileUnit", [&] {
         std::lock_guard<std::mutex> hold(unitLock);
         // CUnit2FITS gives null for a number beyond the table.
         fitsfile *held = unit < 1 ? nullptr : CUnit2FITS(unit);

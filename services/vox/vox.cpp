@@ -33,13 +33,13 @@ std::string keyOf(int index) {
 }
 
 // Each entry point works in an object context of its own.
-using Context = fyr::ObjectContext;
+using Context = env::ObjectContext;
 
 // Runs `body`, which returns a new object, in a context of its own; the
 // object is exported to the caller's context when all went well, and the
 // result is 0 otherwise.
 template <class Body> int madeInContext(const char *routine, int *status, Body &&body) {
-    return fyr::atBoundary(routine, status, [&] {
+    return env::atBoundary(routine, status, [&] {
         Context context(status);
         int made = *status == 0 ? body() : 0;
         if (*status != 0) return 0;
@@ -234,7 +234,7 @@ int voxNewProv(const char *path, const char *date, const char *creator, int *sta
 
 int voxAddAncestor(int prov, const char *path, const char *date, const char *creator, int *status) {
     if (*status != 0) return 0;
-    return fyr::atBoundary("voxAddAncestor", status, [&] {
+    return env::atBoundary("voxAddAncestor", status, [&] {
         Context context(status);
         int index = datasetCount(prov, "voxAddAncestor", status);
         kelMapPut0A(prov, keyOf(index).c_str(), newDataset(path, date, creator, status), " ",
@@ -245,7 +245,7 @@ int voxAddAncestor(int prov, const char *path, const char *date, const char *cre
 
 void voxSetParents(int prov, int index, int count, const int *parents, int *status) {
     if (*status != 0) return;
-    fyr::atBoundary("voxSetParents", status, [&] {
+    env::atBoundary("voxSetParents", status, [&] {
         Context context(status);
         int datasets = datasetCount(prov, "voxSetParents", status);
         int dataset = datasetMap(prov, index, "voxSetParents", status);
@@ -270,7 +270,7 @@ void voxSetParents(int prov, int index, int count, const int *parents, int *stat
 
 void voxSetMore(int prov, int index, int more, int *status) {
     if (*status != 0) return;
-    fyr::atBoundary("voxSetMore", status, [&] {
+    env::atBoundary("voxSetMore", status, [&] {
         Context context(status);
         int dataset = datasetMap(prov, index, "voxSetMore", status);
         kelMapSize(more, status); // refuses anything but a KeyMap
@@ -280,7 +280,7 @@ void voxSetMore(int prov, int index, int more, int *status) {
 
 int voxCountProv(int prov, int *status) {
     if (*status != 0) return 0;
-    return fyr::atBoundary("voxCountProv", status,
+    return env::atBoundary("voxCountProv", status,
                            [&] { return datasetCount(prov, "voxCountProv", status); });
 }
 
@@ -354,7 +354,7 @@ void voxRootProv(int prov, int *keymap, int *status) {
 
 void voxFreeProv(int *prov, int *status) {
     if (*prov == VOX__NULL) return;
-    fyr::atBoundary("voxFreeProv", status, [&] {
+    env::atBoundary("voxFreeProv", status, [&] {
         kelAnnul(*prov, status);
         *prov = VOX__NULL;
     });
