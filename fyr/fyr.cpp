@@ -131,6 +131,9 @@ void fyrPcadc(VoxProvenance *prov, fitsfile *fptr, int *status) {
 void fyrBt2ft(fitsfile *fptr, const char *extnam, int extver, int extlevel, KelFitsTable **table,
               int *status) {
     env::atBoundary("fyrBt2ft", status, [&] {
+        // The object library's status first, before the unit: when it is
+        // set, neither *status nor *table is written, not even with the
+        // report of a pointer that cannot be exported.
         if (objectLibraryFailed()) return;
         CallUnit unit = unitOf(fptr, status);
         CharArgument cextnam(extnam);
@@ -148,6 +151,9 @@ void fyrBt2ft(fitsfile *fptr, const char *extnam, int extver, int extlevel, KelF
 void fyrFt2bt(KelFitsTable *table, fitsfile *fptr, const char *extnam, int kelver, int mkchdu,
               int *status) {
     env::atBoundary("fyrFt2bt", status, [&] {
+        // The table and the object library's status before the unit, as in
+        // fyrBt2ft: a failed conversion of the table stops the call before
+        // an export failure of the file is written into *status.
         int itable = objectId(table);
         if (objectLibraryFailed()) return;
         CallUnit unit = unitOf(fptr, status);

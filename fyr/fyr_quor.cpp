@@ -22,9 +22,9 @@ void fyrAssoc(const char *param, const char *mode, fitsfile **fptr, int *blockf,
             fyr_assoc_(cparam.data(), cmode.data(), &unit, &lblockf, &lstatus, cparam.length(),
                        cmode.length());
         });
-        *blockf = lblockf;
         *status = lstatus;
         writeBackFile(unit, fptr, status);
+        *blockf = lblockf;
     });
 }
 
