@@ -13,15 +13,12 @@
 #include <fyr.h>
 #include <fyrenv/kel.h>
 
-#include "median_reporter.h"
+#include "bench_main.h"
 
 #include <benchmark/benchmark.h>
 #include <fitsio.h>
 
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <stdexcept>
 #include <string>
 
 namespace {
@@ -30,9 +27,7 @@ constexpr int APPENDS = 20;
 constexpr long ROWS = 3;
 std::string folder;
 
-void check(int status, const char *what) {
-    if (status != 0) throw std::runtime_error(std::string("failed: ") + what);
-}
+using fyrbench::check;
 
 // A file of an empty primary HDU and `count` - 1 small tables.
 std::string manyHdus(int count) {
@@ -121,48 +116,41 @@ void appendPlain(benchmark::State &state) {
     check(fstat, "plain CFITSIO");
 }
 
+void setUp(const std::string &benchFolder) {
+    folder = benchFolder;
+    for (int hdus : {100, 800}) {
+        benchmark::RegisterBenchmark("append/fyr", appendFyr)
+            ->Arg(hdus)
+            ->Iterations(APPENDS)
+            ->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark("append/plain", appendPlain)
+            ->Arg(hdus)
+            ->Iterations(APPENDS)
+            ->Unit(benchmark::kMicrosecond);
+    }
+}
+
+void report(const fyrbench::MedianReporter &reporter) {
+    std::printf("\nAppending one table, medians of real time per append:\n");
+    for (int hdus : {100, 800}) {
+        std::string n = std::to_string(hdus);
+        double fyr = reporter.median("append/fyr/" + n + "/iterations:20");
+        double plain = reporter.median("append/plain/" + n + "/iterations:20");
+        if (fyr == 0 || plain == 0) continue;
+        double ratio = fyr / plain;
+        std::printf("fyr_ft2bt / plain CFITSIO at %3d HDUs  %8.1f us / %6.1f us = %6.2f", hdus,
+                    fyr * 1e6, plain * 1e6, ratio);
+        if (hdus == 800) std::printf("   target <= 2.00   %s", ratio <= 2 ? "met" : "MISSED");
+        std::printf("\n");
+    }
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    std::string pattern = (std::filesystem::temp_directory_path() / "fyr-bench-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) {
-        std::perror("mkdtemp");
-        return 1;
-    }
-    folder = pattern;
-    int exitCode = 0;
-    try {
-        for (int hdus : {100, 800}) {
-            benchmark::RegisterBenchmark("append/fyr", appendFyr)
-                ->Arg(hdus)
-                ->Iterations(APPENDS)
-                ->Unit(benchmark::kMicrosecond);
-            benchmark::RegisterBenchmark("append/plain", appendPlain)
-                ->Arg(hdus)
-                ->Iterations(APPENDS)
-                ->Unit(benchmark::kMicrosecond);
-        }
-        fyrbench::MedianReporter reporter;
-        benchmark::RunSpecifiedBenchmarks(&reporter);
-        std::printf("\nAppending one table, medians of real time per append:\n");
-        for (int hdus : {100, 800}) {
-            std::string n = std::to_string(hdus);
-            double fyr = reporter.median("append/fyr/" + n + "/iterations:20");
-            double plain = reporter.median("append/plain/" + n + "/iterations:20");
-            if (fyr == 0 || plain == 0) continue;
-            double ratio = fyr / plain;
-            std::printf("fyr_ft2bt / plain CFITSIO at %3d HDUs  %8.1f us / %6.1f us = %6.2f", hdus,
-                        fyr * 1e6, plain * 1e6, ratio);
-            if (hdus == 800) std::printf("   target <= 2.00   %s", ratio <= 2 ? "met" : "MISSED");
-            std::printf("\n");
-        }
-    } catch (const std::exception &failure) {
-        std::fprintf(stderr, "bench_append: %s\n", failure.what());
-        exitCode = 1;
-    }
-    benchmark::Shutdown();
-    std::filesystem::remove_all(folder);
-    return exitCode;
+    fyrbench::Program program;
+    program.name = "bench_append";
+    program.setUp = setUp;
+    program.report = report;
+    return fyrbench::runMain(argc, argv, program);
 }

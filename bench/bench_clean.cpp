@@ -17,7 +17,7 @@
 #include <fyr.h>
 #include <fyrenv/kel.h>
 
-#include "median_reporter.h"
+#include "bench_main.h"
 
 #include <benchmark/benchmark.h>
 
@@ -26,11 +26,9 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
-#include <filesystem>
 #include <map>
 #include <stdexcept>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -38,9 +36,7 @@ namespace {
 constexpr std::array<long, 4> SIZES = {1'000, 10'000, 100'000, 1'000'000};
 constexpr double TARGET = 1.5;
 
-void check(int status, const char *what) {
-    if (status != 0) throw std::runtime_error(std::string("failed: ") + what);
-}
+using fyrbench::check;
 
 std::string card(const std::string &text) {
     std::string padded = text.substr(0, 80);
@@ -216,18 +212,11 @@ void readPlain(benchmark::State &state) {
 } // namespace
 
 int main(int argc, char **argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-
-    std::string pattern = (std::filesystem::temp_directory_path() / "fyr-bench-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) {
-        std::perror("mkdtemp");
-        return 1;
-    }
-    int exitCode = 0;
-    try {
+    fyrbench::Program program;
+    program.name = "bench_clean";
+    program.setUp = [](const std::string &folder) {
         for (long count : SIZES)
-            makeHeader(pattern, count);
+            makeHeader(folder, count);
         for (long count : SIZES) {
             benchmark::RegisterBenchmark("clean", cleanFyr)
                 ->Arg(count)
@@ -236,9 +225,8 @@ int main(int argc, char **argv) {
                 ->Arg(count)
                 ->Unit(benchmark::kMillisecond);
         }
-        fyrbench::MedianReporter reporter;
-        benchmark::RunSpecifiedBenchmarks(&reporter);
-
+    };
+    program.report = [](const fyrbench::MedianReporter &reporter) {
         std::printf("\nfyr_clean in plain CFITSIO reads per card (medians of real time):\n");
         std::printf("%10s %14s %14s %8s\n", "cards", "clean ns/card", "plain ns/card", "ratio");
         for (long count : SIZES) {
@@ -252,15 +240,12 @@ int main(int argc, char **argv) {
                         plain * 1e9 / static_cast<double>(count), ratio, TARGET,
                         ratio <= TARGET ? "met" : "MISSED");
         }
-    } catch (const std::exception &failure) {
-        std::fprintf(stderr, "bench_clean: %s\n", failure.what());
-        exitCode = 1;
-    }
-    for (auto &[count, header] : headers) {
-        int fstat = 0;
-        if (header.file != nullptr) fits_close_file(header.file, &fstat);
-    }
-    benchmark::Shutdown();
-    std::filesystem::remove_all(pattern);
-    return exitCode;
+    };
+    program.tearDown = [] {
+        for (auto &[count, header] : headers) {
+            int fstat = 0;
+            if (header.file != nullptr) fits_close_file(header.file, &fstat);
+        }
+    };
+    return fyrbench::runMain(argc, argv, program);
 }

@@ -31,7 +31,7 @@
 #include <fyr.h>
 #include <fyrenv/kel.h>
 
-#include "median_reporter.h"
+#include "bench_main.h"
 
 #include <benchmark/benchmark.h>
 
@@ -43,7 +43,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -171,9 +170,7 @@ int sizedChannel(int count) {
     return fc;
 }
 
-void check(int status, const char *what) {
-    if (status != 0) throw std::runtime_error(std::string("failed: ") + what);
-}
+using fyrbench::check;
 
 // One header size: its source file, open under a unit, and what the
 // benchmarks of that size keep from run to run.
@@ -193,6 +190,9 @@ struct Bench {
     std::string target; // rewritten for each write
     std::vector<std::string> cards;
     std::map<int, Sized> sized;
+    // Peak memory of a child's read of the largest header (-1: unknown).
+    long fyrPeak = -1;
+    long plainPeak = -1;
 };
 
 Bench bench;
@@ -577,62 +577,50 @@ void tearDown() {
 } // namespace
 
 int main(int argc, char **argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-
-    std::string pattern = (std::filesystem::temp_directory_path() / "fyr-bench-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) {
-        std::perror("mkdtemp");
-        return 1;
-    }
-    bench.folder = pattern;
-    bench.target = bench.folder + "/target.fits";
-    long fyrPeak = -1;
-    long plainPeak = -1;
-    try {
+    fyrbench::Program program;
+    program.name = "bench_header";
+    program.setUp = [](const std::string &folder) {
+        bench.folder = folder;
+        bench.target = bench.folder + "/target.fits";
         setUp();
         std::fflush(stdout);
-        fyrPeak = peakBytes(true);
-        plainPeak = peakBytes(false);
-    } catch (const std::exception &failure) {
-        std::fprintf(stderr, "bench_header: %s\n", failure.what());
-        std::filesystem::remove_all(bench.folder);
-        return 1;
-    }
+        bench.fyrPeak = peakBytes(true);
+        bench.plainPeak = peakBytes(false);
 
-    auto ms = benchmark::kMillisecond;
-    auto sizes = [](benchmark::internal::Benchmark *b) {
-        for (int count : SIZES)
-            b->Arg(count);
+        auto ms = benchmark::kMillisecond;
+        auto sizes = [](benchmark::internal::Benchmark *b) {
+            for (int count : SIZES)
+                b->Arg(count);
+        };
+        benchmark::RegisterBenchmark("hd2fc/fyr/new", hd2fcFyrNew)->Apply(sizes)->Unit(ms);
+        benchmark::RegisterBenchmark("hd2fc/plain/new", hd2fcPlainNew)->Apply(sizes)->Unit(ms);
+        benchmark::RegisterBenchmark("hd2fc/fyr/reused", hd2fcFyrReused)->Apply(sizes)->Unit(ms);
+        benchmark::RegisterBenchmark("hd2fc/plain/reused", hd2fcPlainReused)
+            ->Apply(sizes)
+            ->Unit(ms);
+        benchmark::RegisterBenchmark("fc2hd/fyr", fc2hdFyr)->Apply(sizes)->Unit(ms);
+        benchmark::RegisterBenchmark("fc2hd/plain", fc2hdPlain)->Apply(sizes)->Unit(ms);
+        benchmark::RegisterBenchmark("fyrhead", fyrheadProcess)
+            ->Apply(sizes)
+            ->Unit(ms)
+            ->UseRealTime();
+        benchmark::RegisterBenchmark("listing", listingProcess)
+            ->Apply(sizes)
+            ->Unit(ms)
+            ->UseRealTime();
+        benchmark::RegisterBenchmark("open/fyr", openFyr)->Apply(sizes)->Unit(ms);
+        benchmark::RegisterBenchmark("open/plain", openPlain)->Apply(sizes)->Unit(ms);
+        benchmark::RegisterBenchmark("clean", clean)
+            ->Arg(SMALL_CHANNEL)
+            ->Arg(LARGE_CHANNEL)
+            ->Unit(ms);
     };
-    benchmark::RegisterBenchmark("hd2fc/fyr/new", hd2fcFyrNew)->Apply(sizes)->Unit(ms);
-    benchmark::RegisterBenchmark("hd2fc/plain/new", hd2fcPlainNew)->Apply(sizes)->Unit(ms);
-    benchmark::RegisterBenchmark("hd2fc/fyr/reused", hd2fcFyrReused)->Apply(sizes)->Unit(ms);
-    benchmark::RegisterBenchmark("hd2fc/plain/reused", hd2fcPlainReused)->Apply(sizes)->Unit(ms);
-    benchmark::RegisterBenchmark("fc2hd/fyr", fc2hdFyr)->Apply(sizes)->Unit(ms);
-    benchmark::RegisterBenchmark("fc2hd/plain", fc2hdPlain)->Apply(sizes)->Unit(ms);
-    benchmark::RegisterBenchmark("fyrhead", fyrheadProcess)->Apply(sizes)->Unit(ms)->UseRealTime();
-    benchmark::RegisterBenchmark("listing", listingProcess)->Apply(sizes)->Unit(ms)->UseRealTime();
-    benchmark::RegisterBenchmark("open/fyr", openFyr)->Apply(sizes)->Unit(ms);
-    benchmark::RegisterBenchmark("open/plain", openPlain)->Apply(sizes)->Unit(ms);
-    benchmark::RegisterBenchmark("clean", clean)->Arg(SMALL_CHANNEL)->Arg(LARGE_CHANNEL)->Unit(ms);
-
-    fyrbench::MedianReporter reporter;
-    int exitCode = 0;
-    try {
-        benchmark::RunSpecifiedBenchmarks(&reporter);
-    } catch (const std::exception &failure) {
-        std::fprintf(stderr, "bench_header: %s\n", failure.what());
-        exitCode = 1;
-    }
-
-    printPerCard(reporter);
-    printRatio("clean 100,000 / 10,000", reporter.median("clean/100000"),
-               reporter.median("clean/10000"), 12.0);
-    printPeakMemory(fyrPeak, plainPeak);
-
-    tearDown();
-    benchmark::Shutdown();
-    std::filesystem::remove_all(bench.folder);
-    return exitCode;
+    program.report = [](const fyrbench::MedianReporter &reporter) {
+        printPerCard(reporter);
+        printRatio("clean 100,000 / 10,000", reporter.median("clean/100000"),
+                   reporter.median("clean/10000"), 12.0);
+        printPeakMemory(bench.fyrPeak, bench.plainPeak);
+    };
+    program.tearDown = tearDown;
+    return fyrbench::runMain(argc, argv, program);
 }

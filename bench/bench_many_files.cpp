@@ -25,6 +25,8 @@
 #include <fyrenv/errors.h>
 #include <fyrenv/kel.h>
 
+#include "bench_main.h"
+
 #include <fitsio.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -304,23 +306,6 @@ double filesPerSecond(const Config &config, const Files &files) {
     return static_cast<double>(files.in.size()) / seconds.count();
 }
 
-// The folder of the run's files, removed on every way out.
-struct Folder {
-    Folder()
-        : path((std::filesystem::temp_directory_path() /
-                ("fyr-many-files-" + std::to_string(getpid())))
-                   .string()) {
-        std::filesystem::create_directories(path);
-    }
-    ~Folder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path, ignored);
-    }
-    Folder(const Folder &) = delete;
-    Folder &operator=(const Folder &) = delete;
-    std::string path;
-};
-
 // ---- report ----
 
 struct Figures {
@@ -402,16 +387,16 @@ int main(int argc, char **argv) {
         Options given = options(argc, argv);
         if (given.files < 1 || given.rows < 1 || given.repetitions < 1 || given.workers.empty())
             throw std::runtime_error("files, rows, repetitions and workers must be positive");
-        Folder folder;
+        fyrbench::TemporaryFolder folder;
         Files files;
         for (int i = 0; i < given.files; ++i) {
-            files.in.push_back(folder.path + "/in" + std::to_string(i) + ".fits");
-            files.out.push_back(folder.path + "/out" + std::to_string(i) + ".fits");
+            files.in.push_back(folder.path() + "/in" + std::to_string(i) + ".fits");
+            files.out.push_back(folder.path() + "/out" + std::to_string(i) + ".fits");
             writeInput(files.in.back(), given.rows, i);
         }
         std::printf("%d files of %.2f MB in %s; CFITSIO reentrant: %d\n", given.files,
                     static_cast<double>(std::filesystem::file_size(files.in[0])) / 1e6,
-                    folder.path.c_str(), fits_is_reentrant());
+                    folder.path().c_str(), fits_is_reentrant());
         std::fflush(stdout); // before the progress lines on standard error
 
         std::vector<Config> order;

@@ -34,7 +34,7 @@
 #include <fyr.h>
 #include <fyrenv/kel.h>
 
-#include "median_reporter.h"
+#include "bench_main.h"
 
 #include <benchmark/benchmark.h>
 #include <fitsio.h>
@@ -80,9 +80,7 @@ constexpr std::array<ColumnKind, 7> COLUMNS = {{
     {"V3E", "3E", TFLOAT, 3, 4},
 }};
 
-void check(int status, const char *what) {
-    if (status != 0) throw std::runtime_error(std::string("failed: ") + what);
-}
+using fyrbench::check;
 
 struct Bench {
     long rows = 10'000'000;
@@ -92,6 +90,7 @@ struct Bench {
     fitsfile *sourceFile = nullptr; // for the plain reads
     int sourceUnit = FYR__NOLUN;    // the same file, for fyr_bt2ft
     int table = 0;                  // the source table, for the writes
+    long peak = 0;                  // of a process that runs fyr_bt2ft alone
 };
 Bench bench;
 
@@ -491,6 +490,90 @@ std::map<std::string, double> outsideReaders() {
     return seconds;
 }
 
+// The bytes of the table's columns.
+long tableBytes() {
+    long bytes = 0;
+    for (const ColumnKind &kind : COLUMNS)
+        bytes += bench.rows * kind.elements * kind.bytes;
+    return bytes;
+}
+
+void setUp(const std::string &folder) {
+    bench.folder = folder;
+    bench.source = bench.folder + "/source.fits";
+    bench.target = bench.folder + "/target.fits";
+    makeSource();
+    bench.peak = peakOfRead();
+    int blockf = 0;
+    int status = 0;
+    fyr_open_(bench.source.data(), "READ", &bench.sourceUnit, &blockf, &status,
+              static_cast<int>(bench.source.size()), 4);
+    check(status, "fyr_open");
+    int fstat = 0;
+    fits_open_file(&bench.sourceFile, bench.source.c_str(), READONLY, &fstat);
+    check(fstat, "fits_open_file");
+    int extver = 1;
+    int extlevel = 1;
+    fyr_bt2ft_(&bench.sourceUnit, "TABLE", &extver, &extlevel, &bench.table, &status, 5);
+    check(status, "fyr_bt2ft");
+
+    auto s = benchmark::kSecond;
+    auto read = [s](const char *name, auto function, auto... arguments) {
+        benchmark::RegisterBenchmark(name, function, arguments...)
+            ->Unit(s)
+            ->Iterations(1)
+            ->ComputeStatistics("mad", medianAbsoluteDeviation);
+    };
+    read("read/fyr", readFyr);
+    read("read/tblbytes", readTblbytes);
+    read("read/pread", readPread);
+    read("read/columns", readPlain, false);
+    read("read/rows", readPlain, true);
+    benchmark::RegisterBenchmark("write/fyr", writeFyr)->Unit(s)->Iterations(1);
+    benchmark::RegisterBenchmark("write/columns", writePlainBench, PlainWrite::Columns)
+        ->Unit(s)
+        ->Iterations(1);
+    benchmark::RegisterBenchmark("write/rows", writePlainBench, PlainWrite::Rows)
+        ->Unit(s)
+        ->Iterations(1);
+    benchmark::RegisterBenchmark("write/blocks", writePlainBench, PlainWrite::Blocks)
+        ->Unit(s)
+        ->Iterations(1);
+}
+
+void report(const fyrbench::MedianReporter &reporter) {
+    std::printf("\n%ld rows, %.1f MB of column data. Ratios (medians of real time):\n", bench.rows,
+                static_cast<double>(tableBytes()) / 1e6);
+    double readFyrSeconds = reporter.median("read/fyr");
+    printRatio(reporter, "fyr_bt2ft / fits_read_tblbytes by hand", "read/fyr", "read/tblbytes",
+               1.0);
+    printRatio(reporter, "fyr_bt2ft / pread of the data", "read/fyr", "read/pread", 0);
+    printRatio(reporter, "fits_read_tblbytes by hand / pread", "read/tblbytes", "read/pread", 0);
+    printRatio(reporter, "fyr_bt2ft / plain column reads", "read/fyr", "read/columns", 0);
+    printRatio(reporter, "fyr_bt2ft / fits_read_col row blocks", "read/fyr", "read/rows", 0);
+    printRatio(reporter, "fyr_ft2bt / fits_write_tblbytes by hand", "write/fyr", "write/blocks",
+               1.0);
+    printRatio(reporter, "fyr_ft2bt / plain column writes", "write/fyr", "write/columns", 0);
+    printRatio(reporter, "fyr_ft2bt / plain row-block writes", "write/fyr", "write/rows", 0);
+    printRatio(reporter, "plain column / row-block writes", "write/columns", "write/rows", 0);
+    long limit = tableBytes() + 64L * 1024 * 1024;
+    std::printf("peak resident memory of fyr_bt2ft   %9.1f MB, target <= %.1f MB   %s\n",
+                static_cast<double>(bench.peak) / 1e6, static_cast<double>(limit) / 1e6,
+                bench.peak > 0 && bench.peak <= limit ? "met" : "MISSED");
+    for (const auto &[name, seconds] : outsideReaders()) {
+        std::string label = "fyr_bt2ft / " + name;
+        printRatio(label.c_str(), readFyrSeconds, seconds, 1.0);
+    }
+}
+
+void tearDown() {
+    int status = 0;
+    kelAnnul(bench.table, &status);
+    if (bench.sourceUnit != FYR__NOLUN) fyr_close_(&bench.sourceUnit, &status);
+    int fstat = 0;
+    if (bench.sourceFile != nullptr) fits_close_file(bench.sourceFile, &fstat);
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
@@ -501,96 +584,9 @@ int main(int argc, char **argv) {
         --argc;
         break;
     }
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv) || bench.rows < 1) return 1;
-    std::string pattern = (std::filesystem::temp_directory_path() / "fyr-bench-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) {
-        std::perror("mkdtemp");
+    if (bench.rows < 1) {
+        std::fprintf(stderr, "bench_tables: --rows takes a positive number of rows\n");
         return 1;
     }
-    bench.folder = pattern;
-    bench.source = bench.folder + "/source.fits";
-    bench.target = bench.folder + "/target.fits";
-    long tableBytes = 0;
-    for (const ColumnKind &kind : COLUMNS) {
-        tableBytes += bench.rows * kind.elements * kind.bytes;
-    }
-    long peak = 0;
-    int exitCode = 0;
-    try {
-        makeSource();
-        peak = peakOfRead();
-        int blockf = 0;
-        int status = 0;
-        fyr_open_(bench.source.data(), "READ", &bench.sourceUnit, &blockf, &status,
-                  static_cast<int>(bench.source.size()), 4);
-        check(status, "fyr_open");
-        int fstat = 0;
-        fits_open_file(&bench.sourceFile, bench.source.c_str(), READONLY, &fstat);
-        check(fstat, "fits_open_file");
-        int extver = 1;
-        int extlevel = 1;
-        fyr_bt2ft_(&bench.sourceUnit, "TABLE", &extver, &extlevel, &bench.table, &status, 5);
-        check(status, "fyr_bt2ft");
-
-        auto s = benchmark::kSecond;
-        auto read = [s](const char *name, auto function, auto... arguments) {
-            benchmark::RegisterBenchmark(name, function, arguments...)
-                ->Unit(s)
-                ->Iterations(1)
-                ->ComputeStatistics("mad", medianAbsoluteDeviation);
-        };
-        read("read/fyr", readFyr);
-        read("read/tblbytes", readTblbytes);
-        read("read/pread", readPread);
-        read("read/columns", readPlain, false);
-        read("read/rows", readPlain, true);
-        benchmark::RegisterBenchmark("write/fyr", writeFyr)->Unit(s)->Iterations(1);
-        benchmark::RegisterBenchmark("write/columns", writePlainBench, PlainWrite::Columns)
-            ->Unit(s)
-            ->Iterations(1);
-        benchmark::RegisterBenchmark("write/rows", writePlainBench, PlainWrite::Rows)
-            ->Unit(s)
-            ->Iterations(1);
-        benchmark::RegisterBenchmark("write/blocks", writePlainBench, PlainWrite::Blocks)
-            ->Unit(s)
-            ->Iterations(1);
-        fyrbench::MedianReporter reporter(true);
-        benchmark::RunSpecifiedBenchmarks(&reporter);
-
-        std::printf("\n%ld rows, %.1f MB of column data. Ratios (medians of real time):\n",
-                    bench.rows, static_cast<double>(tableBytes) / 1e6);
-        double readFyrSeconds = reporter.median("read/fyr");
-        printRatio(reporter, "fyr_bt2ft / fits_read_tblbytes by hand", "read/fyr", "read/tblbytes",
-                   1.0);
-        printRatio(reporter, "fyr_bt2ft / pread of the data", "read/fyr", "read/pread", 0);
-        printRatio(reporter, "fits_read_tblbytes by hand / pread", "read/tblbytes", "read/pread",
-                   0);
-        printRatio(reporter, "fyr_bt2ft / plain column reads", "read/fyr", "read/columns", 0);
-        printRatio(reporter, "fyr_bt2ft / fits_read_col row blocks", "read/fyr", "read/rows", 0);
-        printRatio(reporter, "fyr_ft2bt / fits_write_tblbytes by hand", "write/fyr", "write/blocks",
-                   1.0);
-        printRatio(reporter, "fyr_ft2bt / plain column writes", "write/fyr", "write/columns", 0);
-        printRatio(reporter, "fyr_ft2bt / plain row-block writes", "write/fyr", "write/rows", 0);
-        printRatio(reporter, "plain column / row-block writes", "write/columns", "write/rows", 0);
-        long limit = tableBytes + 64L * 1024 * 1024;
-        std::printf("peak resident memory of fyr_bt2ft   %9.1f MB, target <= %.1f MB   %s\n",
-                    static_cast<double>(peak) / 1e6, static_cast<double>(limit) / 1e6,
-                    peak > 0 && peak <= limit ? "met" : "MISSED");
-        for (const auto &[name, seconds] : outsideReaders()) {
-            std::string label = "fyr_bt2ft / " + name;
-            printRatio(label.c_str(), readFyrSeconds, seconds, 1.0);
-        }
-    } catch (const std::exception &failure) {
-        std::fprintf(stderr, "bench_tables: %s\n", failure.what());
-        exitCode = 1;
-    }
-    int status = 0;
-    kelAnnul(bench.table, &status);
-    if (bench.sourceUnit != FYR__NOLUN) fyr_close_(&bench.sourceUnit, &status);
-    int fstat = 0;
-    if (bench.sourceFile != nullptr) fits_close_file(bench.sourceFile, &fstat);
-    benchmark::Shutdown();
-    std::filesystem::remove_all(bench.folder);
-    return exitCode;
+    return fyrbench::runMain(argc, argv, {"bench_tables", true, setUp, report, tearDown});
 }
