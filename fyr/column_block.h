@@ -4,6 +4,7 @@
 #ifndef FYR_COLUMN_BLOCK_H
 #define FYR_COLUMN_BLOCK_H
 
+#include "column_types.h"
 #include "text.h"
 #include <fyrenv/kel.h>
 #include <fyrenv/memory_service.h>
@@ -54,19 +55,8 @@ inline ColumnFacts columnFacts(int table, int icol, int *status) {
 // for strings, whose length the table gives); 0 for a type the table
 // routines do not move.
 inline long long elementBytesOf(int ctype) {
-    switch (ctype) {
-    case KEL__INTTYPE:
-    case KEL__FLOATTYPE:
-        return 4;
-    case KEL__SINTTYPE:
-        return 2;
-    case KEL__BYTETYPE:
-    case KEL__STRINGTYPE:
-        return 1;
-    case KEL__DOUBLETYPE:
-        return 8;
-    }
-    return 0;
+    const env::ColumnType *held = env::columnType(ctype);
+    return held != nullptr ? held->bytes : 0;
 }
 
 // The block that the columns of one call are moved through, one after

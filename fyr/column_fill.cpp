@@ -121,57 +121,41 @@ void fillAs(const ColumnFill &column, const unsigned char *block, long long rows
 template <class From>
 void fillFrom(const ColumnFill &column, const unsigned char *block, long long rows,
               long long rowLength, long long firstRow) {
-    switch (column.to) {
-    case Element::Byte:
+    switch (column.to->code) {
+    case KEL__BYTETYPE:
         return fillAs<From, std::uint8_t>(column, block, rows, rowLength, firstRow);
-    case Element::Short:
+    case KEL__SINTTYPE:
         return fillAs<From, std::int16_t>(column, block, rows, rowLength, firstRow);
-    case Element::Int:
+    case KEL__INTTYPE:
         return fillAs<From, std::int32_t>(column, block, rows, rowLength, firstRow);
-    case Element::Float:
+    case KEL__FLOATTYPE:
         return fillAs<From, float>(column, block, rows, rowLength, firstRow);
-    case Element::Double:
+    case KEL__DOUBLETYPE:
         return fillAs<From, double>(column, block, rows, rowLength, firstRow);
-    case Element::Character:
+    case KEL__STRINGTYPE:
         return;
     }
 }
 
 void fillColumn(const ColumnFill &column, const unsigned char *block, long long rows,
                 long long rowLength, long long firstRow) {
-    switch (column.from) {
-    case Element::Byte:
+    switch (column.from->code) {
+    case KEL__BYTETYPE:
         return fillFrom<std::uint8_t>(column, block, rows, rowLength, firstRow);
-    case Element::Short:
+    case KEL__SINTTYPE:
         return fillFrom<std::int16_t>(column, block, rows, rowLength, firstRow);
-    case Element::Int:
+    case KEL__INTTYPE:
         return fillFrom<std::int32_t>(column, block, rows, rowLength, firstRow);
-    case Element::Float:
+    case KEL__FLOATTYPE:
         return fillFrom<float>(column, block, rows, rowLength, firstRow);
-    case Element::Double:
+    case KEL__DOUBLETYPE:
         return fillFrom<double>(column, block, rows, rowLength, firstRow);
-    case Element::Character:
+    case KEL__STRINGTYPE:
         return fillStrings(column, block, rows, rowLength, firstRow);
     }
 }
 
 } // namespace
-
-std::size_t elementSize(Element element) {
-    switch (element) {
-    case Element::Short:
-        return 2;
-    case Element::Int:
-    case Element::Float:
-        return 4;
-    case Element::Double:
-        return 8;
-    case Element::Byte:
-    case Element::Character:
-        break;
-    }
-    return 1;
-}
 
 void fillColumns(const std::vector<ColumnFill> &columns, const unsigned char *block, long long rows,
                  long long rowLength, long long firstRow) {

@@ -13,35 +13,30 @@
 #ifndef FYR_COLUMN_FILL_H
 #define FYR_COLUMN_FILL_H
 
-#include <cstddef>
+#include "column_types.h"
+
 #include <vector>
 
 namespace fyr {
 
-// Element types as they are in the file and in the table.
-enum class Element { Byte, Short, Int, Float, Double, Character };
-
 // One column's way from the rows into its storage.
 struct ColumnFill {
-    Element from = Element::Byte;     // in the file
-    Element to = Element::Byte;       // in the table
-    long long offset = 0;             // of the cell in a row, in bytes
-    long long elements = 0;           // per cell (characters, for strings)
-    int stringLength = 0;             // of each string of a string column
-    double scale = 1;                 // TSCALn
-    double zero = 0;                  // TZEROn
-    bool undefinedValue = false;      // an integer column held as doubles with a TNULLn
-    long long undefined = 0;          // that TNULLn
-    unsigned char *storage = nullptr; // all rows of the table column
+    const env::ColumnType *from = nullptr; // the element type in the file
+    const env::ColumnType *to = nullptr;   // the element type in the table
+    long long offset = 0;                  // of the cell in a row, in bytes
+    long long elements = 0;                // per cell (characters, for strings)
+    int stringLength = 0;                  // of each string of a string column
+    double scale = 1;                      // TSCALn
+    double zero = 0;                       // TZEROn
+    bool undefinedValue = false;           // an integer column held as doubles with a TNULLn
+    long long undefined = 0;               // that TNULLn
+    unsigned char *storage = nullptr;      // all rows of the table column
 };
 
 // Converts `rows` rows of `rowLength` bytes at `block`, which are the
 // rows from `firstRow` on (0 is the first), into each column's storage.
 void fillColumns(const std::vector<ColumnFill> &columns, const unsigned char *block, long long rows,
                  long long rowLength, long long firstRow);
-
-// The bytes of one element of type `element` in the table.
-std::size_t elementSize(Element element);
 
 } // namespace fyr
 

@@ -286,49 +286,6 @@ void reportUnsupported(int header, int icol, const Name &cname, int *status) {
                 status);
 }
 
-// The element type of the table's column type `ctype`.
-fyr::Element heldElement(int ctype) {
-    switch (ctype) {
-    case KEL__SINTTYPE:
-        return fyr::Element::Short;
-    case KEL__INTTYPE:
-        return fyr::Element::Int;
-    case KEL__FLOATTYPE:
-        return fyr::Element::Float;
-    case KEL__DOUBLETYPE:
-        return fyr::Element::Double;
-    case KEL__STRINGTYPE:
-        return fyr::Element::Character;
-    }
-    return fyr::Element::Byte;
-}
-
-// The element type of a column in the file; false for one the table does
-// not hold.
-bool fileElement(int tdatatype, fyr::Element *element) {
-    switch (tdatatype) {
-    case TBYTE:
-        *element = fyr::Element::Byte;
-        return true;
-    case TSHORT:
-        *element = fyr::Element::Short;
-        return true;
-    case TLONG:
-        *element = fyr::Element::Int;
-        return true;
-    case TFLOAT:
-        *element = fyr::Element::Float;
-        return true;
-    case TDOUBLE:
-        *element = fyr::Element::Double;
-        return true;
-    case TSTRING:
-        *element = fyr::Element::Character;
-        return true;
-    }
-    return false;
-}
-
 // The new storage of a column, not yet put in place: freed unused unless
 // the rows are read whole (note 5).
 struct FreeNewColumn {
@@ -366,7 +323,8 @@ struct Reader {
             if (*status != 0) return false;
             elementBytes = clen;
         }
-        if (elementBytes == 0 || !fileElement(column.tdatatype, &fill.from)) {
+        fill.from = env::columnTypeOfDatatype(column.tdatatype);
+        if (elementBytes == 0 || fill.from == nullptr) {
             reportUnsupported(header, icol, cname, status);
             return false;
         }
@@ -384,13 +342,13 @@ struct Reader {
                         status);
             return false;
         }
-        fill.to = heldElement(ctype);
+        fill.to = env::columnType(ctype);
         fill.offset = column.tbcol;
         fill.elements = ctype == KEL__STRINGTYPE ? static_cast<long long>(nel) * clen : nel;
         fill.stringLength = clen;
         fill.scale = column.tscale;
         fill.zero = column.tzero;
-        fill.undefinedValue = isInteger(column) && fill.to == fyr::Element::Double &&
+        fill.undefinedValue = isInteger(column) && fill.to->code == KEL__DOUBLETYPE &&
                               integerNull(file, icol, &fill.undefined);
         if (!withinRow(fill)) return false;
         void *storage = nullptr;
@@ -405,8 +363,7 @@ struct Reader {
     // Whether the cell lies inside the row, as it always does when CFITSIO
     // and the table read one TFORMn alike; a CFITSIO failure otherwise.
     bool withinRow(const fyr::ColumnFill &fill) {
-        long long end =
-            fill.offset + fill.elements * static_cast<long long>(fyr::elementSize(fill.from));
+        long long end = fill.offset + fill.elements * fill.from->bytes;
         if (fill.offset >= 0 && end <= file->Fptr->rowlength) return true;
         *fstat = BAD_TFORM;
         return false;

@@ -11,6 +11,7 @@
 #include "row_block.h"
 
 #include "fyr_routines.h"
+#include "support/column_types.h"
 #include <fyr.h>
 #include <fyrenv/errors.h>
 #include <fyrenv/kel.h>
@@ -22,19 +23,6 @@ namespace tools {
 namespace {
 
 constexpr char BLOCK_EXTNAME[] = "ROW_BLOCK";
-
-bool isHeld(int typecode) {
-    switch (typecode) {
-    case TBYTE:
-    case TSHORT:
-    case TLONG:
-    case TFLOAT:
-    case TDOUBLE:
-    case TSTRING:
-        return true;
-    }
-    return false;
-}
 
 void deleteKeyIfPresent(fitsfile *file, const char *keyword, int *fstat) {
     if (*fstat != 0) return;
@@ -80,7 +68,7 @@ std::vector<int> unheldColumns(fitsfile *file) {
     for (int icol = 1; icol <= ncols && fstat == 0; ++icol) {
         int typecode = 0;
         fits_get_coltypell(file, icol, &typecode, nullptr, nullptr, &fstat);
-        if (fstat == 0 && !isHeld(typecode)) unheld.push_back(icol);
+        if (fstat == 0 && env::columnTypeOfDatatype(typecode) == nullptr) unheld.push_back(icol);
     }
     fits_clear_errmark();
     return fstat == 0 ? unheld : std::vector<int>{};

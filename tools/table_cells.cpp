@@ -2,6 +2,7 @@
 #include "table_cells.h"
 
 #include "strings/string_views.h"
+#include "support/column_types.h"
 #include <fyrenv/kel.h>
 
 #include <cfloat>
@@ -18,21 +19,8 @@ std::string trimmed(std::string_view text) {
 }
 
 const char *typeName(int type) {
-    switch (type) {
-    case KEL__INTTYPE:
-        return "int32";
-    case KEL__DOUBLETYPE:
-        return "double";
-    case KEL__STRINGTYPE:
-        return "string";
-    case KEL__FLOATTYPE:
-        return "float";
-    case KEL__SINTTYPE:
-        return "int16";
-    case KEL__BYTETYPE:
-        return "byte";
-    }
-    return "other";
+    const env::ColumnType *held = env::columnType(type);
+    return held != nullptr ? held->name : "other";
 }
 
 std::string cellLength(const Column &column) {

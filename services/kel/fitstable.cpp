@@ -31,6 +31,7 @@
 #include "huge_pages.h"
 #include "objects.h"
 #include "strings/string_views.h"
+#include "support/column_types.h"
 #include "texts.h"
 #include <fyrenv/errors.h>
 
@@ -98,46 +99,12 @@ struct Column {
 };
 
 bool holdsData(int type) {
-    switch (type) {
-    case KEL__INTTYPE:
-    case KEL__DOUBLETYPE:
-    case KEL__STRINGTYPE:
-    case KEL__FLOATTYPE:
-    case KEL__SINTTYPE:
-    case KEL__BYTETYPE:
-        return true;
-    }
-    return false;
+    return env::columnType(type) != nullptr;
 }
 
 // Bytes per element of a column type that holds data (a string: one char).
 int elementBytes(int type) {
-    switch (type) {
-    case KEL__INTTYPE:
-    case KEL__FLOATTYPE:
-        return 4;
-    case KEL__DOUBLETYPE:
-        return 8;
-    case KEL__SINTTYPE:
-        return 2;
-    }
-    return 1;
-}
-
-char tformLetter(int type) {
-    switch (type) {
-    case KEL__INTTYPE:
-        return 'J';
-    case KEL__DOUBLETYPE:
-        return 'D';
-    case KEL__FLOATTYPE:
-        return 'E';
-    case KEL__SINTTYPE:
-        return 'I';
-    case KEL__BYTETYPE:
-        return 'B';
-    }
-    return 'A';
+    return env::columnType(type)->bytes;
 }
 
 class FitsTable : public kel::Object {
@@ -253,24 +220,11 @@ long long describedCellBytes(int datacode, long long repeat, const std::string &
 }
 
 int typeOfDatacode(int datacode) {
-    switch (datacode) {
-    case TBYTE:
-        return KEL__BYTETYPE;
-    case TSHORT:
-        return KEL__SINTTYPE;
-    case TLONG:
-        return KEL__INTTYPE;
-    case TFLOAT:
-        return KEL__FLOATTYPE;
-    case TDOUBLE:
-        return KEL__DOUBLETYPE;
-    case TSTRING:
-    case -TSTRING:
-        return KEL__STRINGTYPE;
-    case TLONGLONG:
-        return KEL__KINTTYPE;
-    }
-    return KEL__UNDEFTYPE;
+    // A variable-length array of characters is a string column still
+    // (note 2); no other variable-length array holds data.
+    if (datacode == -TSTRING) return KEL__STRINGTYPE;
+    if (const env::ColumnType *held = env::columnTypeOfDatatype(datacode)) return held->code;
+    return datacode == TLONGLONG ? KEL__KINTTYPE : KEL__UNDEFTYPE;
 }
 
 // Column `n` from its cards, or false after a report.
@@ -457,7 +411,7 @@ std::string tformOf(const Column &column) {
         return text;
     }
     return (column.nel == 1 ? std::string() : std::to_string(column.nel)) +
-           tformLetter(column.type);
+           env::columnType(column.type)->letter;
 }
 
 // The TDIMn value, or empty when none is written: a cell of more than one

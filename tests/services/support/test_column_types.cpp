@@ -1,0 +1,38 @@
+// The column-type table against CFITSIO's own reading of each TFORM
+// letter: a row whose letter, CFITSIO type or element size disagree would
+// make the object library, the table routines and fyrtab disagree with the
+// file.
+#include "support/column_types.h"
+
+#include <gtest/gtest.h>
+
+#include <fitsio.h>
+
+#include <set>
+#include <string>
+
+TEST(ColumnTypes, EachRowIsWhatCfitsioReadsOfItsLetter) {
+    std::set<int> codes;
+    for (const env::ColumnType &type : env::COLUMN_TYPES) {
+        SCOPED_TRACE(type.name);
+        std::string tform = std::string("1") + type.letter;
+        int datatype = 0;
+        long repeat = 0;
+        long width = 0;
+        int fstat = 0;
+        fits_binary_tform(tform.data(), &datatype, &repeat, &width, &fstat);
+        ASSERT_EQ(fstat, 0);
+        EXPECT_EQ(datatype, type.datatype);
+        EXPECT_EQ(width, type.bytes);
+        EXPECT_EQ(env::columnType(type.code), &type);
+        EXPECT_EQ(env::columnTypeOfDatatype(type.datatype), &type);
+        EXPECT_TRUE(codes.insert(type.code).second) << "a type code stands in two rows";
+    }
+}
+
+TEST(ColumnTypes, TypesWithoutDataHaveNoRow) {
+    for (int code : {KEL__BADTYPE, KEL__OBJECTTYPE, KEL__UNDEFTYPE, KEL__KINTTYPE})
+        EXPECT_EQ(env::columnType(code), nullptr) << code;
+    for (int datatype : {TBIT, TLOGICAL, TLONGLONG, TCOMPLEX, TDBLCOMPLEX, -TSTRING, -TBYTE})
+        EXPECT_EQ(env::columnTypeOfDatatype(datatype), nullptr) << datatype;
+}
