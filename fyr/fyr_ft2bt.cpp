@@ -145,7 +145,7 @@ void writeExtname(fitsfile *file, const std::string &extnam, bool inHeader, int 
 std::string checksumComment(const char *stem, int *fstat) {
     char now[FLEN_VALUE] = "";
     int timeref = 0;
-    fyr::GlobalLock clock;
+    env::GlobalLock clock;
     fits_get_system_time(now, &timeref, fstat);
     return std::string(stem) + now;
 }
@@ -165,7 +165,7 @@ void writeChecksums(fitsfile *file, unsigned long datasum, int *fstat) {
     if (datasum != 0)
         fits_modify_key_str(file, "DATASUM", std::to_string(datasum).c_str(),
                             datasumComment(fstat).c_str(), fstat);
-    fyr::GlobalLock clock;
+    env::GlobalLock clock;
     fits_update_chksum(file, fstat);
 }
 
