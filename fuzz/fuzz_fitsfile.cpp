@@ -17,7 +17,7 @@
 #include <fyrenv/memory_service.h>
 
 #include "hd2fc_reference.h"
-#include "hdu_moves.h"
+#include "internal/hdu_moves.h"
 
 #include <unistd.h>
 

@@ -37,8 +37,8 @@
 #ifndef FYR_CBINDING_H
 #define FYR_CBINDING_H
 
+#include "internal/text.h"
 #include "scoped.h"
-#include "text.h"
 
 #include <fitsio.h>
 

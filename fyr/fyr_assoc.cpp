@@ -43,10 +43,10 @@
 #include "fyr_routines.h"
 
 #include "boundary.h"
-#include "fitsio_units.h"
-#include "open_mode.h"
-#include "parameter_file.h"
-#include "write_access.h"
+#include "internal/fitsio_units.h"
+#include "internal/open_mode.h"
+#include "internal/parameter_file.h"
+#include "internal/write_access.h"
 
 #include <string>
 

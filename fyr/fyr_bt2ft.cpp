@@ -76,10 +76,10 @@
 #include "fyr_routines.h"
 
 #include "boundary.h"
-#include "column_block.h"
-#include "column_fill.h"
-#include "fitsio_units.h"
-#include "hdu_moves.h"
+#include "internal/column_block.h"
+#include "internal/column_fill.h"
+#include "internal/fitsio_units.h"
+#include "internal/hdu_moves.h"
 #include "scoped.h"
 #include <fyrenv/errors.h>
 #include <fyrenv/kel.h>

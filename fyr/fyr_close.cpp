@@ -31,8 +31,8 @@
 #include "fyr_routines.h"
 
 #include "boundary.h"
-#include "checked_close.h"
-#include "fitsio_units.h"
+#include "internal/checked_close.h"
+#include "internal/fitsio_units.h"
 #include "scoped.h"
 #include <fyrenv/errors.h>
 #include <fyrenv/units.h>

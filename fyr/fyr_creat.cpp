@@ -38,7 +38,7 @@
 #include "fyr_routines.h"
 
 #include "boundary.h"
-#include "parameter_file.h"
+#include "internal/parameter_file.h"
 
 extern "C" void fyr_creat_(const char *param, const int *blockf, const int *ovrwrt, int *funit,
                            int *status, fyr::FortranLength paramLength) {

@@ -49,10 +49,10 @@
 #include "fyr_routines.h"
 
 #include "boundary.h"
-#include "disk_room.h"
-#include "fitsio_units.h"
+#include "internal/disk_room.h"
+#include "internal/fitsio_units.h"
+#include "internal/write_access.h"
 #include "scoped.h"
-#include "write_access.h"
 #include <fyrenv/errors.h>
 #include <fyrenv/kel.h>
 

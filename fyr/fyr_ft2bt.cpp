@@ -82,14 +82,14 @@
 #include "fyr_routines.h"
 
 #include "boundary.h"
-#include "column_block.h"
-#include "disk_room.h"
-#include "fitsio_units.h"
-#include "hdu_moves.h"
+#include "internal/column_block.h"
+#include "internal/disk_room.h"
+#include "internal/fitsio_units.h"
+#include "internal/hdu_moves.h"
+#include "internal/table_limits.h"
+#include "internal/table_rows.h"
+#include "internal/write_access.h"
 #include "scoped.h"
-#include "table_limits.h"
-#include "table_rows.h"
-#include "write_access.h"
 #include <fyrenv/errors.h>
 #include <fyrenv/kel.h>
 

@@ -39,8 +39,8 @@
 #include "fyr_routines.h"
 
 #include "boundary.h"
-#include "fitsio_units.h"
-#include "header_cards.h"
+#include "internal/fitsio_units.h"
+#include "internal/header_cards.h"
 #include "scoped.h"
 #include <fyrenv/errors.h>
 #include <fyrenv/kel.h>

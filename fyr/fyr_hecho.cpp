@@ -23,8 +23,8 @@
 #include "fyr_routines.h"
 
 #include "boundary.h"
-#include "fitsio_units.h"
-#include "history_text.h"
+#include "internal/fitsio_units.h"
+#include "internal/history_text.h"
 #include <fyrenv/string_helpers.h>
 
 #include <string_view>

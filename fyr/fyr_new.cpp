@@ -69,10 +69,10 @@
 #include "fyr_routines.h"
 
 #include "boundary.h"
-#include "fitsio_units.h"
-#include "path_completion.h"
-#include "replaced_file.h"
-#include "write_lock.h"
+#include "internal/fitsio_units.h"
+#include "internal/path_completion.h"
+#include "internal/replaced_file.h"
+#include "internal/write_lock.h"
 #include <fyrenv/errors.h>
 #include <fyrenv/files.h>
 #include <fyrenv/units.h>

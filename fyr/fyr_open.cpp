@@ -42,11 +42,11 @@
 #include "fyr_routines.h"
 
 #include "boundary.h"
-#include "fitsio_units.h"
-#include "hdu_moves.h"
-#include "open_mode.h"
-#include "path_completion.h"
-#include "write_lock.h"
+#include "internal/fitsio_units.h"
+#include "internal/hdu_moves.h"
+#include "internal/open_mode.h"
+#include "internal/path_completion.h"
+#include "internal/write_lock.h"
 #include <fyrenv/errors.h>
 #include <fyrenv/units.h>
 

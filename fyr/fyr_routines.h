@@ -5,7 +5,7 @@
 #ifndef FYR_ROUTINES_H
 #define FYR_ROUTINES_H
 
-#include "text.h"
+#include "internal/text.h"
 
 #include <cstdint>
 #include <string_view>

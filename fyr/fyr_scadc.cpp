@@ -39,10 +39,10 @@
 #include "fyr_routines.h"
 
 #include "boundary.h"
-#include "checked_close.h"
-#include "fitsio_units.h"
-#include "write_access.h"
-#include "write_lock.h"
+#include "internal/checked_close.h"
+#include "internal/fitsio_units.h"
+#include "internal/write_access.h"
+#include "internal/write_lock.h"
 #include <fyrenv/errors.h>
 #include <fyrenv/params.h>
 #include <fyrenv/units.h>

@@ -47,9 +47,9 @@
 #include "fyr_routines.h"
 
 #include "boundary.h"
-#include "fitsio_units.h"
-#include "hdu_moves.h"
-#include "header_cards.h"
+#include "internal/fitsio_units.h"
+#include "internal/hdu_moves.h"
+#include "internal/header_cards.h"
 #include "scoped.h"
 #include <fyrenv/errors.h>
 

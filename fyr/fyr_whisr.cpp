@@ -48,12 +48,12 @@
 #include "fyr_routines.h"
 
 #include "boundary.h"
-#include "card_count.h"
-#include "disk_room.h"
-#include "fitsio_units.h"
-#include "history_text.h"
+#include "internal/card_count.h"
+#include "internal/disk_room.h"
+#include "internal/fitsio_units.h"
+#include "internal/history_text.h"
+#include "internal/write_access.h"
 #include "scoped.h"
-#include "write_access.h"
 #include <fyrenv/errors.h>
 #include <fyrenv/history.h>
 

@@ -57,13 +57,13 @@
 #include "fyr_routines.h"
 
 #include "boundary.h"
-#include "card_count.h"
-#include "disk_room.h"
-#include "fitsio_units.h"
-#include "long_string.h"
+#include "internal/card_count.h"
+#include "internal/disk_room.h"
+#include "internal/fitsio_units.h"
+#include "internal/long_string.h"
+#include "internal/write_access.h"
 #include "scoped.h"
 #include "visible_text.h"
-#include "write_access.h"
 #include <fyrenv/errors.h>
 #include <fyrenv/kel.h>
 #include <fyrenv/vox.h>

@@ -33,7 +33,7 @@
 #include "standard_output.h"
 
 #include "fyr_routines.h"
-#include "hdu_moves.h"
+#include "internal/hdu_moves.h"
 #include <fyr.h>
 #include <fyrenv/errors.h>
 #include <fyrenv/params.h>

@@ -26,7 +26,7 @@
 #include "table_listing.h"
 
 #include "fyr_routines.h"
-#include "hdu_moves.h"
+#include "internal/hdu_moves.h"
 #include <fyr.h>
 #include <fyrenv/errors.h>
 #include <fyrenv/kel.h>

@@ -4,7 +4,7 @@
 #include "command_line.h"
 
 #include "fyr_routines.h"
-#include "hdu_moves.h"
+#include "internal/hdu_moves.h"
 #include <fyr.h>
 #include <fyrenv/errors.h>
 

@@ -4,7 +4,7 @@
 // and no object or memory block left behind.
 #include "table_test.h"
 
-#include "column_block.h"
+#include "internal/column_block.h"
 
 #include <climits>
 #include <cmath>

@@ -5,8 +5,8 @@
 // of headers, files compressed, cut, filtered and being written, and the
 // files of the fuzz corpus.
 #include "hd2fc_reference.h"
-#include "hdu_moves.h"
 #include "header_test.h"
+#include "internal/hdu_moves.h"
 
 #include <fyrenv/units.h>
 

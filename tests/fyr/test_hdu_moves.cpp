@@ -2,7 +2,7 @@
 // column-name field is refused before CFITSIO reads its header, by every
 // routine that moves between HDUs, and what comes before it stays readable.
 // Without the guard each refused case stops this process inside CFITSIO.
-#include "hdu_moves.h"
+#include "internal/hdu_moves.h"
 #include "table_test.h"
 
 #include <fyr.h>

@@ -4,7 +4,7 @@
 // the same card for card; values with quotes, which CFITSIO's writer
 // splits wrongly, read back whole through CFITSIO's reader and astropy.
 #include "header_test.h"
-#include "long_string.h"
+#include "internal/long_string.h"
 
 #include <sstream>
 

@@ -8,7 +8,7 @@
 // follows from it; both checksums must verify. DataSum is held to
 // fits_write_chksum's DATASUM on its own as well.
 #include "header_test.h"
-#include "table_rows.h"
+#include "internal/table_rows.h"
 
 #include <fyrenv/kel.h>
 

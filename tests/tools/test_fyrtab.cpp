@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "hdu_moves.h"
+#include "internal/hdu_moves.h"
 #include "row_block.h"
 #include "table_cells.h"
 
