@@ -26,6 +26,7 @@
 #include <fyrenv/kel.h>
 
 #include "bench_main.h"
+#include "table_columns.h"
 
 #include <fitsio.h>
 #include <sys/wait.h>
@@ -48,23 +49,8 @@
 
 namespace {
 
-struct ColumnKind {
-    const char *name;
-    const char *tform;
-    int datatype; // CFITSIO's type of the native buffer
-    long elements;
-    long bytes;
-};
-
-constexpr std::array<ColumnKind, 7> COLUMNS = {{
-    {"J32", "J", TINT, 1, 4},
-    {"I16", "I", TSHORT, 1, 2},
-    {"B8", "B", TBYTE, 1, 1},
-    {"E32", "E", TFLOAT, 1, 4},
-    {"D64", "D", TDOUBLE, 1, 8},
-    {"S20", "20A", TBYTE, 20, 1},
-    {"V3E", "3E", TFLOAT, 3, 4},
-}};
+using fyrbench::ColumnKind;
+using fyrbench::COLUMNS;
 
 void check(int status, const char *what) {
     if (status != 0) {

@@ -35,6 +35,7 @@
 #include <fyrenv/kel.h>
 
 #include "bench_main.h"
+#include "table_columns.h"
 
 #include <benchmark/benchmark.h>
 #include <fitsio.h>
@@ -60,27 +61,9 @@
 
 namespace {
 
-struct ColumnKind {
-    const char *name;
-    const char *tform;
-    int datatype;  // CFITSIO's type of the native buffer
-    long elements; // per row
-    long bytes;    // per element
-};
-
-// The string column is read and written as its characters (TBYTE), 20 per
-// row, as the table routines do.
-constexpr std::array<ColumnKind, 7> COLUMNS = {{
-    {"J32", "J", TINT, 1, 4},
-    {"I16", "I", TSHORT, 1, 2},
-    {"B8", "B", TBYTE, 1, 1},
-    {"E32", "E", TFLOAT, 1, 4},
-    {"D64", "D", TDOUBLE, 1, 8},
-    {"S20", "20A", TBYTE, 20, 1},
-    {"V3E", "3E", TFLOAT, 3, 4},
-}};
-
 using fyrbench::check;
+using fyrbench::ColumnKind;
+using fyrbench::COLUMNS;
 
 struct Bench {
     long rows = 10'000'000;
