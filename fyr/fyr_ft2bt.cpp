@@ -82,6 +82,7 @@
 #include "fyr_routines.h"
 
 #include "boundary.h"
+#include "column_types.h"
 #include "internal/column_block.h"
 #include "internal/disk_room.h"
 #include "internal/fitsio_units.h"
@@ -225,23 +226,7 @@ void writeScaledColumn(fitsfile *file, int table, int icol, const KelColumnData 
                      std::numeric_limits<double>::quiet_NaN(), size, buffer, &totnel, status);
     if (*status != 0 || totnel == 0) return;
     LONGLONG n = static_cast<LONGLONG>(totnel);
-    switch (column.type) {
-    case KEL__INTTYPE:
-        fits_write_col_int(file, icol, 1, 1, n, static_cast<int *>(buffer), fstat);
-        break;
-    case KEL__SINTTYPE:
-        fits_write_col_sht(file, icol, 1, 1, n, static_cast<short *>(buffer), fstat);
-        break;
-    case KEL__BYTETYPE:
-        fits_write_col_byt(file, icol, 1, 1, n, static_cast<unsigned char *>(buffer), fstat);
-        break;
-    case KEL__DOUBLETYPE:
-        fits_write_col_dbl(file, icol, 1, 1, n, static_cast<double *>(buffer), fstat);
-        break;
-    case KEL__FLOATTYPE:
-        fits_write_col_flt(file, icol, 1, 1, n, static_cast<float *>(buffer), fstat);
-        break;
-    }
+    fits_write_col(file, env::columnType(column.type)->native, icol, 1, 1, n, buffer, fstat);
 }
 
 // Whether CFITSIO scales column `icol` of the current HDU (its header

@@ -18,17 +18,20 @@ struct ColumnType {
     char letter;      // its TFORMn letter
     int bytes;        // of one element (of one character, for strings)
     int datatype;     // CFITSIO's type of a column of it in a file
+    int native;       // CFITSIO's type of a native buffer of its elements
     const char *name; // as a listing names the type
 };
 
 // clang-format off
+// A J column's file type, TLONG, would name a C long; its elements are ints.
+// A string column's elements are moved as their characters.
 inline constexpr ColumnType COLUMN_TYPES[] = {
-    {KEL__BYTETYPE,   'B', 1, TBYTE,   "byte"},
-    {KEL__SINTTYPE,   'I', 2, TSHORT,  "int16"},
-    {KEL__INTTYPE,    'J', 4, TLONG,   "int32"},
-    {KEL__FLOATTYPE,  'E', 4, TFLOAT,  "float"},
-    {KEL__DOUBLETYPE, 'D', 8, TDOUBLE, "double"},
-    {KEL__STRINGTYPE, 'A', 1, TSTRING, "string"},
+    {KEL__BYTETYPE,   'B', 1, TBYTE,   TBYTE,   "byte"},
+    {KEL__SINTTYPE,   'I', 2, TSHORT,  TSHORT,  "int16"},
+    {KEL__INTTYPE,    'J', 4, TLONG,   TINT,    "int32"},
+    {KEL__FLOATTYPE,  'E', 4, TFLOAT,  TFLOAT,  "float"},
+    {KEL__DOUBLETYPE, 'D', 8, TDOUBLE, TDOUBLE, "double"},
+    {KEL__STRINGTYPE, 'A', 1, TSTRING, TBYTE,   "string"},
 };
 // clang-format on
 

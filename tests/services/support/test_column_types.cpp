@@ -1,15 +1,39 @@
 // The column-type table against CFITSIO's own reading of each TFORM
-// letter: a row whose letter, CFITSIO type or element size disagree would
-// make the object library, the table routines and fyrtab disagree with the
-// file.
+// letter and the C type of each native buffer: a row whose letter, CFITSIO
+// types or element size disagree would make the object library, the table
+// routines and fyrtab disagree with the file.
 #include "support/column_types.h"
 
 #include <gtest/gtest.h>
 
 #include <fitsio.h>
 
+#include <cstddef>
 #include <set>
 #include <string>
+
+namespace {
+
+// The bytes of a C element of CFITSIO's buffer type `datatype`.
+std::size_t bufferElementBytes(int datatype) {
+    switch (datatype) {
+    case TBYTE:
+        return sizeof(unsigned char);
+    case TSHORT:
+        return sizeof(short);
+    case TINT:
+        return sizeof(int);
+    case TLONG:
+        return sizeof(long);
+    case TFLOAT:
+        return sizeof(float);
+    case TDOUBLE:
+        return sizeof(double);
+    }
+    return 0;
+}
+
+} // namespace
 
 TEST(ColumnTypes, EachRowIsWhatCfitsioReadsOfItsLetter) {
     std::set<int> codes;
@@ -24,6 +48,7 @@ TEST(ColumnTypes, EachRowIsWhatCfitsioReadsOfItsLetter) {
         ASSERT_EQ(fstat, 0);
         EXPECT_EQ(datatype, type.datatype);
         EXPECT_EQ(width, type.bytes);
+        EXPECT_EQ(bufferElementBytes(type.native), static_cast<std::size_t>(type.bytes));
         EXPECT_EQ(env::columnType(type.code), &type);
         EXPECT_EQ(env::columnTypeOfDatatype(type.datatype), &type);
         EXPECT_TRUE(codes.insert(type.code).second) << "a type code stands in two rows";
