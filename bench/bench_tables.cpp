@@ -197,6 +197,21 @@ void readPlain(benchmark::State &state, bool byRows) {
     check(fstat, "reading the table with CFITSIO");
 }
 
+// `f` called with a value of the unsigned integer type of `bytes` bytes (1,
+// 2, 4 or 8): the bits that one element of a column is moved as.
+template <class F> void withBitsOf(long bytes, F &&f) {
+    switch (bytes) {
+    case 1:
+        return f(std::uint8_t{});
+    case 2:
+        return f(std::uint16_t{});
+    case 4:
+        return f(std::uint32_t{});
+    case 8:
+        return f(std::uint64_t{});
+    }
+}
+
 // One column's elements of `count` rows of `rowLength` bytes at `rows`,
 // big-endian, into `to` in native order.
 template <class Bits>
@@ -247,20 +262,9 @@ void buildRows(const Buffers &buffers, long first, long count, unsigned char *bl
         const ColumnKind &kind = COLUMNS[i];
         const unsigned char *from = buffers.columns[i].get() + first * kind.elements * kind.bytes;
         unsigned char *to = block + offset;
-        switch (kind.bytes) {
-        case 1:
-            interleaved<std::uint8_t>(from, count, length, kind.elements, to);
-            break;
-        case 2:
-            interleaved<std::uint16_t>(from, count, length, kind.elements, to);
-            break;
-        case 4:
-            interleaved<std::uint32_t>(from, count, length, kind.elements, to);
-            break;
-        case 8:
-            interleaved<std::uint64_t>(from, count, length, kind.elements, to);
-            break;
-        }
+        withBitsOf(kind.bytes, [&](auto bits) {
+            interleaved<decltype(bits)>(from, count, length, kind.elements, to);
+        });
         offset += kind.elements * kind.bytes;
     }
 }
@@ -303,20 +307,9 @@ void readTblbytes(benchmark::State &state) {
                 const ColumnKind &kind = COLUMNS[i];
                 unsigned char *to = buffers.columns[i].get() + first * kind.elements * kind.bytes;
                 const unsigned char *from = block.data() + offset;
-                switch (kind.bytes) {
-                case 1:
-                    transposed<std::uint8_t>(from, count, length, kind.elements, to);
-                    break;
-                case 2:
-                    transposed<std::uint16_t>(from, count, length, kind.elements, to);
-                    break;
-                case 4:
-                    transposed<std::uint32_t>(from, count, length, kind.elements, to);
-                    break;
-                case 8:
-                    transposed<std::uint64_t>(from, count, length, kind.elements, to);
-                    break;
-                }
+                withBitsOf(kind.bytes, [&](auto bits) {
+                    transposed<decltype(bits)>(from, count, length, kind.elements, to);
+                });
                 offset += kind.elements * kind.bytes;
             }
         }
