@@ -212,6 +212,14 @@ template <class F> void withBitsOf(long bytes, F &&f) {
     }
 }
 
+// `bits` with its bytes in the other order.
+template <class Bits> Bits byteSwapped(Bits bits) {
+    if constexpr (sizeof(Bits) == 2) return __builtin_bswap16(bits);
+    if constexpr (sizeof(Bits) == 4) return __builtin_bswap32(bits);
+    if constexpr (sizeof(Bits) == 8) return __builtin_bswap64(bits);
+    return bits;
+}
+
 // One column's elements of `count` rows of `rowLength` bytes at `rows`,
 // big-endian, into `to` in native order.
 template <class Bits>
@@ -221,9 +229,7 @@ void transposed(const unsigned char *rows, long count, long rowLength, long elem
         for (long i = 0; i < elements; ++i, to += sizeof(Bits)) {
             Bits bits;
             std::memcpy(&bits, rows + i * static_cast<long>(sizeof(Bits)), sizeof bits);
-            if constexpr (sizeof(Bits) == 2) bits = __builtin_bswap16(bits);
-            if constexpr (sizeof(Bits) == 4) bits = __builtin_bswap32(bits);
-            if constexpr (sizeof(Bits) == 8) bits = __builtin_bswap64(bits);
+            bits = byteSwapped(bits);
             std::memcpy(to, &bits, sizeof bits);
         }
     }
@@ -245,9 +251,7 @@ void interleaved(const unsigned char *from, long count, long rowLength, long ele
         for (long i = 0; i < elements; ++i, from += sizeof(Bits)) {
             Bits bits;
             std::memcpy(&bits, from, sizeof bits);
-            if constexpr (sizeof(Bits) == 2) bits = __builtin_bswap16(bits);
-            if constexpr (sizeof(Bits) == 4) bits = __builtin_bswap32(bits);
-            if constexpr (sizeof(Bits) == 8) bits = __builtin_bswap64(bits);
+            bits = byteSwapped(bits);
             std::memcpy(rows + i * static_cast<long>(sizeof(Bits)), &bits, sizeof bits);
         }
     }
