@@ -72,7 +72,15 @@ install(CODE "
   set(FYR_PC_PREFIX \"\${CMAKE_INSTALL_PREFIX}\")
   configure_file(\"${PROJECT_BINARY_DIR}/fyr.pc.in\" \"${PROJECT_BINARY_DIR}/fyr.pc\" @ONLY)")
 install(FILES ${PROJECT_BINARY_DIR}/fyr.pc DESTINATION ${FYR_INSTALL_PKGCONFIGDIR})
-install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# The documentation keeps the source tree's layout (README.md beside doc/
+# and bench/README.md), so that the pages' links to each other hold.
+install(FILES ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/README.md
+              ${PROJECT_SOURCE_DIR}/CHANGELOG.md
+        DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES ${PROJECT_SOURCE_DIR}/doc/guide.md ${PROJECT_SOURCE_DIR}/doc/tools.md
+              ${PROJECT_SOURCE_DIR}/doc/reliability.md ${PROJECT_SOURCE_DIR}/doc/build.md
+        DESTINATION ${CMAKE_INSTALL_DOCDIR}/doc)
+install(FILES ${PROJECT_SOURCE_DIR}/bench/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR}/bench)
 
 # With FYR_INSTALL_RPATH (the default), installed copies find their
 # neighbours without LD_LIBRARY_PATH: libfyr_quor finds libfyrenv beside

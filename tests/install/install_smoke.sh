@@ -39,6 +39,8 @@ for f in \
     include/fyr/fyr.h include/fyr/fyr_version.h include/fyr/FYR_PAR include/fyr/FYR_CMN include/fyr/FYR_INTERFACES \
     include/fyr/fyrenv/names.h bin/fyrhead share/man/man1/fyrhead.1 \
     bin/fyrtab share/man/man1/fyrtab.1 share/man/man3/fyr.3 share/man/man3/fyrOpen.3 \
+    share/doc/fyr/README.md share/doc/fyr/CHANGELOG.md share/doc/fyr/doc/guide.md \
+    share/doc/fyr/bench/README.md \
     include/fyr/fyrenv/errors.h include/fyr/fyrenv/string_helpers.h include/fyr/fyrenv/units.h \
     include/fyr/fyrenv/memory_service.h include/fyr/fyrenv/files.h include/fyr/fyrenv/bridge.h \
     include/fyr/fyrenv/kel.h \
