@@ -10,6 +10,7 @@
 #                       (with a Fortran compiler) fyr.mod; fyrenv/ the
 #                       services' headers
 #   <mandir>/man3/      fyr.3 and a page per function of fyr.h (fyr/CMakeLists.txt)
+#   <docdir>/           LICENSE, README.md, CHANGELOG.md, doc/*.md, bench/README.md
 #   <libdir>/pkgconfig/fyr.pc
 #   <libdir>/cmake/fyr/ fyrConfig.cmake, fyrConfigVersion.cmake, fyrTargets*.cmake
 #
