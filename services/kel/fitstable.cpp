@@ -73,10 +73,11 @@ SharedStorage shared(Storage storage) {
 }
 
 // `size` bytes of uninitialised storage, or null when memory runs out; a
-// column of megabytes gets huge pages (huge_pages.h).
+// column of megabytes is made present at once, since every byte of it is
+// written next (huge_pages.h).
 Storage newStorage(std::size_t size) {
     Storage storage(static_cast<unsigned char *>(std::malloc(size)));
-    if (storage != nullptr) kel::adviseHugePages(storage.get(), size);
+    if (storage != nullptr) kel::makeLargeBlockPresent(storage.get(), size);
     return storage;
 }
 
