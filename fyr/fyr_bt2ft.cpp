@@ -80,6 +80,7 @@
 #include "internal/column_fill.h"
 #include "internal/fitsio_units.h"
 #include "internal/hdu_moves.h"
+#include "internal/table_read.h"
 #include "scoped.h"
 #include <fyrenv/errors.h>
 #include <fyrenv/kel.h>
@@ -297,7 +298,8 @@ struct Reader {
     fitsfile *file;
     int header;
     int table;
-    int nrow;
+    int nrow;          // of the table: rows read
+    long long skipped; // rows of the file before the first one read
     int *fstat;
     int *status;
     std::vector<fyr::ColumnFill> fills;
@@ -392,35 +394,40 @@ struct Reader {
         auto *rows = static_cast<unsigned char *>(block.address());
         for (long long first = 0; first < nrow && *fstat == FYR__FITSOK; first += blockRows) {
             long long count = std::min(blockRows, nrow - first);
-            fits_read_tblbytes(file, first + 1, 1, count * rowLength, rows, fstat);
+            fits_read_tblbytes(file, skipped + first + 1, 1, count * rowLength, rows, fstat);
             if (*fstat == FYR__FITSOK) fyr::fillColumns(fills, rows, count, rowLength, first);
         }
         return *fstat == FYR__FITSOK;
     }
 };
 
-// The table of the extension that is current: its header less the scaling
-// cards, then its columns from its rows; 0 when none could be made.
-int buildTable(fitsfile *file, int funit, int *fstat, int *status) {
+} // namespace
+
+int fyr::readCurrentTable(fitsfile *file, int funit, RowRange rows, int *fstat, int *status) {
     int header = kelFitsChan(nullptr, nullptr, " ", status);
     fyr_hd2fc_(&funit, &header, status);
     if (*status == 0) followScaling(file, header, status);
     removeScalingCards(header, status);
 
-    int nrow = 0;
-    if (!kelGetFitsI(header, "NAXIS2", &nrow, status) && *status == 0) {
+    int naxis2 = 0;
+    if (!kelGetFitsI(header, "NAXIS2", &naxis2, status) && *status == 0) {
         *status = FYR__ERROR;
         reportError(" ", "Keyword NAXIS2 not found in binary table header.", status);
     }
+    long long skipped = std::clamp<long long>(rows.first - 1, 0, std::max(naxis2, 0));
+    long long nrow = naxis2 - skipped;
+    if (rows.count >= 0) nrow = std::min(nrow, rows.count);
     int table = kelFitsTable(header, " ", status);
     int ncol = kelGetI(table, "NColumn", status);
-    Reader reader{file, header, table, nrow, fstat, status, {}, {}};
+    Reader reader{file, header, table, static_cast<int>(nrow), skipped, fstat, status, {}, {}};
     for (int icol = 1; icol <= ncol && reader.plan(icol); ++icol) {
     }
     reader.readRows();
     kelAnnul(header, status);
     return table;
 }
+
+namespace {
 
 void readTable(int funit, const fyr::CharArg &extnam, int extver, int *table, int *status) {
     env::ObjectContext context(status);
@@ -434,7 +441,7 @@ void readTable(int funit, const fyr::CharArg &extnam, int extver, int *table, in
             fits_clear_errmsg();
             fstat = fyr::unreadableHdu(file);
         } else if (fstat == FYR__FITSOK) {
-            *table = buildTable(file, funit, &fstat, status);
+            *table = fyr::readCurrentTable(file, funit, fyr::RowRange{}, &fstat, status);
         }
         int fstat2 = FYR__FITSOK;
         int hdutype = 0;
