@@ -1,6 +1,7 @@
 // The steps of the C binding; see cbinding.h.
 #include "cbinding.h"
 
+#include "internal/cfitsio_private.h"
 #include "internal/fitsio_units.h"
 #include <fyrenv/bridge.h>
 #include <fyrenv/errors.h>
@@ -44,7 +45,7 @@ void leaveFile(const void *file) {
 namespace fyr::cbinding {
 
 FileLock::FileLock(fitsfile *fptr)
-    : file_(fptr != nullptr ? fptr->Fptr : nullptr),
+    : file_(fptr != nullptr ? cfitsio::sharedFile(fptr) : nullptr),
       mutex_(file_ != nullptr ? &enterFile(file_) : nullptr) {
     if (mutex_ != nullptr) mutex_->lock();
 }

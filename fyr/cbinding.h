@@ -104,11 +104,11 @@ int objectId(const void *pointer);
 bool objectLibraryFailed();
 
 // The lock of the file behind `fptr` for as long as it lives; none for a
-// null pointer. CFITSIO shares one file structure (the fitsfile's Fptr)
+// null pointer. CFITSIO shares one file structure (cfitsio::sharedFile)
 // between all the handles of a file opened more than once in the process,
 // and that structure, not the handle, is what must not be used by two
-// threads at once: so the lock is the Fptr's. A file's lock exists while a
-// call holds or waits for it.
+// threads at once: so the lock is that structure's. A file's lock exists
+// while a call holds or waits for it.
 class FileLock {
   public:
     explicit FileLock(fitsfile *fptr);

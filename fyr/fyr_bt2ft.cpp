@@ -76,6 +76,7 @@
 #include "fyr_routines.h"
 
 #include "boundary.h"
+#include "internal/cfitsio_private.h"
 #include "internal/column_block.h"
 #include "internal/column_fill.h"
 #include "internal/fitsio_units.h"
@@ -99,7 +100,7 @@ using Name = fyr::ColumnName;
 
 // What CFITSIO read of column `icol` (from 1) of the current HDU (note 4).
 const tcolumn &fileColumn(fitsfile *file, int icol) {
-    return file->Fptr->tableptr[icol - 1];
+    return fyr::cfitsio::column(file, icol);
 }
 
 bool isScaled(const tcolumn &column) {
@@ -312,7 +313,7 @@ struct Reader {
         if (*status != 0) return false;
         long long totnel = static_cast<long long>(nel) * nrow;
 
-        if (icol > file->Fptr->tfield) {
+        if (icol > fyr::cfitsio::columnCount(file)) {
             *fstat = BAD_COL_NUM;
             return false;
         }
@@ -366,7 +367,7 @@ struct Reader {
     // and the table read one TFORMn alike; a CFITSIO failure otherwise.
     bool withinRow(const fyr::ColumnFill &fill) {
         long long end = fill.offset + fill.elements * fill.from->bytes;
-        if (fill.offset >= 0 && end <= file->Fptr->rowlength) return true;
+        if (fill.offset >= 0 && end <= fyr::cfitsio::rowLength(file)) return true;
         *fstat = BAD_TFORM;
         return false;
     }
@@ -381,7 +382,7 @@ struct Reader {
 
     // Whether every planned column's storage is filled from the rows.
     bool fillFromRows() {
-        long long rowLength = file->Fptr->rowlength;
+        long long rowLength = fyr::cfitsio::rowLength(file);
         if (fills.empty() || nrow <= 0 || rowLength <= 0) return true;
         constexpr long long BLOCK_BYTES = 1 << 20;
         long long blockRows = std::clamp<long long>(BLOCK_BYTES / rowLength, 1, nrow);

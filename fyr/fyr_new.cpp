@@ -15,6 +15,9 @@
 // no data, ready for extensions.
 //
 // Reports (blank names):
+//   "FYR_NEW: fyr was built against CFITSIO ^BUILT, but CFITSIO ^LOADED is
+//     loaded; rebuild fyr against the CFITSIO it runs with." first, when
+//     the CFITSIO loaded has another major or minor version.
 //   "FYR_NEW: Zero-length path supplied for new FITS file."
 //   "Error creating the FITS file ^F  because it already exists." when the
 //     create failed and the file exists: CFITSIO's own messages about it
@@ -69,6 +72,8 @@
 #include "fyr_routines.h"
 
 #include "boundary.h"
+#include "internal/cfitsio_private.h"
+#include "internal/cfitsio_version.h"
 #include "internal/fitsio_units.h"
 #include "internal/path_completion.h"
 #include "internal/replaced_file.h"
@@ -82,11 +87,6 @@
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
-
-// CFITSIO's parser of output file names, the one its create uses; declared
-// in fitsio2.h, which gives it no C linkage for C++.
-extern "C" int ffourl(char *url, char *urltype, char *outfile, char *tmplfile, char *compression,
-                      int *status);
 
 namespace {
 
@@ -117,7 +117,7 @@ CreateTarget targetOf(const std::string &completed) {
     char templ[FLEN_FILENAME] = "";
     char compression[FLEN_FILENAME] = "";
     int fstat = FYR__FITSOK;
-    fits_parse_output_url(target.name.data(), driver, disk, templ, compression, &fstat);
+    fyr::cfitsio::parseOutputName(target.name.c_str(), driver, disk, templ, compression, &fstat);
     // The create parses the name again and reports what is wrong with it.
     fits_clear_errmsg();
     target.parsed = fstat == FYR__FITSOK;
@@ -210,7 +210,7 @@ bool createUnder(const std::string &completed, bool ovrwrt, int *funit, int *sta
     if (fstat <= FYR__FITSOK) {
         fitsfile *file = fyr::unitFile(*funit);
         if (fyr::lockForWriting(*funit, file, "FYR_NEW", status)) {
-            old.keepUntilClose(*funit, file->Fptr);
+            old.keepUntilClose(*funit, fyr::cfitsio::sharedFile(file));
             return true;
         }
         // Another process took the new file between its create and the lock.
@@ -234,6 +234,7 @@ void createFile(const CharArg &path, bool ovrwrt, int *funit, int *status) {
         reportError(" ", "FYR_NEW: Zero-length path supplied for new FITS file.", status);
         return;
     }
+    if (!fyr::loadedCfitsioMatches("FYR_NEW", status)) return;
     int fstat = FYR__FITSOK;
     PathText file;
     int length = 0;

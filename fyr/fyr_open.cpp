@@ -16,6 +16,9 @@
 //   status  int        inherited status
 //
 // Reports (blank names):
+//   "FYR_OPEN: fyr was built against CFITSIO ^BUILT, but CFITSIO ^LOADED is
+//     loaded; rebuild fyr against the CFITSIO it runs with." first, when
+//     the CFITSIO loaded has another major or minor version.
 //   "FYR_OPEN: Zero-length path supplied for the FITS file to open."
 //   "FYR_OPEN: Illegal mode '^M' supplied: must be 'READ' or 'UPDATE'."
 //   an over-long path (see path_completion.h), the allocator's own report,
@@ -42,6 +45,7 @@
 #include "fyr_routines.h"
 
 #include "boundary.h"
+#include "internal/cfitsio_version.h"
 #include "internal/fitsio_units.h"
 #include "internal/hdu_moves.h"
 #include "internal/open_mode.h"
@@ -63,6 +67,7 @@ void openFile(const CharArg &path, const CharArg &mode, int *funit, int *blockf,
         reportError(" ", "FYR_OPEN: Zero-length path supplied for the FITS file to open.", status);
         return;
     }
+    if (!fyr::loadedCfitsioMatches("FYR_OPEN", status)) return;
     int fstat = FYR__FITSOK;
     fyr::PathText file;
     int length = 0;

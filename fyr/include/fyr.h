@@ -52,8 +52,9 @@
  *     fitsfile (fyrClose too) holds the lock of that file for its whole
  *     call, one lock for all the handles that CFITSIO shares for one file
  *     (a file opened twice in a process is one file to CFITSIO: the
- *     handles' Fptr), so calls on one file, through any of its handles,
- *     run one after another, and calls on different files at once.
+ *     handles share one file structure), so calls on one file, through
+ *     any of its handles, run one after another, and calls on different
+ *     files at once.
  *     fyrOpen, fyrNew and fyrClean take no lock of their own and run at
  *     once with anything. The object library copies column data without
  *     its own lock, so tables of different threads fill at once too.
@@ -103,6 +104,13 @@
  * fyrCreat):
  *   "Failed to import a fitsfile pointer" -- the routine opened a file
  *     whose handle cannot be had; *fptr is null.
+ * and to those that open or create a file (fyrOpen, fyrNew, and through
+ * them fyrAssoc and fyrCreat), when the CFITSIO loaded at run time has
+ * another major or minor version than the one fyr was built against
+ * (fyr reads parts of CFITSIO's file structure as that version lays it
+ * out); nothing is opened, FYR__ERROR:
+ *   "^ROUTINE: fyr was built against CFITSIO ^BUILT, but CFITSIO ^LOADED
+ *     is loaded; rebuild fyr against the CFITSIO it runs with."
  * and to every function, for what no routine expects: "^ROUTINE: ran out
  * of memory.", "^ROUTINE: failed unexpectedly: WHAT." or "^ROUTINE: failed
  * unexpectedly.", where ^ROUTINE is the routine (FYR_OPEN) or, outside it,

@@ -1,6 +1,7 @@
 // The checked close; see checked_close.h.
 #include "checked_close.h"
 
+#include "cfitsio_private.h"
 #include "disk_room.h"
 #include "fitsio_units.h"
 #include "replaced_file.h"
@@ -24,7 +25,7 @@ bool writesLost(fitsfile *file) {
     std::string disk = writableDiskFile(file);
     struct stat onDisk;
     return !disk.empty() && stat(disk.c_str(), &onDisk) == 0 &&
-           onDisk.st_size < file->Fptr->logfilesize;
+           onDisk.st_size < cfitsio::logicalFileSize(file);
 }
 
 // Flushes a file open for writing and checks the disk; the FITSIO status.
@@ -48,7 +49,7 @@ int flushChecked(fitsfile *file) {
 void closeChecked(int unit, const std::function<void(int fstat)> &reportFailure, int *status) {
     fitsfile *file = unitFile(unit);
     if (file == nullptr) return;
-    const FITSfile *handle = file->Fptr;
+    const void *handle = cfitsio::sharedFile(file);
     int fstat = flushChecked(file);
     if (fstat > FYR__FITSOK) reportFailure(fstat);
     // The file is closed either way, under a status of its own, so that its

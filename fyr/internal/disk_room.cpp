@@ -1,6 +1,8 @@
 // Room on the disk for a file to grow into; see disk_room.h.
 #include "disk_room.h"
 
+#include "cfitsio_private.h"
+
 #include <fyr.h>
 #include <fyrenv/errors.h>
 
@@ -32,10 +34,12 @@ std::string writableDiskFile(fitsfile *file) {
     int fstat = FYR__FITSOK;
     int mode = READONLY;
     char urlType[FLEN_FILENAME] = "";
+    char fileName[FLEN_FILENAME] = "";
     char root[FLEN_FILENAME] = "";
     fits_file_mode(file, &mode, &fstat);
     fits_url_type(file, urlType, &fstat);
-    fits_parse_rootname(file->Fptr->filename, root, &fstat);
+    fits_file_name(file, fileName, &fstat);
+    fits_parse_rootname(fileName, root, &fstat);
     if (fstat != FYR__FITSOK || mode != READWRITE || std::strcmp(urlType, "file://") != 0)
         return "";
     std::string_view name(root);
@@ -57,7 +61,7 @@ bool reserveRoomToGrow(fitsfile *file, LONGLONG bytes, const char *routine, int 
     struct stat onDisk;
     int failure = 0;
     if (fstat(fd, &onDisk) == 0) {
-        LONGLONG end = std::max<LONGLONG>(onDisk.st_size, file->Fptr->logfilesize);
+        LONGLONG end = std::max<LONGLONG>(onDisk.st_size, cfitsio::logicalFileSize(file));
         if (fallocate(fd, FALLOC_FL_KEEP_SIZE, end, bytes) != 0) failure = errno;
     }
     close(fd);

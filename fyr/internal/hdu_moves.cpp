@@ -5,11 +5,7 @@
 #include <fyr.h>
 #include <fyrenv/units.h>
 
-// CFITSIO's internal header, for its raw byte reader; it declares its
-// functions without C linkage.
-extern "C" {
-#include <fitsio2.h>
-}
+#include "cfitsio_private.h"
 
 #include <algorithm>
 #include <array>
@@ -81,13 +77,12 @@ Refusal inspectHeader(fitsfile *file, LONGLONG start, int hdu) {
     long number = 0;
     bool ended = false;
     std::array<char, BLOCK_BYTES> block;
-    const LONGLONG fileEnd = file->Fptr->logfilesize;
+    const LONGLONG fileEnd = cfitsio::logicalFileSize(file);
     LONGLONG at = start;
     for (; fstat == FYR__FITSOK && !ended && refusal.status == FYR__FITSOK &&
            at + BLOCK_BYTES <= fileEnd;
          at += BLOCK_BYTES) {
-        ffmbyt(file, at, REPORT_EOF, &fstat);
-        ffgbyt(file, BLOCK_BYTES, block.data(), &fstat);
+        cfitsio::readBytes(file, at, BLOCK_BYTES, block.data(), &fstat);
         for (std::size_t offset = 0; fstat == FYR__FITSOK && !ended && offset < BLOCK_BYTES;
              offset += CARD_BYTES) {
             std::string_view text(block.data() + offset, CARD_BYTES);
@@ -135,7 +130,7 @@ void walkForwardTo(fitsfile *file, int last, Refusal &refusal, int *fstat) {
     int current = 0;
     int hdutype = 0;
     fits_get_hdu_num(file, &current);
-    int known = std::min(last, file->Fptr->maxhdu + 1);
+    int known = std::min(last, cfitsio::hdusRead(file));
     if (known > current) {
         fits_movabs_hdu(file, known, &hdutype, fstat);
         current = known;
@@ -263,15 +258,10 @@ bool HeldRoot::openUnder(int unit, const char *name) {
     }
     fits_clear_errmark();
     if (fstat != FYR__FITSOK) return false;
-    // CFITSIO stores the name as given, without its leading blanks, and
-    // frees it with free() at the close.
+    // CFITSIO stores the name as given, without its leading blanks.
     while (*name == ' ')
         ++name;
-    char *copy = static_cast<char *>(std::malloc(std::strlen(name) + 1));
-    if (copy == nullptr) return false;
-    std::strcpy(copy, name);
-    std::free(file_->Fptr->filename);
-    file_->Fptr->filename = copy;
+    if (!cfitsio::replaceFileName(file_, name)) return false;
     // A unit that is not reserved and free is left to the open, to report.
     if (placeFileUnit(unit, file_) == 0) return false;
     file_ = nullptr;

@@ -3,11 +3,7 @@
 
 #include <fyr.h>
 
-// CFITSIO's internal header, for its raw byte reader; it declares its
-// functions without C linkage.
-extern "C" {
-#include <fitsio2.h>
-}
+#include "cfitsio_private.h"
 
 #include <algorithm>
 #include <cstring>
@@ -17,7 +13,8 @@ namespace fyr {
 namespace {
 
 constexpr int CARD_BYTES = FYR__HEDLEN;
-constexpr int CARDS_PER_RECORD = IOBUFLEN / CARD_BYTES;
+// A FITS record is 2880 bytes.
+constexpr int CARDS_PER_RECORD = 2880 / CARD_BYTES;
 
 } // namespace
 
@@ -43,8 +40,8 @@ int HeaderCards::read(char *cards, int count, bool *readable) {
         int run = std::min({inRecord, count - done, nhead_ - next_ + 1});
         char *into = cards + static_cast<std::size_t>(done) * CARD_BYTES;
         int fstat = FYR__FITSOK;
-        ffmbyt(file_, start_ + static_cast<LONGLONG>(next_ - 1) * CARD_BYTES, REPORT_EOF, &fstat);
-        ffgbyt(file_, static_cast<LONGLONG>(run) * CARD_BYTES, into, &fstat);
+        cfitsio::readBytes(file_, start_ + static_cast<LONGLONG>(next_ - 1) * CARD_BYTES,
+                           static_cast<LONGLONG>(run) * CARD_BYTES, into, &fstat);
         lastRead_ = fstat == FYR__FITSOK;
         if (!lastRead_) {
             fits_clear_errmsg();

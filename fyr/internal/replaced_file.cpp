@@ -18,7 +18,7 @@ namespace fyr {
 namespace {
 
 struct Replacement {
-    const FITSfile *handle;
+    const void *handle;
     std::string disk;
     std::string aside;
     mode_t mode;
@@ -99,7 +99,7 @@ void SetAside::restore() {
     aside_.clear();
 }
 
-void SetAside::keepUntilClose(int unit, const FITSfile *handle) {
+void SetAside::keepUntilClose(int unit, const void *handle) {
     if (aside_.empty()) return;
     Replacements &table = replacements();
     std::lock_guard guard(table.mutex);
@@ -107,7 +107,7 @@ void SetAside::keepUntilClose(int unit, const FITSfile *handle) {
     aside_.clear();
 }
 
-void finishReplacement(int unit, const FITSfile *handle, bool closedWell, int *status) {
+void finishReplacement(int unit, const void *handle, bool closedWell, int *status) {
     Replacement replaced;
     {
         Replacements &table = replacements();

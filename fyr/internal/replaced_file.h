@@ -35,7 +35,7 @@ class SetAside {
     void restore();
     // The new file is open under `unit` with the CFITSIO handle `handle`:
     // the old one waits for its close (finishReplacement).
-    void keepUntilClose(int unit, const FITSfile *handle);
+    void keepUntilClose(int unit, const void *handle);
 
   private:
     std::string disk_;
@@ -48,7 +48,7 @@ class SetAside {
 // and removes the old file if `closedWell`; otherwise keeps it and reports
 // "The file it replaces is kept as <aside>." with FYR__ERROR. A unit and
 // handle that replaced nothing are left alone.
-void finishReplacement(int unit, const FITSfile *handle, bool closedWell, int *status);
+void finishReplacement(int unit, const void *handle, bool closedWell, int *status);
 
 } // namespace fyr
 

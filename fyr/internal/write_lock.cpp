@@ -1,6 +1,7 @@
 // The advisory write lock of a FITS file; see write_lock.h.
 #include "write_lock.h"
 
+#include "cfitsio_private.h"
 #include "disk_room.h"
 #include <fyr.h>
 #include <fyrenv/errors.h>
@@ -39,8 +40,8 @@ struct HeldLock {
 
 struct Locks {
     std::mutex mutex;
-    std::map<FITSfile *, HeldLock> byHandle;
-    std::map<int, FITSfile *> handleOfUnit;
+    std::map<const void *, HeldLock> byHandle;
+    std::map<int, const void *> handleOfUnit;
 };
 
 Locks &locks() {
@@ -94,10 +95,10 @@ bool lockForWriting(int unit, fitsfile *file, const char *routine, int *status) 
     forget(table, unit); // a unit closed without fyr_close held it before
     struct stat identity;
     if (stat(disk.c_str(), &identity) != 0) return true;
-    auto held = table.byHandle.find(file->Fptr);
+    auto held = table.byHandle.find(cfitsio::sharedFile(file));
     if (held != table.byHandle.end() && held->second.isFor(identity)) {
         ++held->second.units;
-        table.handleOfUnit[unit] = file->Fptr;
+        table.handleOfUnit[unit] = cfitsio::sharedFile(file);
         return true;
     }
     if (held != table.byHandle.end()) {
@@ -117,9 +118,9 @@ bool lockForWriting(int unit, fitsfile *file, const char *routine, int *status) 
         reportWriter(name, routine, status);
         return false;
     }
-    table.byHandle[file->Fptr] =
+    table.byHandle[cfitsio::sharedFile(file)] =
         HeldLock{descriptor, 1, getpid(), identity.st_dev, identity.st_ino};
-    table.handleOfUnit[unit] = file->Fptr;
+    table.handleOfUnit[unit] = cfitsio::sharedFile(file);
     return true;
 }
 

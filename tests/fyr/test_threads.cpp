@@ -8,6 +8,7 @@
 // Worker threads make no GoogleTest assertion: each writes what went wrong
 // into its own list, which the main thread checks after the join.
 #include "header_test.h"
+#include "internal/cfitsio_private.h"
 #include "live_objects.h"
 #include "pcadc_test.h"
 #include "routine_test.h"
@@ -494,7 +495,8 @@ TEST_F(Threads, TwoThreadsOnOneFileThroughTwoHandles) {
     fyrOpen(path.c_str(), "UPDATE", &reader, &blockf, &status);
     fyrOpen(path.c_str(), "UPDATE", &writer, &blockf, &status);
     ASSERT_EQ(status, 0);
-    ASSERT_EQ(reader->Fptr, writer->Fptr) << "CFITSIO did not share the file between the handles";
+    ASSERT_EQ(fyr::cfitsio::sharedFile(reader), fyr::cfitsio::sharedFile(writer))
+        << "CFITSIO did not share the file between the handles";
 
     std::atomic<bool> writing{true};
     Texts readProblems;

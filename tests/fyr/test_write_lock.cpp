@@ -3,6 +3,7 @@
 // holds the file, a reader never is, and the lock holds until the first
 // writer's last close -- not until some other descriptor of the file in
 // its process is closed.
+#include "internal/cfitsio_private.h"
 #include "routine_test.h"
 
 #include <fyrenv/params.h>
@@ -163,7 +164,8 @@ TEST_F(WriteLock, TheLockHoldsUntilTheLastCloseOfTheWriter) {
     int unit = openUnit(FILE_NAME, "UPDATE", &status);
     int again = openUnit(FILE_NAME, "UPDATE", &status);
     ASSERT_EQ(status, 0) << ::testing::PrintToString(pendingTexts());
-    EXPECT_EQ(fileOf(unit)->Fptr, fileOf(again)->Fptr) << "CFITSIO's handle is not shared";
+    EXPECT_EQ(fyr::cfitsio::sharedFile(fileOf(unit)), fyr::cfitsio::sharedFile(fileOf(again)))
+        << "CFITSIO's handle is not shared";
     fyr_close_(&again, &status);
     close(open(FILE_NAME.c_str(), O_RDWR));
     EXPECT_TRUE(whileHeld.succeeds());
