@@ -90,8 +90,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace {
@@ -109,44 +111,49 @@ bool isScaled(const tcolumn &column) {
 
 // ---- scaled columns (notes 2 and 3) ----
 
+// The range of the integer elements of the column type `code`; false for
+// a type of other elements.
+bool integerRange(int code, long double *lowest, long double *highest) {
+    bool integer = false;
+    env::visitColumnType(code, [&](auto type) {
+        using Held = typename decltype(type)::Traits;
+        using Number = typename Held::Component;
+        if constexpr (!Held::asBytes && Held::components == 1 && std::is_integral_v<Number>) {
+            integer = true;
+            *lowest = std::numeric_limits<Number>::lowest();
+            *highest = std::numeric_limits<Number>::max();
+        }
+    });
+    return integer;
+}
+
 // The TFORM letter that holds every scaled value of `column` exactly; 0
 // when its own type does.
 char holdingLetter(const tcolumn &column) {
+    const env::ColumnType *own = env::columnTypeOfDatatype(column.tdatatype);
+    if (own == nullptr || !isScaled(column)) return 0;
     long double lowest = 0;
     long double highest = 0;
-    char own = 0;
-    switch (column.tdatatype) {
-    case TBYTE:
-        lowest = 0, highest = 255, own = 'B';
-        break;
-    case TSHORT:
-        lowest = -32768, highest = 32767, own = 'I';
-        break;
-    case TLONG:
-        lowest = -2147483648.0L, highest = 2147483647, own = 'J';
-        break;
-    case TFLOAT:
-        return isScaled(column) ? 'D' : 0;
-    default:
-        return 0;
-    }
+    if (!integerRange(own->code, &lowest, &highest)) return own->datatype == TFLOAT ? 'D' : 0;
     double tscal = column.tscale;
     double tzero = column.tzero;
-    if (!isScaled(column)) return 0;
     if (tscal != std::trunc(tscal) || tzero != std::trunc(tzero)) return 'D';
     long double a = lowest * tscal + tzero;
     long double b = highest * tscal + tzero;
     long double low = std::min(a, b);
     long double high = std::max(a, b);
+    // The narrowest of the integer types up to 32 bits, else doubles.
     char letter = 'D';
-    if (low >= 0 && high <= 255) {
-        letter = 'B';
-    } else if (low >= -32768 && high <= 32767) {
-        letter = 'I';
-    } else if (low >= -2147483648.0L && high <= 2147483647) {
-        letter = 'J';
+    for (int code : {KEL__BYTETYPE, KEL__SINTTYPE, KEL__INTTYPE}) {
+        long double typeLow = 0;
+        long double typeHigh = 0;
+        integerRange(code, &typeLow, &typeHigh);
+        if (low >= typeLow && high <= typeHigh) {
+            letter = env::columnType(code)->letter;
+            break;
+        }
     }
-    return letter == own ? 0 : letter;
+    return letter == own->letter ? 0 : letter;
 }
 
 // TNULLn of column `icol`: false when it has none, or none that is an

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <type_traits>
 
 namespace tools {
 
@@ -43,8 +44,30 @@ Element number(const char *format, double value) {
     return {text};
 }
 
-Element integer(long value) {
-    return {std::to_string(value)};
+// One number as text: an integer as %d, a float as %.7g, a double as
+// %.15g; "undef" for the null value that heldColumns asked for.
+template <typename T> Element numberElement(T value) {
+    if constexpr (std::is_integral_v<T>) {
+        return {std::to_string(value)};
+    } else if constexpr (std::is_same_v<T, float>) {
+        if (value == -FLT_MAX) return {"undef", true};
+        return number("%.7g", static_cast<double>(value));
+    } else {
+        if (value == -DBL_MAX) return {"undef", true};
+        return number("%.15g", value);
+    }
+}
+
+// Element `index` of a column of the type of `Type` (a column-type tag).
+template <class Type> Element typedElement(const Column &column, std::size_t index) {
+    using Held = typename Type::Traits;
+    if constexpr (Held::asBytes) {
+        auto width = static_cast<std::size_t>(column.lenc);
+        const char *text = reinterpret_cast<const char *>(column.data.data()) + index * width;
+        return {trimmed(std::string_view(text, width)), false, true};
+    } else {
+        return numberElement(valueAt<typename Held::Component>(column, index));
+    }
 }
 
 } // namespace
@@ -76,30 +99,10 @@ ColumnEntry entryOf(const Column &column) {
 }
 
 Element elementOf(const Column &column, std::size_t index) {
-    switch (column.type) {
-    case KEL__INTTYPE:
-        return integer(valueAt<std::int32_t>(column, index));
-    case KEL__SINTTYPE:
-        return integer(valueAt<std::int16_t>(column, index));
-    case KEL__BYTETYPE:
-        return integer(column.data[index]);
-    case KEL__FLOATTYPE: {
-        auto value = valueAt<float>(column, index);
-        if (value == -FLT_MAX) return {"undef", true};
-        return number("%.7g", static_cast<double>(value));
-    }
-    case KEL__DOUBLETYPE: {
-        auto value = valueAt<double>(column, index);
-        if (value == -DBL_MAX) return {"undef", true};
-        return number("%.15g", value);
-    }
-    case KEL__STRINGTYPE: {
-        auto width = static_cast<std::size_t>(column.lenc);
-        const char *text = reinterpret_cast<const char *>(column.data.data()) + index * width;
-        return {trimmed(std::string_view(text, width)), false, true};
-    }
-    }
-    return {};
+    Element element;
+    env::visitColumnType(column.type,
+                         [&](auto type) { element = typedElement<decltype(type)>(column, index); });
+    return element;
 }
 
 } // namespace tools

@@ -14,7 +14,6 @@
 //    all set (NaN and the infinities), as CFITSIO's readers decide it.
 #include "column_fill.h"
 
-#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -24,29 +23,12 @@ namespace fyr {
 
 namespace {
 
-template <class T> T bigEndian(const unsigned char *bytes) {
-    if constexpr (sizeof(T) == 1) {
-        return static_cast<T>(*bytes);
-    } else {
-        using Bits =
-            std::conditional_t<sizeof(T) == 2, std::uint16_t,
-                               std::conditional_t<sizeof(T) == 4, std::uint32_t, std::uint64_t>>;
-        Bits bits;
-        std::memcpy(&bits, bytes, sizeof bits);
-        if constexpr (std::endian::native == std::endian::little) {
-            if constexpr (sizeof(T) == 2) bits = __builtin_bswap16(bits);
-            if constexpr (sizeof(T) == 4) bits = __builtin_bswap32(bits);
-            if constexpr (sizeof(T) == 8) bits = __builtin_bswap64(bits);
-        }
-        return std::bit_cast<T>(bits);
-    }
-}
-
-// One element of type From into type To; Scaled and WithUndefined are the
-// column's kind of scaling and its TNULLn check (integers held as doubles).
-template <class From, class To, bool Scaled, bool WithUndefined>
+// One number of type From into type To; Scaled and WithUndefined are the
+// column's kind of scaling and its TNULLn check (integers held as doubles),
+// MapUndefined whether a float that is no finite number is undefined.
+template <class From, class To, bool Scaled, bool WithUndefined, bool MapUndefined>
 To converted(From value, const ColumnFill &column) {
-    if constexpr (std::is_floating_point_v<From>) {
+    if constexpr (std::is_floating_point_v<From> && MapUndefined) {
         if (!std::isfinite(value)) return std::numeric_limits<To>::lowest();
     } else if constexpr (WithUndefined) {
         if (static_cast<long long>(value) == column.undefined)
@@ -63,15 +45,20 @@ To converted(From value, const ColumnFill &column) {
     }
 }
 
+// The numbers of each cell, every element's components one after another.
 template <class From, class To, bool Scaled, bool WithUndefined>
 void fillNumbers(const ColumnFill &column, const unsigned char *block, long long rows,
                  long long rowLength, long long firstRow) {
-    To *to = reinterpret_cast<To *>(column.storage) + firstRow * column.elements;
+    using FromNumber = typename From::Component;
+    using ToNumber = typename To::Component;
+    constexpr long long size = sizeof(FromNumber);
+    const long long numbers = column.elements * From::components;
+    ToNumber *to = reinterpret_cast<ToNumber *>(column.storage) + firstRow * numbers;
     const unsigned char *cell = block + column.offset;
     for (long long row = 0; row < rows; ++row, cell += rowLength) {
-        for (long long i = 0; i < column.elements; ++i)
-            *to++ = converted<From, To, Scaled, WithUndefined>(
-                bigEndian<From>(cell + i * static_cast<long long>(sizeof(From))), column);
+        for (long long i = 0; i < numbers; ++i)
+            *to++ = converted<FromNumber, ToNumber, Scaled, WithUndefined, From::undefinedValues>(
+                From::decode(cell + i * size), column);
     }
 }
 
@@ -91,18 +78,20 @@ void padFromNuls(char *text, std::size_t count, int stringLength) {
     }
 }
 
-void fillStrings(const ColumnFill &column, const unsigned char *block, long long rows,
-                 long long rowLength, long long firstRow) {
+template <class Held>
+void fillBytes(const ColumnFill &column, const unsigned char *block, long long rows,
+               long long rowLength, long long firstRow) {
     auto elements = static_cast<std::size_t>(column.elements);
-    char *start = reinterpret_cast<char *>(column.storage) + firstRow * column.elements;
-    char *to = start;
+    unsigned char *start = column.storage + firstRow * column.elements;
+    unsigned char *to = start;
     const unsigned char *cell = block + column.offset;
     for (long long row = 0; row < rows; ++row, cell += rowLength, to += elements)
         std::memcpy(to, cell, elements);
-    padFromNuls(start,
-                static_cast<std::size_t>(rows) * elements /
-                    static_cast<std::size_t>(column.stringLength),
-                column.stringLength);
+    if constexpr (Held::blankFromNul)
+        padFromNuls(reinterpret_cast<char *>(start),
+                    static_cast<std::size_t>(rows) * elements /
+                        static_cast<std::size_t>(column.stringLength),
+                    column.stringLength);
 }
 
 template <class From, class To>
@@ -118,41 +107,22 @@ void fillAs(const ColumnFill &column, const unsigned char *block, long long rows
     }
 }
 
-template <class From>
-void fillFrom(const ColumnFill &column, const unsigned char *block, long long rows,
-              long long rowLength, long long firstRow) {
-    switch (column.to->code) {
-    case KEL__BYTETYPE:
-        return fillAs<From, std::uint8_t>(column, block, rows, rowLength, firstRow);
-    case KEL__SINTTYPE:
-        return fillAs<From, std::int16_t>(column, block, rows, rowLength, firstRow);
-    case KEL__INTTYPE:
-        return fillAs<From, std::int32_t>(column, block, rows, rowLength, firstRow);
-    case KEL__FLOATTYPE:
-        return fillAs<From, float>(column, block, rows, rowLength, firstRow);
-    case KEL__DOUBLETYPE:
-        return fillAs<From, double>(column, block, rows, rowLength, firstRow);
-    case KEL__STRINGTYPE:
-        return;
-    }
-}
-
+// Elements held as their bytes are copied; numbers are converted into the
+// type held, which has as many numbers in an element.
 void fillColumn(const ColumnFill &column, const unsigned char *block, long long rows,
                 long long rowLength, long long firstRow) {
-    switch (column.from->code) {
-    case KEL__BYTETYPE:
-        return fillFrom<std::uint8_t>(column, block, rows, rowLength, firstRow);
-    case KEL__SINTTYPE:
-        return fillFrom<std::int16_t>(column, block, rows, rowLength, firstRow);
-    case KEL__INTTYPE:
-        return fillFrom<std::int32_t>(column, block, rows, rowLength, firstRow);
-    case KEL__FLOATTYPE:
-        return fillFrom<float>(column, block, rows, rowLength, firstRow);
-    case KEL__DOUBLETYPE:
-        return fillFrom<double>(column, block, rows, rowLength, firstRow);
-    case KEL__STRINGTYPE:
-        return fillStrings(column, block, rows, rowLength, firstRow);
-    }
+    env::visitColumnType(column.from->code, [&](auto fromType) {
+        using From = typename decltype(fromType)::Traits;
+        if constexpr (From::asBytes) {
+            fillBytes<From>(column, block, rows, rowLength, firstRow);
+        } else {
+            env::visitColumnType(column.to->code, [&](auto toType) {
+                using To = typename decltype(toType)::Traits;
+                if constexpr (!To::asBytes && To::components == From::components)
+                    fillAs<From, To>(column, block, rows, rowLength, firstRow);
+            });
+        }
+    });
 }
 
 } // namespace

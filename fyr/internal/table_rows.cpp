@@ -2,9 +2,9 @@
 #include "table_rows.h"
 
 #include "column_block.h"
+#include "column_types.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstring>
 #include <limits>
 
@@ -18,43 +18,35 @@ std::uint32_t bigEndianWord(const unsigned char *bytes) {
            (static_cast<std::uint32_t>(bytes[2]) << 8) | static_cast<std::uint32_t>(bytes[3]);
 }
 
-// The big-endian bytes of `value` (an integer or floating type of 2, 4 or
-// 8 bytes) at `to`.
-template <class T> void putBigEndian(T value, unsigned char *to) {
-    unsigned char bytes[sizeof(T)];
-    std::memcpy(bytes, &value, sizeof(T));
-    if constexpr (std::endian::native == std::endian::little)
-        std::reverse(bytes, bytes + sizeof(T));
-    std::memcpy(to, bytes, sizeof(T));
-}
-
-template <class T> bool undefined(T value) {
-    return value != value || value == std::numeric_limits<T>::lowest();
-}
-
-// Elements of `nel` per cell: `rows` cells from `from` (stored rows) into
-// the row block, one cell every `stride` bytes.
-template <class T>
+// Cells of `nel` elements: `rows` cells from `from` (stored rows) into the
+// row block, one cell every `stride` bytes; undefined values as NaN.
+template <class Held>
 void putCells(const unsigned char *from, long long rows, int nel, unsigned char *to,
               long long stride) {
+    using Number = typename Held::Component;
+    constexpr long long size = sizeof(Number);
+    const long long numbers = static_cast<long long>(nel) * Held::components;
     for (long long row = 0; row < rows; ++row, to += stride) {
-        for (int k = 0; k < nel; ++k, from += sizeof(T)) {
-            T value;
-            std::memcpy(&value, from, sizeof(T));
-            if constexpr (std::numeric_limits<T>::has_quiet_NaN) {
-                if (undefined(value)) value = std::numeric_limits<T>::quiet_NaN();
+        for (long long k = 0; k < numbers; ++k, from += size) {
+            Number value;
+            std::memcpy(&value, from, sizeof value);
+            if constexpr (Held::undefinedValues) {
+                if (env::isUndefinedValue(value)) value = std::numeric_limits<Number>::quiet_NaN();
             }
-            putBigEndian(value, to + k * static_cast<long long>(sizeof(T)));
+            Held::encode(value, to + k * size);
         }
     }
 }
 
-// `rows` cells of `nel` undefined elements.
-template <class T> void putUndefined(long long rows, int nel, unsigned char *to, long long stride) {
-    T value = std::numeric_limits<T>::has_quiet_NaN ? std::numeric_limits<T>::quiet_NaN() : T(0);
+// `rows` cells of `nel` elements of a row that a column lacks.
+template <class Held>
+void putMissing(long long rows, int nel, unsigned char *to, long long stride) {
+    using Number = typename Held::Component;
+    constexpr long long size = sizeof(Number);
+    const long long numbers = static_cast<long long>(nel) * Held::components;
     for (long long row = 0; row < rows; ++row, to += stride)
-        for (int k = 0; k < nel; ++k)
-            putBigEndian(value, to + k * static_cast<long long>(sizeof(T)));
+        for (long long k = 0; k < numbers; ++k)
+            Held::encode(Held::missing(), to + k * size);
 }
 
 void putBytes(const unsigned char *from, long long rows, long long cellBytes, unsigned char *to,
@@ -66,13 +58,6 @@ void putBytes(const unsigned char *from, long long rows, long long cellBytes, un
 void putFill(int fill, long long rows, long long cellBytes, unsigned char *to, long long stride) {
     for (long long row = 0; row < rows; ++row, to += stride)
         std::memset(to, fill, static_cast<std::size_t>(cellBytes));
-}
-
-template <class T>
-void putTyped(const unsigned char *from, long long stored, long long missing, int nel,
-              unsigned char *to, long long stride) {
-    putCells<T>(from, stored, nel, to, stride);
-    putUndefined<T>(missing, nel, to + stored * stride, stride);
 }
 
 } // namespace
@@ -135,24 +120,17 @@ void TableRows::fillColumn(const Placed &placed, long long first, long long coun
         putFill(0, count, placed.cellBytes, to, rowBytes_);
         return;
     }
-    switch (column.type) {
-    case KEL__INTTYPE:
-        putTyped<std::int32_t>(from, stored, missing, column.nel, to, rowBytes_);
-        return;
-    case KEL__SINTTYPE:
-        putTyped<std::int16_t>(from, stored, missing, column.nel, to, rowBytes_);
-        return;
-    case KEL__FLOATTYPE:
-        putTyped<float>(from, stored, missing, column.nel, to, rowBytes_);
-        return;
-    case KEL__DOUBLETYPE:
-        putTyped<double>(from, stored, missing, column.nel, to, rowBytes_);
-        return;
-    }
-    // Bytes and strings are written as they are stored.
-    putBytes(from, stored, placed.cellBytes, to, rowBytes_);
-    putFill(column.type == KEL__STRINGTYPE ? ' ' : 0, missing, placed.cellBytes,
-            to + stored * rowBytes_, rowBytes_);
+    env::visitColumnType(column.type, [&](auto type) {
+        using Held = typename decltype(type)::Traits;
+        unsigned char *missingRows = to + stored * rowBytes_;
+        if constexpr (Held::asBytes) {
+            putBytes(from, stored, placed.cellBytes, to, rowBytes_);
+            putFill(Held::missingByte, missing, placed.cellBytes, missingRows, rowBytes_);
+        } else {
+            putCells<Held>(from, stored, column.nel, to, rowBytes_);
+            putMissing<Held>(missing, column.nel, missingRows, rowBytes_);
+        }
+    });
 }
 
 } // namespace fyr

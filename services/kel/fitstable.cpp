@@ -500,11 +500,11 @@ bool columnExtent(const Column &column, long long rows, std::size_t *elements, s
     return true;
 }
 
+// Copies `count` numbers, undefined ones (isUndefinedValue) as `null`.
 template <class T> void copyFloating(const T *from, T *to, std::size_t count, T null) {
-    constexpr T lowest = std::numeric_limits<T>::lowest();
     for (std::size_t i = 0; i < count; ++i) {
         T value = from[i];
-        to[i] = (value != value || value == lowest) ? null : value;
+        to[i] = env::isUndefinedValue(value) ? null : value;
     }
 }
 
@@ -525,6 +525,12 @@ StoredColumn storedColumn(const Column &column) {
     return StoredColumn{column.type, copiedElementBytes(column), column.bytes, column.data};
 }
 
+// The value given for an undefined float or double: the caller's.
+template <class T> T nullOf(float fnull, double dnull) {
+    if constexpr (std::is_same_v<T, float>) return fnull;
+    return static_cast<T>(dnull);
+}
+
 // Copies elements [0, count) of `column` into `out`: the stored ones, then
 // the undefined ones of the rows it lacks.
 void copyOut(const StoredColumn &column, float fnull, double dnull, std::size_t count, void *out) {
@@ -532,23 +538,29 @@ void copyOut(const StoredColumn &column, float fnull, double dnull, std::size_t 
     std::size_t stored = std::min(count, column.bytes / std::max<std::size_t>(elementSize, 1));
     unsigned char *to = static_cast<unsigned char *>(out);
     const unsigned char *from = column.data.get();
-    switch (column.type) {
-    case KEL__FLOATTYPE:
-        if (stored != 0)
-            copyFloating(reinterpret_cast<const float *>(from), reinterpret_cast<float *>(to),
-                         stored, fnull);
-        fillWith<float>(to + stored * elementSize, count - stored, fnull);
-        return;
-    case KEL__DOUBLETYPE:
-        if (stored != 0)
-            copyFloating(reinterpret_cast<const double *>(from), reinterpret_cast<double *>(to),
-                         stored, dnull);
-        fillWith<double>(to + stored * elementSize, count - stored, dnull);
-        return;
-    }
-    if (stored != 0) std::memcpy(to, from, stored * elementSize);
-    std::memset(to + stored * elementSize, column.type == KEL__STRINGTYPE ? ' ' : 0,
-                (count - stored) * elementSize);
+    env::visitColumnType(column.type, [&](auto type) {
+        using Held = typename decltype(type)::Traits;
+        using Number = typename Held::Component;
+        if constexpr (Held::asBytes) {
+            if (stored != 0) std::memcpy(to, from, stored * elementSize);
+            std::memset(to + stored * elementSize, Held::missingByte,
+                        (count - stored) * elementSize);
+        } else {
+            std::size_t numbers = stored * Held::components;
+            std::size_t missing = (count - stored) * Held::components;
+            unsigned char *missingAt = to + stored * elementSize;
+            if constexpr (Held::undefinedValues) {
+                Number null = nullOf<Number>(fnull, dnull);
+                if (stored != 0)
+                    copyFloating(reinterpret_cast<const Number *>(from),
+                                 reinterpret_cast<Number *>(to), numbers, null);
+                fillWith<Number>(missingAt, missing, null);
+            } else {
+                if (stored != 0) std::memcpy(to, from, stored * elementSize);
+                fillWith<Number>(missingAt, missing, Held::missing());
+            }
+        }
+    });
 }
 
 int tableAttribute(FitsTable &table, std::string_view attribute, int *status) {

@@ -1,15 +1,23 @@
 // The column types a FitsTable holds data of, in one table for the object
 // library, fyr's table routines and the tools (internal, not installed):
 // what each type is called in a header, in memory, by CFITSIO and in a
-// listing is a row here, and everything else that depends on a type is
-// derived from its row. The one thing a row cannot say is the C++ type of
-// an element, which the code that moves elements chooses by the type code.
+// listing is a row of COLUMN_TYPES, and how one element of it is held and
+// moved is its Element<code>. Code that handles elements reaches a type's
+// Element through visitColumnType, the one place that turns a type code
+// into a C++ type: a type is added by a row, its Element and the case that
+// names it there.
 #ifndef FYR_SERVICES_SUPPORT_COLUMN_TYPES_H
 #define FYR_SERVICES_SUPPORT_COLUMN_TYPES_H
 
 #include <fyrenv/kel.h>
 
 #include <fitsio.h>
+
+#include <bit>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <type_traits>
 
 namespace env {
 
@@ -48,6 +56,123 @@ constexpr const ColumnType *columnTypeOfDatatype(int datatype) {
     for (const ColumnType &type : COLUMN_TYPES)
         if (type.datatype == datatype) return &type;
     return nullptr;
+}
+
+// ---- elements ----
+
+template <class Bits> constexpr Bits byteSwapped(Bits bits) {
+    if constexpr (sizeof(Bits) == 2) return __builtin_bswap16(bits);
+    if constexpr (sizeof(Bits) == 4) return __builtin_bswap32(bits);
+    if constexpr (sizeof(Bits) == 8) return __builtin_bswap64(bits);
+}
+
+// An element read from, or written as, its big-endian bytes, as a file
+// holds every number.
+template <class T> T fromBigEndian(const unsigned char *bytes) {
+    if constexpr (sizeof(T) == 1) {
+        return static_cast<T>(*bytes);
+    } else {
+        using Bits =
+            std::conditional_t<sizeof(T) == 2, std::uint16_t,
+                               std::conditional_t<sizeof(T) == 4, std::uint32_t, std::uint64_t>>;
+        Bits bits;
+        std::memcpy(&bits, bytes, sizeof bits);
+        if constexpr (std::endian::native == std::endian::little) bits = byteSwapped(bits);
+        return std::bit_cast<T>(bits);
+    }
+}
+
+template <class T> void toBigEndian(T value, unsigned char *bytes) {
+    if constexpr (sizeof(T) == 1) {
+        *bytes = static_cast<unsigned char>(value);
+    } else {
+        using Bits =
+            std::conditional_t<sizeof(T) == 2, std::uint16_t,
+                               std::conditional_t<sizeof(T) == 4, std::uint32_t, std::uint64_t>>;
+        auto bits = std::bit_cast<Bits>(value);
+        if constexpr (std::endian::native == std::endian::little) bits = byteSwapped(bits);
+        std::memcpy(bytes, &bits, sizeof bits);
+    }
+}
+
+// The one rule for an undefined floating-point element of a table: a NaN,
+// or the most negative finite value of its type, which is what the table
+// reader stores for an undefined element. A file holds it as a NaN.
+template <class T> constexpr bool isUndefinedValue(T value) {
+    return value != value || value == std::numeric_limits<T>::lowest();
+}
+
+// Elements of numbers: `components` numbers of type C each (two for a
+// complex element), each big-endian in a file. `undefinedValues`: the
+// numbers follow isUndefinedValue, so that the table holds an undefined
+// one as the most negative finite value and a file as a NaN.
+template <class C, int N = 1> struct Numbers {
+    using Component = C;
+    static constexpr int components = N;
+    static constexpr bool asBytes = false;
+    static constexpr bool undefinedValues = std::is_floating_point_v<C> && N == 1;
+    static C decode(const unsigned char *bytes) { return fromBigEndian<C>(bytes); }
+    static void encode(C value, unsigned char *bytes) { toBigEndian(value, bytes); }
+    // What a row that a column lacks holds: NaN, or 0 for integers.
+    static constexpr C missing() {
+        if constexpr (std::is_floating_point_v<C>) return std::numeric_limits<C>::quiet_NaN();
+        return C(0);
+    }
+};
+
+// Elements that a file and a table hold as the same bytes; a row that a
+// column lacks holds `Missing` in every byte. `BlankFromNul`: a string
+// read from a file is blank from its first NUL on, as CFITSIO's string
+// reader gives it.
+template <unsigned char Missing, bool BlankFromNul = false> struct Bytes {
+    using Component = unsigned char;
+    static constexpr int components = 1;
+    static constexpr bool asBytes = true;
+    static constexpr bool undefinedValues = false;
+    static constexpr unsigned char missingByte = Missing;
+    static constexpr bool blankFromNul = BlankFromNul;
+};
+
+template <int Code> struct Element;
+template <> struct Element<KEL__BYTETYPE> : Numbers<std::uint8_t> {};
+template <> struct Element<KEL__SINTTYPE> : Numbers<std::int16_t> {};
+template <> struct Element<KEL__INTTYPE> : Numbers<std::int32_t> {};
+template <> struct Element<KEL__FLOATTYPE> : Numbers<float> {};
+template <> struct Element<KEL__DOUBLETYPE> : Numbers<double> {};
+// Characters: a blank string is what a missing row holds.
+template <> struct Element<KEL__STRINGTYPE> : Bytes<' ', true> {};
+
+// What a visitor of visitColumnType is given: the type code and its
+// Element, as `typename decltype(tag)::Traits`.
+template <int Code> struct TypeTag {
+    static constexpr int code = Code;
+    using Traits = Element<Code>;
+};
+
+// Calls `visitor(TypeTag<code>{})` for the type `code`; false, without a
+// call, for a type that holds no data.
+template <class Visitor> bool visitColumnType(int code, Visitor &&visitor) {
+    switch (code) {
+    case KEL__BYTETYPE:
+        visitor(TypeTag<KEL__BYTETYPE>{});
+        return true;
+    case KEL__SINTTYPE:
+        visitor(TypeTag<KEL__SINTTYPE>{});
+        return true;
+    case KEL__INTTYPE:
+        visitor(TypeTag<KEL__INTTYPE>{});
+        return true;
+    case KEL__FLOATTYPE:
+        visitor(TypeTag<KEL__FLOATTYPE>{});
+        return true;
+    case KEL__DOUBLETYPE:
+        visitor(TypeTag<KEL__DOUBLETYPE>{});
+        return true;
+    case KEL__STRINGTYPE:
+        visitor(TypeTag<KEL__STRINGTYPE>{});
+        return true;
+    }
+    return false;
 }
 
 } // namespace env
