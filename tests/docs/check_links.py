@@ -3,8 +3,8 @@
 
     check_links.py TOP
 
-Reads README.md, CHANGELOG.md, bench/README.md and every doc/*.md under
-TOP. A link [text](target) whose target is not a URL must name a file or
+Reads README.md, CHANGELOG.md, CONTRIBUTING.md, the README.md of bench/,
+fyr/, services/ and tests/, and every doc/*.md under TOP. A link [text](target) whose target is not a URL must name a file or
 folder that exists, relative to the page; a #fragment must name a heading
 of the page it points at, in the form the usual Markdown renderers give
 (lower case, punctuation dropped, blanks as hyphens). Links inside code
@@ -47,7 +47,8 @@ def anchors(path):
 
 
 def main(top):
-    pages = ["README.md", "CHANGELOG.md", os.path.join("bench", "README.md")]
+    pages = ["README.md", "CHANGELOG.md", "CONTRIBUTING.md"]
+    pages += [os.path.join(folder, "README.md") for folder in ("bench", "fyr", "services", "tests")]
     doc = os.path.join(top, "doc")
     pages += sorted(os.path.join("doc", name) for name in os.listdir(doc) if name.endswith(".md"))
     broken = []
