@@ -74,7 +74,7 @@ CallUnit::~CallUnit() {
     if (entered_ != nullptr && number == enteredUnit_) releaseFileUnit(enteredUnit_, entered_);
 }
 
-CharArgument::CharArgument(const char *cstring) : text_(bridgeCharArgument(cstring, &length_)) {
+CharArgument::CharArgument(const char *cstring) : text_(bridgeCharArgument(cstring, &count_)) {
     if (text_ == nullptr) throw std::bad_alloc();
 }
 

@@ -84,11 +84,11 @@ class CharArgument {
     CharArgument(const CharArgument &) = delete;
     CharArgument &operator=(const CharArgument &) = delete;
     const char *data() const { return text_; }
-    FortranLength length() const { return length_; }
+    FortranLength length() const { return static_cast<FortranLength>(count_); }
 
   private:
     // Declared first: text_'s initialiser sets it.
-    FortranLength length_ = 0;
+    int count_ = 0;
     char *text_;
 };
 

@@ -23,7 +23,7 @@
 extern "C" void fyr_hdate_(char *date, int *status, fyr::FortranLength length) {
     if (*status != 0) return;
     constexpr int WIDTH = 24;
-    int given = std::max(length, 0);
+    int given = fyr::textLength(length);
     auto at = [&](int position) { return position <= given ? date[position - 1] : ' '; };
     fyr::FixedText<WIDTH> shown;
     char *text = shown.data();

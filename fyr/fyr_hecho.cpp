@@ -38,12 +38,13 @@ extern "C" void fyr_hecho_(const int *nlines, const char *text, int *status,
         fitsfile *file = fyr::unitFile(fyr_com_.ffunit);
         if (file == nullptr) return;
         int fstat = FYR__FITSOK;
-        std::size_t width = static_cast<std::size_t>(length > 0 ? length : 0);
+        const std::size_t width = length;
         for (int i = 0; i < *nlines; ++i) {
             const char *start = text + static_cast<std::size_t>(i) * width;
-            fyr::writeHistoryText(
-                file, std::string_view(start, static_cast<std::size_t>(usedLength(start, length))),
-                fstat);
+            fyr::writeHistoryText(file,
+                                  std::string_view(start, static_cast<std::size_t>(usedLength(
+                                                              start, fyr::textLength(length)))),
+                                  fstat);
         }
     });
 }

@@ -35,6 +35,16 @@
  * the short names exist only for a program that defines
  * FYRENV_SHORT_NAMES before its first include (fyrenv/names.h).
  *
+ * The Fortran binding (fyr_open_, fyr_hdate_ ... and the error service's
+ * pendingerrortext_) reads each character argument's hidden length, the
+ * value passed after all the listed arguments, as a size_t, as gfortran 8
+ * and later pass it. A C program that calls those entries directly passes
+ * size_t lengths (int before: the same on x86-64, where both take a
+ * register or an 8-byte stack slot, but undefined, and wrong where lengths
+ * travel in 4-byte slots or on big-endian machines); so does a
+ * HistoryCallback of fyrenv/history.h. The functions of this header take
+ * C strings and need none of it.
+ *
  * Threads: any thread may call these functions, the object library
  * (fyrenv/kel.h) and the error service (fyrenv/errors.h) at any time.
  * This section is the whole account of threads for fyr and its services;

@@ -3,6 +3,9 @@
 #ifndef FYR_TEXT_H
 #define FYR_TEXT_H
 
+// The one typedef both libraries read hidden lengths with, reached from
+// wherever fyr's internal headers are included.
+#include "../../services/support/fortran_length.h"
 #include <fyr.h>
 #include <fyrenv/string_helpers.h>
 
@@ -14,14 +17,15 @@
 namespace fyr {
 
 // Hidden length of a character argument, passed by value after all listed
-// arguments of a Fortran-binding routine.
-using FortranLength = int;
+// arguments of a Fortran-binding routine (size_t, as gfortran passes it).
+using env::FortranLength;
+using env::textLength;
 
 // A view of a character argument: `length` characters, blank padded, no
 // terminator. Only its used length (trailing blanks left out) counts.
 class CharArg {
   public:
-    CharArg(const char *text, FortranLength length) : text_(text), length_(std::max(length, 0)) {}
+    CharArg(const char *text, FortranLength length) : text_(text), length_(textLength(length)) {}
     std::string_view whole() const { return {text_, static_cast<std::size_t>(length_)}; }
     int usedLength() const { return ::usedLength(text_, length_); }
     std::string_view used() const { return whole().substr(0, usedLength()); }

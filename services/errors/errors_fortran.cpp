@@ -8,6 +8,7 @@
 //   N = PENDINGERRORCOUNT()         INTEGER function: reports pending
 //   CALL PENDINGERRORTEXT( I, TEXT )  text of report I (from 1), blank padded
 //   CALL SETMESSAGEFILTER( LEVEL, STATUS )  1 quiet, 2 normal, 3 verbose
+#include "support/fortran_length.h"
 #include <fyrenv/errors.h>
 
 #include <cstring>
@@ -33,9 +34,9 @@ void setmessagefilter_(const int *level, int *status) {
     setMessageFilter(*level, status);
 }
 
-void pendingerrortext_(const int *index, char *text, int length) {
+void pendingerrortext_(const int *index, char *text, env::FortranLength length) {
     const char *report = pendingErrorText(*index - 1);
-    int count = static_cast<int>(std::strlen(report));
+    std::size_t count = std::strlen(report);
     if (count > length) count = length;
     std::memcpy(text, report, count);
     std::memset(text + count, ' ', length - count);

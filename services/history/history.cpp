@@ -12,6 +12,7 @@
 #include "kel/texts.h"
 #include "strings/string_views.h"
 #include "support/boundary.h"
+#include "support/fortran_length.h"
 #include <fyrenv/history.h>
 
 #include <algorithm>
@@ -23,6 +24,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 namespace {
@@ -271,6 +273,10 @@ void historyRecordCount(int dataset, int *count, int *status) {
     });
 }
 
+// The callback is a Fortran routine: its last argument is a hidden length.
+static_assert(std::is_same_v<HistoryCallback,
+                             void (*)(const int *, const char *, int *, env::FortranLength)>);
+
 void historyOutput(int dataset, int record, HistoryCallback callback, int *status) {
     if (*status != 0) return;
     env::atBoundary("historyOutput", status, [&] {
@@ -298,7 +304,8 @@ void historyOutput(int dataset, int record, HistoryCallback callback, int *statu
         }
         for (int first = 0; first < count && *status == 0; first += LINES_PER_CALL) {
             int nlines = std::min(LINES_PER_CALL, count - first);
-            callback(&nlines, text.data() + static_cast<std::size_t>(first) * width, status, width);
+            callback(&nlines, text.data() + static_cast<std::size_t>(first) * width, status,
+                     static_cast<env::FortranLength>(width));
         }
     });
 }

@@ -39,6 +39,8 @@
 
 #include <fyrenv/errors.h>
 
+#include <stddef.h>
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -142,8 +144,8 @@ void fyrenv_historyRecordCount(int dataset, int *count, int *status);
 /* The callback of historyOutput, called as a Fortran routine: the number
  * of lines, an array of that many texts of one common length end to end
  * (blank padded, no terminators), the status, and that common length as
- * one hidden length passed by value. */
-typedef void (*HistoryCallback)(const int *nlines, const char *text, int *status, int length);
+ * one hidden length passed by value (a size_t, as gfortran passes it). */
+typedef void (*HistoryCallback)(const int *nlines, const char *text, int *status, size_t length);
 
 /* historyOutput: hands the lines of a record to a callback.
  *

@@ -35,12 +35,12 @@ class HistoryTest : public ::testing::Test {
 // What the callback was handed: each call's lines, and their length.
 struct Calls {
     std::vector<Texts> batches;
-    std::vector<int> lengths;
+    std::vector<std::size_t> lengths;
 };
 Calls *seen = nullptr;
 int stopAfter = -1;
 
-void callback(const int *nlines, const char *text, int *status, int length) {
+void callback(const int *nlines, const char *text, int *status, std::size_t length) {
     Texts lines;
     for (int i = 0; i < *nlines; ++i)
         lines.emplace_back(text + static_cast<std::size_t>(i) * length, length);
@@ -93,8 +93,8 @@ TEST_F(HistoryTest, LinesReachTheCallbackInOrderInBatchesPaddedToTheWidth) {
     for (const Texts &batch : calls.batches)
         all.insert(all.end(), batch.begin(), batch.end());
     EXPECT_EQ(all, expected);
-    for (int length : calls.lengths)
-        EXPECT_EQ(length, 12);
+    for (std::size_t length : calls.lengths)
+        EXPECT_EQ(length, 12U);
 
     Calls stopped;
     seen = &stopped;
