@@ -35,7 +35,8 @@
 //     memory service; each followed by "Failed to read a binary table from
 //     FITS extension ^X.".
 //   A table returned with a non-zero status holds the columns before the
-//   one that failed; the caller annuls it as any other.
+//   one that failed (none when the rows could not be read), and nothing of
+//   the others; the caller annuls it as any other.
 //
 // Notes:
 // 1. Element counts and sizes are 64-bit and checked: NAXIS2 x the cell
@@ -73,6 +74,12 @@
 //    HDU that CFITSIO cannot read. Only a search that reached the end of
 //    the file says that there is no such extension; one stopped short by a
 //    damaged HDU is a CFITSIO failure, reported as any other.
+// 8. After a column fails, the table is made again from the header without
+//    that column and those behind it (TFIELDS lowered, their TTYPEn,
+//    TFORMn, TNULLn and every other 'T' keyword of their numbers left out)
+//    and the columns before it are read again: a table returned with the
+//    failure never holds a column without its data, which fyr_ft2bt would
+//    refuse to write. CFITSIO's failure to read the rows fails every column.
 #include "fyr_routines.h"
 
 #include "boundary.h"
@@ -409,6 +416,81 @@ struct Reader {
     }
 };
 
+// The rows a table is read from: `count` of them after the first `skipped`.
+struct RowsRead {
+    int count;
+    long long skipped;
+};
+
+// Columns 1 to `ncol` of `table` read from the rows; the number of the
+// first one that is not (ncol + 1 when all are, 1 when the rows cannot be
+// read, which leaves every column without data).
+int readColumns(fitsfile *file, int header, int table, RowsRead rows, int ncol, int *fstat,
+                int *status) {
+    Reader reader{file, header, table, rows.count, rows.skipped, fstat, status, {}, {}};
+    int icol = 1;
+    while (icol <= ncol && reader.plan(icol))
+        ++icol;
+    if (icol <= ncol) return icol;
+    reader.readRows();
+    return *status == 0 && *fstat == FYR__FITSOK ? icol : 1;
+}
+
+// Whether `keyword` is one of a column's own, 'T', capital letters and the
+// column number (TTYPE3, TNULL12, TCTYP2), of column `first` or a later one.
+bool keywordOfColumnFrom(std::string_view keyword, int first) {
+    std::size_t digits = keyword.find_first_of("0123456789");
+    if (keyword.empty() || keyword[0] != 'T' || digits == std::string_view::npos || digits < 2 ||
+        keyword[digits] == '0')
+        return false;
+    for (std::size_t at = 1; at < digits; ++at)
+        if (keyword[at] < 'A' || keyword[at] > 'Z') return false;
+    int number = 0;
+    for (std::size_t at = digits; at < keyword.size(); ++at) {
+        if (keyword[at] < '0' || keyword[at] > '9' || number > 999) return false;
+        number = number * 10 + (keyword[at] - '0');
+    }
+    return number >= first;
+}
+
+// `header` with the columns from `first` on left out: TFIELDS first - 1,
+// and no card of those columns.
+void dropColumnsFrom(int header, int first, int *status) {
+    fyr::Card card;
+    kelClear(header, "Card", status);
+    while (kelFindFits(header, "%f", card.data(), 0, status)) {
+        std::string_view name(card.data(), 8);
+        if (keywordOfColumnFrom(name.substr(0, name.find(' ')), first))
+            kelDelFits(header, status);
+        else
+            kelFindFits(header, "%f", card.data(), 1, status);
+    }
+    replaceCard(header, "TFIELDS", std::to_string(first - 1), "number of table fields", status);
+}
+
+// In place of `table` (annulled), which failed on column kept + 1, a table
+// of columns 1 to `kept` read from the rows and nothing of the others
+// (note 8); 0 when none can be made. Its own failures are not reported:
+// the column's failure, reported already, is the one that counts.
+int tableOfColumnsBefore(fitsfile *file, int header, int table, RowsRead rows, int kept) {
+    int status = 0;
+    kelAnnul(table, &status);
+    env::ErrorMark mark;
+    dropColumnsFrom(header, kept + 1, &status);
+    int fewer = kelFitsTable(header, " ", &status);
+    int fstat = FYR__FITSOK;
+    if (fewer != 0 && readColumns(file, header, fewer, rows, kept, &fstat, &status) <= kept) {
+        kelAnnul(fewer, &status);
+        fewer = 0;
+    }
+    if (status != 0) {
+        kelAnnul(fewer, &status);
+        fewer = 0;
+        annulErrors(&status);
+    }
+    return fewer;
+}
+
 } // namespace
 
 int fyr::readCurrentTable(fitsfile *file, int funit, RowRange rows, int *fstat, int *status) {
@@ -425,12 +507,17 @@ int fyr::readCurrentTable(fitsfile *file, int funit, RowRange rows, int *fstat, 
     long long skipped = std::clamp<long long>(rows.first - 1, 0, std::max(naxis2, 0));
     long long nrow = naxis2 - skipped;
     if (rows.count >= 0) nrow = std::min(nrow, rows.count);
+    // The rows of a range are the table's: its columns of no bytes take
+    // their row count from NAXIS2.
+    if (nrow != naxis2)
+        replaceCard(header, "NAXIS2", std::to_string(nrow), "number of rows in table", status);
     int table = kelFitsTable(header, " ", status);
     int ncol = kelGetI(table, "NColumn", status);
-    Reader reader{file, header, table, static_cast<int>(nrow), skipped, fstat, status, {}, {}};
-    for (int icol = 1; icol <= ncol && reader.plan(icol); ++icol) {
+    if (table != 0) {
+        RowsRead read{static_cast<int>(nrow), skipped};
+        int failed = readColumns(file, header, table, read, ncol, fstat, status);
+        if (failed <= ncol) table = tableOfColumnsBefore(file, header, table, read, failed - 1);
     }
-    reader.readRows();
     kelAnnul(header, status);
     return table;
 }

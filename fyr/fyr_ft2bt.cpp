@@ -79,6 +79,10 @@
 //    and the table must have at most 999 columns of the six types a table
 //    holds data of; otherwise nothing is written, rather than a text cut or
 //    blanked or a header a reader refuses.
+// 9. The table's own CHECKSUM and DATASUM cards (a table read from a file
+//    with checksums carries those of the HDU it came from) are left out:
+//    they describe other bytes, and kept beside the new pair they would
+//    make the copy fail verification, one more pair with every copy.
 #include "fyr_routines.h"
 
 #include "boundary.h"
@@ -183,18 +187,29 @@ class HeldColumns {
     KelHeldColumns held_{};
 };
 
+// Deletes every card of `keyword` from `header`.
+void dropCards(int header, const std::string &keyword, int *status) {
+    fyr::Card card;
+    kelClear(header, "Card", status);
+    while (kelFindFits(header, keyword.c_str(), card.data(), 0, status))
+        kelDelFits(header, status);
+}
+
 // Deletes the TNULLn cards of the float and double columns: NaN is their
 // undefined value, and fitsverify refuses TNULLn on such a column.
 void dropFloatNulls(int header, const KelHeldColumns &held, int *status) {
-    fyr::Card card;
     for (int icol = 1; icol <= held.ncol; ++icol) {
         int type = held.columns[icol - 1].type;
-        if (type != KEL__FLOATTYPE && type != KEL__DOUBLETYPE) continue;
-        std::string keyword = "TNULL" + std::to_string(icol);
-        kelClear(header, "Card", status);
-        while (kelFindFits(header, keyword.c_str(), card.data(), 0, status))
-            kelDelFits(header, status);
+        if (type == KEL__FLOATTYPE || type == KEL__DOUBLETYPE)
+            dropCards(header, "TNULL" + std::to_string(icol), status);
     }
+}
+
+// Deletes the CHECKSUM and DATASUM cards a table carries from the HDU it
+// was read from (note 9): the new extension gets its own pair.
+void dropChecksums(int header, int *status) {
+    dropCards(header, "CHECKSUM", status);
+    dropCards(header, "DATASUM", status);
 }
 
 // The CHECKSUM and DATASUM cards as fits_write_chksum first writes them,
@@ -332,6 +347,7 @@ bool appendExtension(fitsfile *file, int funit, int table, int header, const std
     HeldColumns held(table, status);
     bool hadExtname = keepOneExtname(header, status);
     dropFloatNulls(header, held.get(), status);
+    dropChecksums(header, status);
     bool room = fyr::tableFitsInHeader(table, held.get(), name, status) &&
                 roomForExtension(file, header, status);
     // Without the room nothing of the extension is made, and the HDU current

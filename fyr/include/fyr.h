@@ -752,8 +752,10 @@ void fyrScadc(VoxProvenance *prov, const char *param, int *status);
  *   4. The rows are read as CFITSIO has the table open, whatever it made of
  *      the name: a disk file, a compressed file, a row or column filter.
  *   5. A table returned with a non-zero status holds the columns before
- *      the one that failed; the caller annuls it as any other. No column
- *      holds data that were never filled.
+ *      the one that failed, with their data, and nothing of the others
+ *      (its header has TFIELDS and the column cards of those columns
+ *      only); none when the rows could not be read. The caller annuls it
+ *      as any other. No column holds data that were never filled.
  *   6. When the object library's status is set on entry, nothing is done
  *      and neither *status nor *table is written.
  */
@@ -789,6 +791,9 @@ void fyrBt2ft(fitsfile *fptr, const char *extnam, int extver, int extlevel, KelF
  *     "The table has ^N columns; a FITS binary table holds at most 999."
  *     "FYR_FT2BT: Unsupported data type ^T (programming error)." for a
  *       column a table holds no data of
+ *     "Column ^C (^NAME) holds none of the table's ^NROW rows: a column is
+ *       written only with data it was given." for a column of cells with
+ *       bytes that was given no rows, in a table that has rows
  *   "FYR_FT2BT: the table's columns and rows differ from its header
  *     (programming error).", "Column ^C has ^SIZE bytes, more than one
  *     memory block can hold.", "FYR_FT2BT: The FITS file ^F is open
@@ -814,12 +819,16 @@ void fyrBt2ft(fitsfile *fptr, const char *extnam, int extver, int extlevel, KelF
  *      as fits_write_chksum leaves them.
  *   3. Undefined float and double elements are written as NaN, without
  *      TNULLn; every other value is written to the bit. Integer and string
- *      columns keep TNULLn as the table's header carries it.
+ *      columns keep TNULLn as the table's header carries it. A column given
+ *      fewer rows than the table has is written with the others undefined.
  *   4. After a failure while the data are written, the new extension
  *      stays, its CHECKSUM and DATASUM those of no data, and is current
  *      whatever `mkchdu` says.
  *   5. When the object library's status is set on entry, nothing is done
  *      and *status is not written.
+ *   6. The table's own CHECKSUM and DATASUM cards (those of the HDU a table
+ *      was read from) are left out: the extension has one pair, its own,
+ *      and so has every copy of a copy.
  */
 void fyrFt2bt(KelFitsTable *table, fitsfile *fptr, const char *extnam, int kelver, int mkchdu,
               int *status);

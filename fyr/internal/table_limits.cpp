@@ -4,8 +4,10 @@
 #include "column_block.h"
 #include <fyr.h>
 #include <fyrenv/errors.h>
+#include <fyrenv/string_helpers.h>
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 
 namespace fyr {
@@ -53,7 +55,26 @@ bool carriedByCard(const std::string &what, std::string_view text, int *status) 
     return false;
 }
 
-bool columnFitsInHeader(int table, int icol, const KelColumnData &column, int *status) {
+// Whether column `icol` (named `name`) holds data for a table of `nrow`
+// rows: a column given none at all would be written as undefined values
+// that nobody gave, so it is refused; one given fewer rows than the table
+// has is written with its missing rows undefined, as a table reads them.
+bool holdsGivenData(int icol, const char *name, const KelColumnData &column, int nrow,
+                    int *status) {
+    if (column.rows != 0 || nrow == 0 || column.nel == 0) return true;
+    *status = FYR__ERROR;
+    setTokenInt("C", icol);
+    setToken("NAME",
+             std::string(name, usedLength(name, static_cast<int>(std::strlen(name)))).c_str());
+    setTokenInt("NROW", nrow);
+    reportError(" ",
+                "Column ^C (^NAME) holds none of the table's ^NROW rows: a column is written "
+                "only with data it was given.",
+                status);
+    return false;
+}
+
+bool columnFitsInHeader(int table, int icol, const KelColumnData &column, int nrow, int *status) {
     if (elementBytesOf(column.type) == 0) {
         *status = FYR__ERROR;
         setTokenInt("T", column.type);
@@ -63,6 +84,7 @@ bool columnFitsInHeader(int table, int icol, const KelColumnData &column, int *s
     int found = 0;
     char name[201];
     kelColumnName(table, icol, name, &found);
+    if (found == 0 && !holdsGivenData(icol, name, column, nrow, status)) return false;
     // Longer units are refused whatever their length; the first of them
     // are enough to show which.
     char unit[MOST_CHARACTERS + 40];
@@ -94,7 +116,7 @@ bool tableFitsInHeader(int table, const KelHeldColumns &held, std::string_view e
     }
     for (int icol = 1; icol <= held.ncol; ++icol) {
         int checked = 0;
-        fits = columnFitsInHeader(table, icol, held.columns[icol - 1], &checked) && fits;
+        fits = columnFitsInHeader(table, icol, held.columns[icol - 1], held.nrow, &checked) && fits;
         if (checked != 0) *status = checked;
     }
     return fits;

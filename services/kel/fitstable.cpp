@@ -21,6 +21,9 @@
 // 4. NRow is the most rows stored for any column. A column with fewer rows
 //    (or none) reads as if its missing elements were undefined: the null
 //    values for float and double columns, 0 for integers, blanks for strings.
+//    A column whose cells hold no bytes ('0J') has the rows of the header's
+//    NAXIS2, which no put can tell otherwise: a table of only such columns
+//    keeps its row count.
 // 5. An element of a float or double column is undefined when it is a NaN
 //    or the most negative finite value of its type, which is what the table
 //    reader of fyr stores for undefined elements.
@@ -302,6 +305,8 @@ bool makeColumn(int n, const ColumnCards &cards, Column *column, int *status) {
 bool readHeader(const FitsChan &chan, FitsTable *table, int *status) {
     int tfields = 0;
     bool haveTfields = false;
+    int naxis2 = 0;
+    bool haveNaxis2 = false;
     std::vector<ColumnCards> found;
     auto cardsOf = [&found](int n) -> ColumnCards & {
         if (found.size() < static_cast<std::size_t>(n)) found.resize(static_cast<std::size_t>(n));
@@ -321,6 +326,13 @@ bool readHeader(const FitsChan &chan, FitsTable *table, int *status) {
             }
             haveTfields = true;
             continue;
+        }
+        if (keyword == "NAXIS2" && !haveNaxis2) {
+            haveNaxis2 = true;
+            kel::CardValue value = kel::cardValue(card);
+            if (value.kind != kel::ValueKind::Other || !env::readInteger(value.text, &naxis2) ||
+                naxis2 < 0)
+                naxis2 = 0;
         }
         if (isStructural(keyword)) continue;
         int n = 0;
@@ -353,6 +365,8 @@ bool readHeader(const FitsChan &chan, FitsTable *table, int *status) {
                          status);
             return false;
         }
+        if (holdsData(column.type) && !column.variable && column.cellBytes == 0)
+            column.rows = naxis2;
         table->columns.push_back(std::move(column));
     }
     return true;
@@ -689,7 +703,8 @@ void putInPlace(const CheckedPut &put, SharedStorage stored, const char *routine
         Column *named = findColumn(*put.table, put.column.c_str(), routine, status);
         if (named == nullptr) return SharedStorage();
         named->bytes = put.size;
-        named->rows = static_cast<long long>(put.rows);
+        // Cells of no bytes say nothing of the rows: they keep the header's.
+        if (put.cellBytes != 0) named->rows = static_cast<long long>(put.rows);
         if (named->type == KEL__STRINGTYPE) named->clen = put.clen;
         named->cellBytes = put.cellBytes;
         return std::exchange(named->data, std::move(stored));

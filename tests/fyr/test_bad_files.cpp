@@ -154,7 +154,7 @@ BadFile unsupportedColumn(const std::string &tform, int width) {
         .data = tableData(static_cast<std::size_t>(width), false),
         .read = {"Column 2 (S) has TFORM2 = '" + tform + "': a FitsTable does not hold that type.",
                  X_LINE},
-        .contents = R"({"N":[1,2,3],"S":[]})"};
+        .contents = R"({"N":[1,2,3]})"};
 }
 
 std::vector<BadFile> badFiles() {
@@ -173,11 +173,11 @@ std::vector<BadFile> badFiles() {
         {.what = "cut inside the table's data",
          .cut = 2 * BLOCK + 20,
          .read = READ_FAILS,
-         .contents = R"({"N":[],"S":[]})"},
+         .contents = "{}"},
         {.what = "NAXIS2 larger than the data hold (300 rows of 12 bytes in one block)",
          .table = tableHeader({"NAXIS2  =                  300"}),
          .read = READ_FAILS,
-         .contents = R"({"N":[],"S":[]})"},
+         .contents = "{}"},
 
         // Negative and absurd axis lengths.
         {.what = "a negative NAXIS1 in the primary header",
@@ -222,7 +222,7 @@ std::vector<BadFile> badFiles() {
          .table = tableHeader({"NAXIS1  =                    4", "TFORM2  = '0A'"}),
          .data = tableData(0),
          .read = {"Cannot determine the length of fixed-length strings in column 2.", X_LINE},
-         .contents = R"({"N":[1,2,3],"S":[]})"},
+         .contents = R"({"N":[1,2,3]})"},
 
         // Headers without END.
         {.what = "a primary header without END and nothing after it",

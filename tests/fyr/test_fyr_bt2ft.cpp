@@ -9,6 +9,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <limits>
@@ -187,8 +188,8 @@ void writeBareTableHeader(const std::string &path, const std::vector<std::string
 struct FailureCase {
     const char *what;
     std::function<void(const std::string &)> make;
-    Texts reports;      // exact, in order; empty: a CFITSIO chain (below)
-    bool columnsBefore; // columns read and stored before the failure
+    Texts reports;     // exact, in order; empty: a CFITSIO chain (below)
+    int columnsBefore; // columns read and stored before the failure
 };
 
 std::vector<FailureCase> failureCases() {
@@ -199,37 +200,37 @@ std::vector<FailureCase> failureCases() {
              makeTable(path, {{"A", "J"}, {"B", "E"}, {"C", "20a"}, {"D", "I"}});
          },
          {"Cannot determine the length of fixed-length strings in column 3.", xLine},
-         true},
+         2},
         {"a string column whose TFORM has no number before the A",
          [](const std::string &path) {
              makeTable(path, {{"A", "J"}, {"B", "E"}, {"C", "1PA(40)"}});
          },
          {"Cannot determine the length of fixed-length strings in column 3.", xLine},
-         true},
+         2},
         {"a 64-bit integer column",
          [](const std::string &path) {
              makeTable(path, {{"A", "D"}, {"B", "K"}});
          },
          {"Column 2 (B) has TFORM2 = 'K': a FitsTable does not hold that type.", xLine},
-         true},
+         1},
         {"a logical column",
          [](const std::string &path) {
              makeTable(path, {{"FLAGS", "L"}, {"B", "J"}});
          },
          {"Column 1 (FLAGS) has TFORM1 = 'L': a FitsTable does not hold that type.", xLine},
-         false},
+         0},
         {"a bit column",
          [](const std::string &path) {
              makeTable(path, {{"A", "E"}, {"BITS", "13X"}});
          },
          {"Column 2 (BITS) has TFORM2 = '13X': a FitsTable does not hold that type.", xLine},
-         true},
+         1},
         {"a variable-length array of integers",
          [](const std::string &path) {
              makeTable(path, {{"A", "I"}, {"ARRAY", "1PJ(4)"}});
          },
          {"Column 2 (ARRAY) has TFORM2 = '1PJ(4)': a FitsTable does not hold that type.", xLine},
-         true},
+         1},
         {"a column of more bytes than one memory block can hold",
          [](const std::string &path) {
              writeBareTableHeader(
@@ -242,7 +243,7 @@ std::vector<FailureCase> failureCases() {
          {"Column 1 has 2147483647 rows of 2147483647 elements of 8 bytes, more than one "
           "memory block can hold.",
           xLine},
-         false},
+         0},
         {"a column read that fails (the data are not in the file)",
          [](const std::string &path) {
              writeBareTableHeader(
@@ -253,7 +254,7 @@ std::vector<FailureCase> failureCases() {
                         "TTYPE1  = 'V'", "TFORM1  = 'J'", "EXTNAME = 'T'"});
          },
          {},
-         false},
+         0},
     };
 }
 
@@ -283,8 +284,28 @@ TEST_F(Bt2ftTest, EachFailureIsReportedInOrderAndTheFileMovesBack) {
         }
         fyrtest::discardReports();
         ASSERT_NE(table, 0) << "a table is returned with the failure";
-        // Rows are there only when a column before the failure was stored.
-        EXPECT_EQ(attribute(table, "NRow"), c.columnsBefore ? 3 : 0);
+        // It holds the columns before the failure and nothing of the
+        // others, header cards included; rows are there only when one of
+        // them was stored.
+        EXPECT_EQ(attribute(table, "NColumn"), c.columnsBefore);
+        EXPECT_EQ(attribute(table, "NRow"), c.columnsBefore > 0 ? 3 : 0);
+        int header = kelGetTableHeader(table, &status);
+        for (const std::string &text : hdrtest::cardsOf(header)) {
+            int number = 0;
+            if (std::sscanf(text.c_str(), "T%*[A-Z]%d", &number) == 1) {
+                EXPECT_LE(number, c.columnsBefore) << text;
+            }
+        }
+        kelAnnul(header, &status);
+        // Such a table is written back whole: every column it holds has
+        // its data.
+        {
+            UnitFile copy = UnitFile::create(dir.file("copy.fits"));
+            tabletest::ft2bt(table, copy.unit(), "COPY", 1, true, &status);
+            EXPECT_EQ(status, 0) << testing::PrintToString(pendingTexts());
+            fyrtest::discardReports();
+            status = 0;
+        }
         EXPECT_EQ(status, 0);
         before.expectSame(1);
         kelAnnul(table, &status);

@@ -310,6 +310,14 @@ TEST_F(Ft2btTest, WhatFitsCannotCarryIsRefusedWithTheFileUntouched) {
           card("TTYPE2  = 'B'"), card("TFORM2  = 'K'")},
          "T",
          {"FYR_FT2BT: Unsupported data type 10 (programming error)."}},
+        {"a column given no data in a table of rows, which would be written undefined",
+         {},
+         {card("TFIELDS =                    3"), card("TTYPE1  = 'A'"), card("TFORM1  = 'J'"),
+          card("TTYPE2  = 'B'"), card("TFORM2  = 'E'"), card("TTYPE3  = 'NONE'"),
+          card("TFORM3  = '0E'")},
+         "T",
+         {"Column 2 (B) holds none of the table's 3 rows: a column is written only with data "
+          "it was given."}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.why);
@@ -586,6 +594,77 @@ TEST_F(Ft2btTest, NothingIsAppendedBehindAnHduThatCannotBeRead) {
     }
     EXPECT_EQ(std::filesystem::file_size(path), size);
     kelAnnul(table, &status);
+    before.expectSame();
+}
+
+// A table read from a file with checksums carries the source's CHECKSUM
+// and DATASUM among its cards; written out, and written out again from the
+// copy, each file must have one pair that verifies, not one more per copy.
+TEST_F(Ft2btTest, ACopyOfACopyCarriesOnePairOfChecksumsThatVerifies) {
+    Holdings before;
+    std::string source = dir.file("summed.fits");
+    tabletest::makeTable(source, {{"N", "J"}});
+    {
+        fitsfile *file = nullptr;
+        int fstat = 0;
+        fits_open_file(&file, source.c_str(), READWRITE, &fstat);
+        fits_movabs_hdu(file, 2, nullptr, &fstat);
+        int values[] = {7, 8, 9};
+        fits_write_col_int(file, 1, 1, 1, 3, values, &fstat);
+        fits_write_chksum(file, &fstat);
+        fits_close_file(file, &fstat);
+        ASSERT_EQ(fstat, 0);
+    }
+    std::string from = source;
+    std::string fromName = "T";
+    for (const char *copyName : {"first.fits", "second.fits"}) {
+        std::string copy = dir.file(copyName);
+        {
+            UnitFile in = UnitFile::open(from);
+            int table = bt2ft(in.unit(), fromName, 0, &status);
+            UnitFile out = UnitFile::create(copy);
+            ft2bt(table, out.unit(), "COPY", 1, true, &status);
+            ASSERT_EQ(status, 0) << testing::PrintToString(pendingTexts());
+            kelAnnul(table, &status);
+            std::vector<std::string> cards = hdrtest::headerCards(out.fits());
+            for (const char *keyword : {"CHECKSUM", "DATASUM "})
+                EXPECT_EQ(
+                    std::count_if(cards.begin(), cards.end(),
+                                  [&](const std::string &c) { return c.starts_with(keyword); }),
+                    1)
+                    << keyword << " in " << copyName;
+            EXPECT_TRUE(checksumsVerify(out)) << copyName;
+        }
+        EXPECT_EQ(tabletest::fidelity("bits " + copy + " COPY"), "") << copyName;
+        expectVerified(copy);
+        from = copy;
+        fromName = "COPY";
+    }
+    before.expectSame();
+}
+
+// A table whose only column has cells of no bytes ('0J') still has its
+// rows: they are what NAXIS2 says, read and written back.
+TEST_F(Ft2btTest, ATableOfOnlyAnEmptyCellColumnKeepsItsRows) {
+    Holdings before;
+    std::string source = dir.file("nocells.fits");
+    tabletest::makeTable(source, {{"NONE", "0J"}}, 4);
+    std::string copy = dir.file("copy.fits");
+    {
+        UnitFile in = UnitFile::open(source);
+        int table = bt2ft(in.unit(), "T", 0, &status);
+        ASSERT_EQ(status, 0) << testing::PrintToString(pendingTexts());
+        EXPECT_EQ(tabletest::attribute(table, "NRow"), 4);
+        UnitFile out = UnitFile::create(copy);
+        ft2bt(table, out.unit(), "COPY", 1, true, &status);
+        ASSERT_EQ(status, 0) << testing::PrintToString(pendingTexts());
+        kelAnnul(table, &status);
+        long rows = -1;
+        fits_get_num_rows(out.fits(), &rows, &status);
+        EXPECT_EQ(rows, 4);
+        EXPECT_TRUE(checksumsVerify(out));
+    }
+    expectVerified(copy);
     before.expectSame();
 }
 

@@ -263,7 +263,7 @@ TEST_F(TableRowsTest, WriteTheSameFileAsOneColumnWriterCallPerColumn) {
          23,
          {}},
         {"columns shorter than the table: their other rows undefined",
-         {{"E", "", 3}, {"2D", "", 0}, {"J", "", 5}, {"4A", "", 2}, {"B"}},
+         {{"E", "", 3}, {"2D", "", 1}, {"J", "", 5}, {"4A", "", 2}, {"B"}},
          9,
          {}},
         {"TNULLn on float and integer columns",

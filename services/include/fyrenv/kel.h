@@ -492,7 +492,9 @@ int fyrenv_kelNCard(int fc, int *status);
  *
  * The table has as many rows ("NRow") as the longest column put into it;
  * a column with fewer rows reads as if its missing elements were
- * undefined. A float or double element is undefined when it is a NaN or the
+ * undefined. A column whose cells hold no bytes (TFORMn '0J') has the rows
+ * of the NAXIS2 of the header the table was made from, whatever is put
+ * into it. A float or double element is undefined when it is a NaN or the
  * most negative finite value of its type.
  *
  * Reports that every call which names a column can give:
