@@ -15,8 +15,9 @@
 // column list and left out of the rows.
 //
 // Exit status: 0 when the table was listed; 1 when the file cannot be read
-// (the reports go to standard error), has no such table (a message says
-// so), or the listing could not be written to standard output; 2 for a
+// (the reports go to standard error), has no such table or ends before the
+// table's last row (a message says so), or the listing could not be
+// written to standard output; 2 for a
 // wrong command line (the usage goes to standard error).
 #include "command_line.h"
 #include "named_file.h"
@@ -26,6 +27,7 @@
 #include "table_listing.h"
 
 #include "fyr_routines.h"
+#include "internal/cfitsio_private.h"
 #include "internal/hdu_moves.h"
 #include <fyr.h>
 #include <fyrenv/errors.h>
@@ -205,12 +207,33 @@ std::vector<tools::Column> blockColumns(fitsfile *file, const std::vector<int> &
     return columns;
 }
 
-void listTable(fitsfile *file, const Request &request, int *status) {
+// Whether the file ends before the last of the table's `nrow` rows, with a
+// message saying so. CFITSIO holds a compressed file or standard input
+// whole in memory, so its size is known before any row is read there too;
+// a listing of the first rows would otherwise pass for the whole table.
+bool cutShort(fitsfile *file, const Request &request, int hdu, LONGLONG nrow) {
+    LONGLONG dataStart = 0;
+    LONGLONG rowBytes = 0;
+    int fstat = 0;
+    fits_get_hduaddrll(file, nullptr, &dataStart, nullptr, &fstat);
+    fits_read_key_lnglng(file, "NAXIS1", &rowBytes, nullptr, &fstat);
+    LONGLONG held = fyr::cfitsio::logicalFileSize(file) - dataStart;
+    if (fstat != 0 || rowBytes <= 0 || held >= rowBytes * nrow) return false;
+    std::fprintf(stderr, "%s: %s is cut short: its data end inside row %lld of the %lld of %s.\n",
+                 TOOL, request.path,
+                 static_cast<long long>(std::max<LONGLONG>(held, 0) / rowBytes + 1),
+                 static_cast<long long>(nrow), titleOf(file, request, hdu).c_str());
+    return true;
+}
+
+// Lists the table that is current; false after a report or a message.
+bool listTable(fitsfile *file, const Request &request, int *status) {
     int hdu = 0;
     fits_get_hdu_num(file, &hdu);
     LONGLONG nrow = 0;
     int fstat = 0;
     fits_get_num_rowsll(file, &nrow, &fstat);
+    if (cutShort(file, request, hdu, nrow)) return false;
     long long wanted = request.shown == ALL_ROWS ? nrow : std::min<long long>(request.shown, nrow);
     std::vector<int> unheld = tools::unheldColumns(file);
     int ncols = 0;
@@ -220,21 +243,22 @@ void listTable(fitsfile *file, const Request &request, int *status) {
 
     long long count = std::min(wanted, perBlock);
     std::vector<tools::Column> columns = blockColumns(file, unheld, 1, count, status);
-    if (*status != 0) return;
+    if (*status != 0) return false;
     tools::TableListing listing(request.format);
     listing.begin({titleOf(file, request, hdu), request.path, hdu, nrow},
                   columnList(file, columns, unheld));
     listing.rows(columns, 1, count);
     tools::Progress progress(TOOL, wanted, "rows listed");
     for (long long first = 1 + count; first <= wanted && !columns.empty(); first += count) {
-        if (tools::standardOutputFailed()) return;
+        if (tools::standardOutputFailed()) return true;
         progress.show(first - 1);
         count = std::min(wanted - first + 1, perBlock);
         columns = blockColumns(file, unheld, first, count, status);
-        if (*status != 0) return;
+        if (*status != 0) return false;
         listing.rows(columns, first, count);
     }
     listing.end(wanted, nrow);
+    return true;
 }
 
 int run(const Request &request) {
@@ -243,14 +267,14 @@ int run(const Request &request) {
     int blockf = 0;
     fitsfile *file = nullptr;
     fyrOpen(request.path, "READ", &file, &blockf, &status);
-    bool found = status == 0 && findTable(file, request, &status);
-    if (found) listTable(file, request, &status);
+    bool listed =
+        status == 0 && findTable(file, request, &status) && listTable(file, request, &status);
     fyrClose(&file, &status);
     if (status != 0) {
         flushErrors(&status);
         return UNREADABLE;
     }
-    return found ? LISTED : UNREADABLE;
+    return listed ? LISTED : UNREADABLE;
 }
 
 } // namespace

@@ -24,6 +24,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdlib>
 #include <fstream>
 #include <limits>
 #include <stdexcept>
@@ -404,6 +405,50 @@ TEST_F(FyrtabTest, AFileThatIsNoTableOrAFailedWriteExitsOne) {
         Outcome outcome = tooltest::runTool(FYRTAB_PROGRAM, c.arguments, "/dev/null", c.output);
         EXPECT_EQ(outcome.exitCode, 1);
         EXPECT_EQ(outcome.err, Lines{c.message});
+    }
+}
+
+// A file that ends before the table's last row is said to be cut short,
+// with exit status 1 and nothing listed, also when the rows listed lie
+// whole before the cut: a plain file, a compressed one and standard input
+// alike.
+TEST_F(FyrtabTest, AFileCutShortInsideTheRowsExitsOne) {
+    // 5000 rows of one 'J' column, 20000 bytes; the file ends 4 bytes
+    // short of the end of the rows, inside row 5000.
+    {
+        fitsfile *file = nullptr;
+        int fstat = 0;
+        fits_create_file(&file, "!long.fits", &fstat);
+        fits_create_img(file, BYTE_IMG, 0, nullptr, &fstat);
+        char *ttype[] = {const_cast<char *>("N")};
+        char *tform[] = {const_cast<char *>("J")};
+        fits_create_tbl(file, BINARY_TBL, 5000, 1, ttype, tform, nullptr, "LONG", &fstat);
+        std::vector<int> values(5000, 7);
+        fits_write_col_int(file, 1, 1, 1, 5000, values.data(), &fstat);
+        LONGLONG dataStart = 0;
+        fits_get_hduaddrll(file, nullptr, &dataStart, nullptr, &fstat);
+        fits_close_file(file, &fstat);
+        ASSERT_EQ(fstat, 0);
+        ASSERT_EQ(truncate("long.fits", static_cast<off_t>(dataStart + 20000 - 4)), 0);
+    }
+    ASSERT_EQ(std::system("gzip -c long.fits > cut.fits.gz"), 0);
+    const std::string cut = " is cut short: its data end inside row 5000 of the 5000 of LONG "
+                            "(version 1).";
+    struct Case {
+        std::string arguments;
+        std::string input;
+        std::string name;
+    };
+    for (const Case &c :
+         {Case{"long.fits LONG", "/dev/null", "long.fits"},
+          Case{"--rows all long.fits LONG", "/dev/null", "long.fits"},
+          Case{"--format json --rows 3 long.fits LONG", "/dev/null", "long.fits"},
+          Case{"cut.fits.gz LONG", "/dev/null", "cut.fits.gz"}, Case{"- LONG", "long.fits", "-"}}) {
+        SCOPED_TRACE(c.arguments);
+        Outcome outcome = tooltest::runTool(FYRTAB_PROGRAM, c.arguments, c.input);
+        EXPECT_EQ(outcome.exitCode, 1);
+        EXPECT_EQ(outcome.out, Lines{});
+        EXPECT_EQ(outcome.err, Lines{"fyrtab: " + c.name + cut});
     }
 }
 
