@@ -10,6 +10,7 @@
 //   blockf  int        CFITSIO's blocking factor; defined on success only
 // Given and returned:
 //   status  int        inherited status
+//                      (statuses as fyrAssoc, fyr.h)
 //
 // Each value of the parameter is opened with fyr_open. When that fails, the
 // reports are shown to the user, the parameter is cancelled and the user is

@@ -12,6 +12,7 @@
 //                        none was made (also when there is no such extension)
 // Given and returned:
 //   status    int        inherited status; table is 0 when it is set on entry
+//                        (statuses as fyrBt2ft, fyr.h)
 //
 // The table's header is the extension's header less its TSCALn and TZEROn
 // cards; its columns hold the scaled values. The rows are read in blocks of

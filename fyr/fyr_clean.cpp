@@ -7,6 +7,7 @@
 //   fc      int   identifier of the FitsChan, changed in place
 // Given and returned:
 //   status  int   inherited status
+//                 (statuses as fyrClean, fyr.h)
 //
 // What is left are the header's other cards, in their order (XTENSION and
 // NAXIS followed by a non-digit among them, the observation metadata, and

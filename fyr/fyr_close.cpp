@@ -3,6 +3,7 @@
 // Given and returned:
 //   funit   int   the unit; FYR__NOLUN on return in every case
 //   status  int   inherited status; NOT tested on entry
+//                 (statuses as fyrClose, fyr.h)
 //
 // The one routine that works whatever the status, so that callers can
 // release a file on their way out of an error. Its work runs inside an

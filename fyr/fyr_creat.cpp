@@ -10,6 +10,7 @@
 //                      primary HDU current; FYR__NOLUN on any failure
 // Given and returned:
 //   status  int        inherited status
+//                      (statuses as fyrCreat, fyr.h)
 //
 // Each value of the parameter is created with fyr_new. When that fails
 // (an existing file without ovrwrt, a folder that does not exist ...), the

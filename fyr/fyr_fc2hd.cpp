@@ -6,6 +6,7 @@
 //   funit   int      unit of an open file; its current HDU is written
 // Given and returned:
 //   status  int      inherited status
+//                    (statuses as fyrFc2hd, fyr.h)
 //
 // The cards are written in the FitsChan's order, before the header's END
 // card; duplicates are all written. An END card in the FitsChan (END and

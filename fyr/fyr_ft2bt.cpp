@@ -11,6 +11,7 @@
 //                      on return; false: the HDU current on entry is
 // Given and returned:
 //   status  int        inherited status
+//                      (statuses as fyrFt2bt, fyr.h)
 //
 // The extension's header is the table's (kelGetTableHeader) with EXTNAME
 // set to `extnam`; its version, for the check of an existing extension, is

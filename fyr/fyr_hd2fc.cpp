@@ -5,6 +5,7 @@
 //   fc      int   identifier of the FitsChan; its cards are replaced
 // Given and returned:
 //   status  int   inherited status
+//                 (statuses as fyrHd2fc, fyr.h)
 //
 // The cards go in in header order, without the END card; COMMENT, HISTORY
 // and blank cards are offered like any other. Afterwards the first card of

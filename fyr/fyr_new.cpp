@@ -10,6 +10,7 @@
 //                      HDU current; FYR__NOLUN on any failure
 // Given and returned:
 //   status  int        inherited status
+//                      (statuses as fyrNew, fyr.h)
 //
 // The primary header is SIMPLE = T, BITPIX = 8, NAXIS = 0, EXTEND = T with
 // no data, ready for extensions.

@@ -14,6 +14,7 @@
 //                      defined on success only
 // Given and returned:
 //   status  int        inherited status
+//                      (statuses as fyrOpen, fyr.h)
 //
 // Reports (blank names):
 //   "FYR_OPEN: fyr was built against CFITSIO ^BUILT, but CFITSIO ^LOADED is

@@ -6,6 +6,7 @@
 //   funit   int  unit of a file open for update; its current HDU is used
 // Given and returned:
 //   status  int  inherited status
+//                (statuses as fyrPcadc, fyr.h)
 //
 // With a provenance, the header receives: when the dataset has PARENTS, a
 // blank card, the heading card ("/ Provenance:" in columns 32 to 44),

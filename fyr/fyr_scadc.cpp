@@ -8,6 +8,7 @@
 //                      (findParameter and parameterFileName of params.h)
 // Given and returned:
 //   status  int        inherited status
+//                      (statuses as fyrScadc, fyr.h)
 //
 // The file is opened for update under a unit of this call, fyr_pcadc writes
 // into the HDU that the open makes current ("out.fits[2]" makes HDU 3

@@ -6,6 +6,7 @@
 //   all     logical  every HDU of the file; otherwise only the current one
 // Given and returned:
 //   status  int      inherited status
+//                    (statuses as fyrShowHeader, fyr.h)
 //
 // What the user sees: a blank line and ">> Displaying headers for FITS
 // file ^P:"; for each HDU a blank line, ">> Header for ^T HDU ^I:" (with

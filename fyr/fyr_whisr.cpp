@@ -6,6 +6,7 @@
 //                 header
 // Given and returned:
 //   status   int  inherited status
+//                 (statuses as fyrWhisr, fyr.h)
 //
 // The header receives a blank card, "History structure created ^CREATD",
 // "Update mode: ^MODE   Current record: ^CR", a blank card, then for each

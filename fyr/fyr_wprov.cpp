@@ -6,6 +6,7 @@
 //                header
 // Given and returned:
 //   status  int  inherited status
+//                (statuses as fyrWprov, fyr.h)
 //
 // Under a heading card ("/ Provenance:" in columns 32 to 44) each dataset
 // of the provenance's formatted form receives PRVPn (path), PRVIn (its
