@@ -1,23 +1,27 @@
 // fyrtab: lists a binary table of a FITS file.
 //
-//   fyrtab [--rows N|all] [--format text|csv|json] FILE [EXTNAME [EXTVER]]
+//   fyrtab [-c COLUMNS] [--rows N|all|A:B | --tail N] [--format text|csv|json]
+//          FILE [EXTNAME [EXTVER]]
 //   fyrtab --help | --version
 //
 // Lists the binary-table extension whose EXTNAME is EXTNAME and whose
 // EXTVER is EXTVER (1 when not given), or without EXTNAME the HDU that FILE
 // names ("obs.fits[2]", CFITSIO's extended syntax): its columns (name,
-// type, cell length, unit) and then its first rows (10, or N, or all),
-// aligned for a terminal, or as CSV or JSON. A name without an extension
-// gets ".fit". The values are those the library's table reader gives, read
-// a block of rows at a time (row_block.h), so that a listing of a few rows
-// reads only those and a listing of all of them prints as it reads, in
-// bounded memory. Columns of a type a table does not hold are named in the
-// column list and left out of the rows.
+// type, cell length, unit) and then its first rows (10, or N, or all, or
+// a range, or the last N), aligned for a terminal, or as CSV or JSON; with
+// -c only the columns named, in that order. Rows keep their numbers in the
+// file. A name without an extension gets ".fit". The values are those the
+// library's table reader gives, read a block of the chosen rows and
+// columns at a time (row_block.h), so that a listing of a few rows reads
+// only those and a listing of all of them prints as it reads, in bounded
+// memory; an integer equal to its column's TNULLn is undefined. Columns of
+// a type a table does not hold are named in the column list and left out
+// of the rows.
 //
 // Exit status: 0 when the table was listed; 1 when the file cannot be read
-// (the reports go to standard error), has no such table or ends before the
-// table's last row (a message says so), or the listing could not be
-// written to standard output; 2 for a
+// (the reports go to standard error), has no such table or column or ends
+// before the table's last row (a message says so), or the listing could
+// not be written to standard output; 2 for a
 // wrong command line (the usage goes to standard error).
 #include "command_line.h"
 #include "named_file.h"
@@ -25,6 +29,7 @@
 #include "row_block.h"
 #include "standard_output.h"
 #include "table_listing.h"
+#include "table_selection.h"
 
 #include "fyr_routines.h"
 #include "internal/cfitsio_private.h"
@@ -50,7 +55,6 @@ using tools::Format;
 constexpr int LISTED = 0;
 constexpr int UNREADABLE = 1;
 constexpr int BAD_USAGE = 2;
-constexpr long ALL_ROWS = -1;
 constexpr char TOOL[] = "fyrtab";
 
 // A block holds about this many bytes of rows (one row at least) and this
@@ -58,8 +62,8 @@ constexpr char TOOL[] = "fyrtab";
 constexpr long long BLOCK_BYTES = 1 << 20;
 constexpr long long BLOCK_CELLS = 1 << 14;
 
-const char USAGE[] =
-    "usage: fyrtab [--rows N|all] [--format text|csv|json] FILE [EXTNAME [EXTVER]]\n";
+const char USAGE[] = "usage: fyrtab [-c COLUMNS] [--rows N|all|A:B | --tail N] "
+                     "[--format text|csv|json] FILE [EXTNAME [EXTVER]]\n";
 const char HELP[] =
     "Lists the columns (name, type, cell length, unit) and the first rows of the\n"
     "binary-table extension of FILE whose EXTNAME is EXTNAME and whose EXTVER is\n"
@@ -67,14 +71,22 @@ const char HELP[] =
     "(FILE[2] is HDU 3 by CFITSIO's extended syntax). A FILE without an extension\n"
     "gets \".fit\".\n"
     "\n"
-    "  -n, --rows N|all       list the first N rows (10 by default), or all of them\n"
-    "  -f, --format FORMAT    text (aligned, the default), csv or json\n"
+    "  -c, --columns COLUMNS  list only these columns, in this order: names (any case)\n"
+    "                         or numbers from 1, by commas; repeatable\n"
+    "  -n, --rows N|all|A:B   list the first N rows (10 by default), all of them, or\n"
+    "                         rows A to B (A: to the last, :B from the first)\n"
+    "      --head N           list the first N rows\n"
+    "  -t, --tail N           list the last N rows\n"
+    "  -f, --format FORMAT    text (aligned, the default), csv or json; rows keep\n"
+    "                         their numbers in the file\n"
     "  -h, --help             show this help and exit\n"
     "  -V, --version          show the version and exit\n"
     "\n"
     "Examples:\n"
     "  fyrtab obs.fits EVENTS              the first 10 rows of EVENTS, version 1\n"
     "  fyrtab --rows all 'obs.fits[2]'     every row of HDU 3\n"
+    "  fyrtab -c TIME,3 --rows 100:120 obs.fits EVENTS\n"
+    "                                      rows 100 to 120 of TIME and column 3\n"
     "  fyrtab --format csv obs.fits EVENTS 2 > events.csv\n";
 
 int badUsage() {
@@ -86,7 +98,8 @@ struct Request {
     const char *path = nullptr;
     std::optional<std::string> extname; // none: the HDU that the path names
     long extver = 1;
-    long shown = 10;
+    tools::RowChoice rows;
+    std::vector<std::string> columns; // empty: all
     Format format = Format::Text;
 };
 
@@ -172,17 +185,56 @@ ColumnEntry unheldEntry(fitsfile *file, int icol) {
             std::to_string(repeat), keywordText(file, ("TUNIT" + number).c_str()), false};
 }
 
-// Every column in the file's order: the held ones as the table holds them,
-// the others from the header.
-std::vector<ColumnEntry> columnList(fitsfile *file, const std::vector<tools::Column> &held,
-                                    const std::vector<int> &unheld) {
+bool isIn(const std::vector<int> &numbers, int icol) {
+    return std::find(numbers.begin(), numbers.end(), icol) != numbers.end();
+}
+
+// The columns a listing reads: the chosen ones the table holds, in the
+// file's order (as a block gives them back); every other is left out.
+struct ReadColumns {
+    std::vector<int> read;
+    std::vector<int> left;
+};
+
+ReadColumns readColumns(fitsfile *file, const std::vector<int> &chosen) {
+    std::vector<int> unheld = tools::unheldColumns(file);
+    int ncols = 0;
+    int fstat = 0;
+    fits_get_num_cols(file, &ncols, &fstat);
+    ReadColumns columns;
+    for (int icol = 1; icol <= ncols; ++icol)
+        (isIn(chosen, icol) && !isIn(unheld, icol) ? columns.read : columns.left).push_back(icol);
+    return columns;
+}
+
+// The chosen columns of a block in the chosen order, each integer one
+// with its elements equal to TNULLn marked.
+std::vector<tools::Column> shownColumns(fitsfile *file, std::vector<tools::Column> block,
+                                        const std::vector<int> &chosen,
+                                        const std::vector<int> &read, long long first,
+                                        long long count) {
+    std::vector<tools::Column> shown;
+    for (int icol : chosen) {
+        auto at = std::find(read.begin(), read.end(), icol);
+        if (at == read.end()) continue;
+        auto index = static_cast<std::size_t>(at - read.begin());
+        if (index >= block.size()) continue;
+        shown.push_back(block[index]);
+        shown.back().undefined = tools::undefinedIntegers(file, icol, first, count);
+    }
+    return shown;
+}
+
+// The entries of the chosen columns in the chosen order: the held ones as
+// a block holds them, the others from the header.
+std::vector<ColumnEntry> columnList(fitsfile *file, const std::vector<tools::Column> &shown,
+                                    const std::vector<int> &chosen, const std::vector<int> &read) {
     std::vector<ColumnEntry> entries;
-    auto next = held.begin();
-    int ncols = static_cast<int>(held.size() + unheld.size());
-    for (int icol = 1; icol <= ncols; ++icol) {
-        if (std::find(unheld.begin(), unheld.end(), icol) != unheld.end()) {
+    auto next = shown.begin();
+    for (int icol : chosen) {
+        if (!isIn(read, icol)) {
             entries.push_back(unheldEntry(file, icol));
-        } else if (next != held.end()) {
+        } else if (next != shown.end()) {
             entries.push_back(tools::entryOf(*next++));
         }
     }
@@ -198,13 +250,15 @@ long long rowsPerBlock(fitsfile *file, std::size_t columns) {
     return std::max<long long>(1, std::min(byBytes, byCells));
 }
 
-// The columns of one block, read and given back.
-std::vector<tools::Column> blockColumns(fitsfile *file, const std::vector<int> &unheld,
-                                        long long first, long long count, int *status) {
-    int table = tools::readRowBlock(file, unheld, first, count, status);
-    std::vector<tools::Column> columns = tools::heldColumns(table, status);
+// The chosen columns of one block, read and given back.
+std::vector<tools::Column> blockColumns(fitsfile *file, const std::vector<int> &chosen,
+                                        const ReadColumns &columns, long long first,
+                                        long long count, int *status) {
+    int table = tools::readRowBlock(file, columns.left, first, count, status);
+    std::vector<tools::Column> block = tools::heldColumns(table, status);
     kelAnnul(table, status);
-    return columns;
+    if (*status != 0) return {};
+    return shownColumns(file, std::move(block), chosen, columns.read, first, count);
 }
 
 // Whether the file ends before the last of the table's `nrow` rows, with a
@@ -226,7 +280,8 @@ bool cutShort(fitsfile *file, const Request &request, int hdu, LONGLONG nrow) {
     return true;
 }
 
-// Lists the table that is current; false after a report or a message.
+// Lists the table that is current; false when a chosen column is not
+// there (a message says so) or after reports.
 bool listTable(fitsfile *file, const Request &request, int *status) {
     int hdu = 0;
     fits_get_hdu_num(file, &hdu);
@@ -234,31 +289,34 @@ bool listTable(fitsfile *file, const Request &request, int *status) {
     int fstat = 0;
     fits_get_num_rowsll(file, &nrow, &fstat);
     if (cutShort(file, request, hdu, nrow)) return false;
-    long long wanted = request.shown == ALL_ROWS ? nrow : std::min<long long>(request.shown, nrow);
-    std::vector<int> unheld = tools::unheldColumns(file);
-    int ncols = 0;
-    fits_get_num_cols(file, &ncols, &fstat);
-    long long perBlock =
-        rowsPerBlock(file, static_cast<std::size_t>(std::max(ncols, 1)) - unheld.size());
+    std::vector<int> chosen;
+    if (!tools::chosenColumns(file, request.columns, TOOL, request.path, &chosen)) return false;
+    long long first = 1;
+    long long last = 0;
+    tools::chosenRows(request.rows, nrow, &first, &last);
+    long long wanted = std::max(0LL, last - first + 1);
+    ReadColumns columns = readColumns(file, chosen);
+    long long perBlock = rowsPerBlock(file, std::max<std::size_t>(columns.read.size(), 1));
 
     long long count = std::min(wanted, perBlock);
-    std::vector<tools::Column> columns = blockColumns(file, unheld, 1, count, status);
+    std::vector<tools::Column> shown =
+        blockColumns(file, chosen, columns, wanted > 0 ? first : 1, count, status);
     if (*status != 0) return false;
     tools::TableListing listing(request.format);
     listing.begin({titleOf(file, request, hdu), request.path, hdu, nrow},
-                  columnList(file, columns, unheld));
-    listing.rows(columns, 1, count);
+                  columnList(file, shown, chosen, columns.read));
+    listing.rows(shown, first, count);
     tools::Progress progress(TOOL, wanted, "rows listed");
-    for (long long first = 1 + count; first <= wanted && !columns.empty(); first += count) {
+    for (long long row = first + count; row <= last && !shown.empty(); row += count) {
         if (tools::standardOutputFailed()) return true;
-        progress.show(first - 1);
-        count = std::min(wanted - first + 1, perBlock);
-        columns = blockColumns(file, unheld, first, count, status);
+        progress.show(row - first);
+        count = std::min(last - row + 1, perBlock);
+        shown = blockColumns(file, chosen, columns, row, count, status);
         if (*status != 0) return false;
-        listing.rows(columns, first, count);
+        listing.rows(shown, row, count);
     }
     listing.end(wanted, nrow);
-    return true;
+    return *status == 0;
 }
 
 int run(const Request &request) {
@@ -280,21 +338,41 @@ int run(const Request &request) {
 } // namespace
 
 int main(int argc, char **argv) {
-    static const option OPTIONS[] = {{"rows", required_argument, nullptr, 'n'},
-                                     {"format", required_argument, nullptr, 'f'},
-                                     {"help", no_argument, nullptr, 'h'},
-                                     {"version", no_argument, nullptr, 'V'},
-                                     {nullptr, 0, nullptr, 0}};
+    static const option OPTIONS[] = {
+        {"rows", required_argument, nullptr, 'n'},   {"head", required_argument, nullptr, 'H'},
+        {"tail", required_argument, nullptr, 't'},   {"columns", required_argument, nullptr, 'c'},
+        {"format", required_argument, nullptr, 'f'}, {"help", no_argument, nullptr, 'h'},
+        {"version", no_argument, nullptr, 'V'},      {nullptr, 0, nullptr, 0}};
     Request request;
     // getopt_long names a wrong option itself; the usage follows it.
-    for (int option; (option = getopt_long(argc, argv, "n:f:hV", OPTIONS, nullptr)) != -1;) {
+    for (int option; (option = getopt_long(argc, argv, "n:t:c:f:hV", OPTIONS, nullptr)) != -1;) {
         switch (option) {
         case 'n':
-            if (std::string(optarg) == "all") {
-                request.shown = ALL_ROWS;
-            } else if (!tools::readWholeNumber(optarg, 0, LONG_MAX, &request.shown)) {
+            if (!tools::readRowChoice(optarg, &request.rows)) {
                 std::fprintf(stderr,
-                             "fyrtab: --rows takes a number of rows or \"all\", not \"%s\".\n",
+                             "fyrtab: --rows takes a number of rows, \"all\" or a range A:B of "
+                             "row numbers from 1, not \"%s\".\n",
+                             optarg);
+                return badUsage();
+            }
+            break;
+        case 'H':
+        case 't': {
+            long count = 0;
+            if (!tools::readWholeNumber(optarg, 0, LONG_MAX, &count)) {
+                std::fprintf(stderr, "fyrtab: --%s takes a number of rows, not \"%s\".\n",
+                             option == 't' ? "tail" : "head", optarg);
+                return badUsage();
+            }
+            request.rows = {option == 't' ? tools::RowChoice::Kind::Last
+                                          : tools::RowChoice::Kind::First,
+                            count};
+            break;
+        }
+        case 'c':
+            if (!tools::readColumnChoice(optarg, &request.columns)) {
+                std::fprintf(stderr,
+                             "fyrtab: -c takes column names or numbers by commas, not \"%s\".\n",
                              optarg);
                 return badUsage();
             }

@@ -5,23 +5,32 @@
 #include <fyr.h>
 #include <fyrenv/errors.h>
 
+#include "strings/string_views.h"
+
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace tools {
 
+struct CardListing::Card {
+    std::string keyword;
+    std::string value; // the value text as CFITSIO parses it; empty: none
+    std::string comment;
+    std::string text; // the card as it stands
+    bool joined = false;
+    std::string characters; // joined: the characters of a long string
+};
+
 namespace {
 
-struct ParsedCard {
-    std::string keyword;
-    std::string value;
-    std::string comment;
-};
+constexpr char CONTINUED[] = "CONTINUE";
 
 // CFITSIO's own parse of a card. A card it cannot parse keeps its keyword
 // and has its text after the keyword as comment; CFITSIO's messages about
 // it are dropped.
-ParsedCard parsed(const char *card) {
+CardListing::Card parsed(const char *card) {
     char keyword[FLEN_KEYWORD] = "";
     char value[FLEN_VALUE] = "";
     char comment[FLEN_COMMENT] = "";
@@ -35,7 +44,15 @@ ParsedCard parsed(const char *card) {
         std::snprintf(comment, sizeof comment, "%s", std::strlen(card) > 8 ? card + 8 : "");
     }
     fits_clear_errmark();
-    return {keyword, value, comment};
+    return {keyword, value, comment, card, false, ""};
+}
+
+// The value and comment of a CONTINUE card, parsed as a value card of
+// another keyword (its value starts where a value card's does; CFITSIO
+// reads a card of keyword CONTINUE as commentary).
+CardListing::Card continuation(const char *card) {
+    std::string asValueCard = "PIECE   = " + std::string(std::strlen(card) > 10 ? card + 10 : "");
+    return parsed(asValueCard.c_str());
 }
 
 std::string fileName(fitsfile *file) {
@@ -45,7 +62,85 @@ std::string fileName(fitsfile *file) {
     return name;
 }
 
+// The characters of a quoted FITS string: its quotes off, '' undone.
+std::string unquoted(const std::string &text) {
+    std::string characters;
+    for (std::size_t i = 1; i + 1 < text.size(); ++i) {
+        characters += text[i];
+        if (text[i] == '\'' && text[i + 1] == '\'') ++i;
+    }
+    return characters;
+}
+
+bool isQuoted(const std::string &text) {
+    return text.size() >= 2 && text.front() == '\'' && text.back() == '\'';
+}
+
+// A string value ending in "&" that the next card may continue.
+bool continues(const std::string &value) {
+    if (!isQuoted(value)) return false;
+    std::string_view characters = env::withoutTrailingBlanks(unquoted(value));
+    return !characters.empty() && characters.back() == '&';
+}
+
+// A JSON integer beyond what a signed 64-bit integer holds.
+bool beyond64Bits(const std::string &integer) {
+    errno = 0;
+    char *end = nullptr;
+    (void)std::strtoll(integer.c_str(), &end, 10);
+    return errno == ERANGE;
+}
+
+Value numberValue(const std::string &text, bool integer) {
+    std::string json;
+    if (!jsonNumber(std::string(env::withoutTrailingBlanks(text)), &json))
+        return Value(Value::Kind::String, text);
+    if (integer && beyond64Bits(json)) return Value(Value::Kind::String, json);
+    return Value(Value::Kind::Number, json);
+}
+
+// "(1.5, -2)" as a pair; a string as it is when a part is no number.
+Value complexValue(const std::string &text) {
+    std::size_t comma = text.find(',');
+    if (text.size() < 2 || text.front() != '(' || text.back() != ')' || comma == std::string::npos)
+        return Value(Value::Kind::String, text);
+    auto part = [&](std::size_t from, std::size_t to) {
+        std::string_view piece(text.data() + from, to - from);
+        while (!piece.empty() && piece.front() == ' ')
+            piece.remove_prefix(1);
+        return std::string(env::withoutTrailingBlanks(piece));
+    };
+    Value pair{Value::Kind::Pair};
+    if (!jsonNumber(part(1, comma), &pair.text) ||
+        !jsonNumber(part(comma + 1, text.size() - 1), &pair.second))
+        return Value(Value::Kind::String, text);
+    return pair;
+}
+
 } // namespace
+
+Value cardValue(const std::string &text) {
+    if (text.empty()) return {};
+    if (isQuoted(text))
+        return Value(Value::Kind::String, std::string(env::withoutTrailingBlanks(unquoted(text))));
+    char type = '\0';
+    int fstat = 0;
+    fits_write_errmark();
+    fits_get_keytype(const_cast<char *>(text.c_str()), &type, &fstat);
+    fits_clear_errmark();
+    if (fstat != 0) return Value(Value::Kind::String, text);
+    switch (type) {
+    case 'L':
+        return Value(Value::Kind::Logical, text == "T" ? "true" : "false");
+    case 'I':
+        return numberValue(text, true);
+    case 'F':
+        return numberValue(text, false);
+    case 'X':
+        return complexValue(text);
+    }
+    return Value(Value::Kind::String, text);
+}
 
 CardListing::CardListing(Format format, std::vector<std::string> keywords)
     : format_(format), keywords_(std::move(keywords)) {
@@ -69,23 +164,24 @@ bool CardListing::chosen(const char *keyword) const {
     return false;
 }
 
-void CardListing::write(const std::string &file, int hdu, const char *card) {
+void CardListing::write(const std::string &file, int hdu, const Card &card) {
     if (format_ == Format::Text) {
         int shown = 0;
-        outputMessage("", card, &shown);
+        outputMessage("", card.text.c_str(), &shown);
         return;
     }
-    ParsedCard fields = parsed(card);
+    Value value = card.joined ? Value{Value::Kind::String,
+                                      std::string(env::withoutTrailingBlanks(card.characters))}
+                              : cardValue(card.value);
     if (format_ == Format::Csv) {
-        std::printf("%s,%d,%s,%s,%s\n", csvField(file).c_str(), hdu,
-                    csvField(fields.keyword).c_str(), csvField(fields.value).c_str(),
-                    csvField(fields.comment).c_str());
+        std::printf("%s,%d,%s,%s,%s\n", csvField(file).c_str(), hdu, csvField(card.keyword).c_str(),
+                    csvValue(value).c_str(), csvField(card.comment).c_str());
     } else {
         std::printf("%s\n {\"file\": %s, \"hdu\": %d, \"keyword\": %s, \"value\": %s, "
                     "\"comment\": %s}",
                     anyCard_ ? "," : "", jsonString(file).c_str(), hdu,
-                    jsonString(fields.keyword).c_str(), jsonString(fields.value).c_str(),
-                    jsonString(fields.comment).c_str());
+                    jsonString(card.keyword).c_str(), jsonValue(value).c_str(),
+                    jsonString(card.comment).c_str());
     }
     anyCard_ = true;
 }
@@ -107,17 +203,45 @@ bool CardListing::listCurrentHdu(fitsfile *file, int *status) {
         setToken("P", name.c_str());
         outputMessage(" ", "# HDU ^I in ^P:", status);
     }
-    for (int icard = 1; icard <= ncards; ++icard) {
-        char card[FLEN_CARD] = "";
-        char keyword[FLEN_KEYWORD] = "";
+    auto readCard = [&](int icard, char *card, char *keyword) {
         int length = 0;
         fits_read_record(file, icard, card, &fstat);
         fits_get_keyname(card, keyword, &length, &fstat);
-        if (fstat == 0 && chosen(keyword)) write(name, hdu, card);
-        if (fstat != 0) {
+        bool read = fstat == 0;
+        if (!read) {
             fstat = 0;
             fits_clear_errmsg();
         }
+        return read;
+    };
+    for (int icard = 1; icard <= ncards; ++icard) {
+        char card[FLEN_CARD] = "";
+        char keyword[FLEN_KEYWORD] = "";
+        if (!readCard(icard, card, keyword)) continue;
+        if (format_ == Format::Text) {
+            if (chosen(keyword)) write(name, hdu, parsed(card));
+            continue;
+        }
+        Card whole = parsed(card);
+        // A long string takes its continuations whether chosen or not, so
+        // that they are never listed as cards of their own.
+        while (continues(whole.value) && icard < ncards) {
+            char next[FLEN_CARD] = "";
+            char nextKeyword[FLEN_KEYWORD] = "";
+            if (!readCard(icard + 1, next, nextKeyword) || std::strcmp(nextKeyword, CONTINUED) != 0)
+                break;
+            Card piece = continuation(next);
+            if (!isQuoted(piece.value)) break;
+            if (!whole.joined) whole.characters = unquoted(whole.value);
+            whole.joined = true;
+            whole.characters.resize(env::withoutTrailingBlanks(whole.characters).size() - 1);
+            whole.characters += unquoted(piece.value);
+            whole.value = piece.value;
+            if (!whole.comment.empty() && !piece.comment.empty()) whole.comment += ' ';
+            whole.comment += piece.comment;
+            ++icard;
+        }
+        if (chosen(keyword)) write(name, hdu, whole);
     }
     if (format_ == Format::Text) outputBlank(status);
     return *status == 0;

@@ -13,14 +13,23 @@
 
 namespace tools {
 
+// The typed value of a card's value text as CFITSIO parses it out of the
+// card (cardValue("'O''Hara  '") is the string "O'Hara"): a string without
+// its quotes, its '' undone and its trailing blanks dropped; T and F
+// logicals; integers and reals as JSON numbers with every digit of the
+// card (an integer beyond 64 bits a string); a complex value a pair; an
+// empty text undefined. A text CFITSIO cannot type stays a string as it is.
+Value cardValue(const std::string &text);
+
 // Writes the chosen cards of HDUs, one file after another: as text, the
 // cards under a line "# HDU n in FILE:" for each HDU; as CSV, a line
 // "file,hdu,keyword,value,comment" and then a line a card; as JSON, one
-// array of an object a card with those members (hdu a number). The value
-// is the text CFITSIO parses out of the card, as the card holds it (a
-// string in its quotes, so that it stays apart from a number); a card
-// without a value (COMMENT, HISTORY, blank, CONTINUE) has an empty one and
-// its text as comment.
+// array of an object a card with those members (hdu a number, value
+// typed by cardValue). A card without a value (COMMENT, HISTORY, blank)
+// has an undefined one and its text as comment. In CSV and JSON a long
+// string is one record: its pieces on the CONTINUE cards after it joined
+// (without the "&" that ends each but the last), as are their comments
+// (a blank between two).
 class CardListing {
   public:
     // `keywords`: CFITSIO templates (* ? and # as wildcards, any case); all
@@ -34,9 +43,12 @@ class CardListing {
     // card count cannot be had.
     bool listCurrentHdu(fitsfile *file, int *status);
 
+    // A card parsed into its parts (header_cards.cpp).
+    struct Card;
+
   private:
     bool chosen(const char *keyword) const;
-    void write(const std::string &file, int hdu, const char *card);
+    void write(const std::string &file, int hdu, const Card &card);
 
     Format format_;
     std::vector<std::string> keywords_;

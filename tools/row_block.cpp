@@ -98,4 +98,31 @@ int readRowBlock(fitsfile *file, const std::vector<int> &unheld, long long first
     return *status == 0 ? id : 0;
 }
 
+std::vector<unsigned char> undefinedIntegers(fitsfile *file, int icol, long long first,
+                                             long long count) {
+    int fstat = 0;
+    int typecode = 0;
+    LONGLONG repeat = 0;
+    LONGLONG tnull = 0;
+    fits_write_errmark();
+    fits_get_coltypell(file, icol, &typecode, &repeat, nullptr, &fstat);
+    bool integer =
+        typecode == TBYTE || typecode == TSHORT || typecode == TLONG || typecode == TLONGLONG;
+    if (integer)
+        fits_read_key_lnglng(file, ("TNULL" + std::to_string(icol)).c_str(), &tnull, nullptr,
+                             &fstat);
+    std::vector<unsigned char> flags;
+    if (fstat == 0 && integer && count > 0 && repeat > 0) {
+        auto elements = static_cast<std::size_t>(count * repeat);
+        std::vector<LONGLONG> values(elements);
+        flags.resize(elements);
+        int anynul = 0;
+        fits_read_colnull(file, TLONGLONG, icol, first, 1, count * repeat, values.data(),
+                          reinterpret_cast<char *>(flags.data()), &anynul, &fstat);
+        if (fstat != 0 || anynul == 0) flags.clear();
+    }
+    fits_clear_errmark();
+    return flags;
+}
+
 } // namespace tools

@@ -17,12 +17,20 @@ std::vector<int> unheldColumns(fitsfile *file);
 
 // Rows `first` to `first` + `count` - 1 of the current HDU of `file`, a
 // binary table, as a new FitsTable (the caller annuls it) of every column
-// but `unheld`: the rows' bytes are copied with the HDU's header into a
-// FITS file in memory, which fyrBt2ft reads. So every value is the one the
-// library's reader gives for the whole table (scaling, widening, nulls,
-// strings), while only these rows are read and held. 0 after reports.
+// but `unheld` (those not held, and any others left out): the rows' bytes
+// are copied with the HDU's header into a FITS file in memory, which
+// fyrBt2ft reads. So every value is the one the library's reader gives for
+// the whole table (scaling, widening, nulls, strings), while only these
+// rows are read and held. 0 after reports.
 int readRowBlock(fitsfile *file, const std::vector<int> &unheld, long long first, long long count,
                  int *status);
+
+// Flags, an element each, of the elements of column `icol` (an integer
+// column) in rows `first` to `first` + `count` - 1 that equal its TNULLn:
+// those the table reader gives as numbers. Empty when the column is no
+// integer column, has no TNULLn or none of these elements equals it.
+std::vector<unsigned char> undefinedIntegers(fitsfile *file, int icol, long long first,
+                                             long long count);
 
 } // namespace tools
 

@@ -6,8 +6,9 @@
 #include <fyrenv/kel.h>
 
 #include <cfloat>
+#include <charconv>
+#include <cmath>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 #include <type_traits>
 
@@ -38,35 +39,43 @@ template <typename T> T valueAt(const Column &column, std::size_t index) {
     return value;
 }
 
-Element number(const char *format, double value) {
+// A real as JSON can hold it, or the name of one it cannot.
+template <typename T> Value real(T value, Digits digits) {
+    if (std::isinf(value)) return Value(Value::Kind::String, value < 0 ? "-inf" : "inf");
     char text[64];
-    std::snprintf(text, sizeof text, format, value);
-    return {text};
+    std::to_chars_result written =
+        digits == Digits::Exact
+            ? std::to_chars(text, text + sizeof text, value)
+            : std::to_chars(text, text + sizeof text, value, std::chars_format::general,
+                            std::is_same_v<T, float> ? 7 : 15);
+    std::string number(text, written.ptr);
+    // "1" and "-0" would read back as integers, and -0 as 0.
+    if (digits == Digits::Exact && number.find_first_of(".e") == std::string::npos) number += ".0";
+    return Value(Value::Kind::Number, number);
 }
 
-// One number as text: an integer as %d, a float as %.7g, a double as
-// %.15g; "undef" for the null value that heldColumns asked for.
-template <typename T> Element numberElement(T value) {
-    if constexpr (std::is_integral_v<T>) {
-        return {std::to_string(value)};
-    } else if constexpr (std::is_same_v<T, float>) {
-        if (value == -FLT_MAX) return {"undef", true};
-        return number("%.7g", static_cast<double>(value));
-    } else {
-        if (value == -DBL_MAX) return {"undef", true};
-        return number("%.15g", value);
-    }
+template <typename T> Value integer(T value) {
+    char text[32];
+    std::to_chars_result written = std::to_chars(text, text + sizeof text, value);
+    return Value(Value::Kind::Number, std::string(text, written.ptr));
 }
 
 // Element `index` of a column of the type of `Type` (a column-type tag).
-template <class Type> Element typedElement(const Column &column, std::size_t index) {
+template <class Type> Value typedElement(const Column &column, std::size_t index, Digits digits) {
     using Held = typename Type::Traits;
     if constexpr (Held::asBytes) {
         auto width = static_cast<std::size_t>(column.lenc);
         const char *text = reinterpret_cast<const char *>(column.data.data()) + index * width;
-        return {trimmed(std::string_view(text, width)), false, true};
+        return Value(Value::Kind::String, trimmed(std::string_view(text, width)));
     } else {
-        return numberElement(valueAt<typename Held::Component>(column, index));
+        using Component = typename Held::Component;
+        auto value = valueAt<Component>(column, index);
+        if constexpr (std::is_integral_v<Component>) {
+            return integer(value);
+        } else {
+            if (env::isUndefinedValue(value)) return {};
+            return real(value, digits);
+        }
     }
 }
 
@@ -98,11 +107,24 @@ ColumnEntry entryOf(const Column &column) {
     return {column.name, typeName(column.type), cellLength(column), column.unit};
 }
 
-Element elementOf(const Column &column, std::size_t index) {
-    Element element;
-    env::visitColumnType(column.type,
-                         [&](auto type) { element = typedElement<decltype(type)>(column, index); });
+Value elementOf(const Column &column, std::size_t index, Digits digits) {
+    if (!column.undefined.empty() && column.undefined[index] != 0) return {};
+    Value element;
+    env::visitColumnType(column.type, [&](auto type) {
+        element = typedElement<decltype(type)>(column, index, digits);
+    });
     return element;
+}
+
+Value cellOf(const Column &column, long long row, Digits digits) {
+    if (column.data.empty()) return {};
+    auto first = static_cast<std::size_t>(row) * static_cast<std::size_t>(column.length);
+    if (column.length == 1) return elementOf(column, first, digits);
+    Value cell{Value::Kind::Array};
+    cell.elements.reserve(static_cast<std::size_t>(column.length));
+    for (int k = 0; k < column.length; ++k)
+        cell.elements.push_back(elementOf(column, first + static_cast<std::size_t>(k), digits));
+    return cell;
 }
 
 } // namespace tools

@@ -1,7 +1,9 @@
 // The columns of a FitsTable as fyrtab shows them: their facts, and each
-// element of their cells as text.
+// element of their cells, typed.
 #ifndef FYR_TOOLS_TABLE_CELLS_H
 #define FYR_TOOLS_TABLE_CELLS_H
+
+#include "text_formats.h"
 
 #include <cstddef>
 #include <string>
@@ -17,6 +19,10 @@ struct Column {
     int lenc = 0;   // characters of each string of a string column
     std::string unit;
     std::vector<unsigned char> data;
+    // A flag an element, set for an integer equal to the column's TNULLn;
+    // empty when none is (the table reader gives such an element as a
+    // number).
+    std::vector<unsigned char> undefined;
 };
 
 // What the column list shows of any column, held or not.
@@ -34,15 +40,21 @@ std::vector<Column> heldColumns(int table, int *status);
 
 ColumnEntry entryOf(const Column &column);
 
-// Element `index` of a column: its text (a string without its trailing
-// blanks, a number as printf's %d, %.7g or %.15g), and whether it is
-// undefined or a string.
-struct Element {
-    std::string text;
-    bool undefined = false;
-    bool string = false;
-};
-Element elementOf(const Column &column, std::size_t index);
+// How an element's number is written: as the text listing shows it
+// (floats to 7 significant digits, doubles to 15), or exactly: the
+// shortest text that reads back to the same bits, with a point or an
+// exponent so that it reads as a real.
+enum class Digits { Shown, Exact };
+
+// Element `index` of a column: a string without its trailing blanks, a
+// number (an integer exactly), or undefined (a NaN, the value the reader
+// stores for an undefined float, or an integer flagged undefined). An
+// infinity, which JSON cannot hold, is the string "inf" or "-inf".
+Value elementOf(const Column &column, std::size_t index, Digits digits);
+
+// The cell of row `row` (from 0) of the column: its element, or an array
+// of its elements.
+Value cellOf(const Column &column, long long row, Digits digits);
 
 } // namespace tools
 

@@ -20,29 +20,39 @@ std::string shownString(const std::string &text) {
     return oneWord ? shown : doubleQuoted(shown);
 }
 
-std::string textOf(const Element &element) {
-    return element.string ? shownString(element.text) : element.text;
+// An element as the text listing shows it.
+std::string textOf(const Value &element) {
+    switch (element.kind) {
+    case Value::Kind::Undefined:
+        return "undef";
+    case Value::Kind::String:
+        return shownString(element.text);
+    case Value::Kind::Logical:
+        return element.text == "true" ? "T" : "F";
+    case Value::Kind::Pair:
+        return "(" + element.text + ", " + element.second + ")";
+    case Value::Kind::Number:
+    case Value::Kind::Array:
+        break;
+    }
+    return element.text;
 }
 
-std::string jsonOf(const Element &element) {
-    if (element.undefined) return "null";
-    return element.string ? jsonString(element.text) : element.text;
-}
-
-// The cell of `row`: its element, or its elements in brackets.
-std::string cellText(const Column &column, long long row, Format format) {
-    if (column.data.empty()) return format == Format::Json ? "null" : "";
-    auto first = static_cast<std::size_t>(row) * static_cast<std::size_t>(column.length);
-    auto shown = [&](std::size_t index) {
-        Element element = elementOf(column, index);
-        return format == Format::Json ? jsonOf(element) : textOf(element);
-    };
-    if (column.length == 1) return shown(first);
-    const char *separator = format == Format::Json ? ", " : " ";
+// The cell of `row` as the text listing shows it: its element, or its
+// elements in brackets.
+std::string cellText(const Column &column, long long row) {
+    Value cell = cellOf(column, row, Digits::Shown);
+    if (cell.kind != Value::Kind::Array) return textOf(cell);
     std::string text = "[";
-    for (int k = 0; k < column.length; ++k)
-        text.append(k == 0 ? "" : separator).append(shown(first + static_cast<std::size_t>(k)));
+    for (std::size_t k = 0; k < cell.elements.size(); ++k)
+        text.append(k == 0 ? "" : " ").append(textOf(cell.elements[k]));
     return text + "]";
+}
+
+// The cell of `row` in a machine-readable form.
+std::string cellField(const Column &column, long long row, Format format) {
+    Value cell = cellOf(column, row, Digits::Exact);
+    return format == Format::Json ? jsonValue(cell) : csvValue(cell);
 }
 
 void printLine(const std::string &line) {
@@ -50,10 +60,11 @@ void printLine(const std::string &line) {
     std::fputc('\n', stdout);
 }
 
-void printCsv(const std::vector<std::string> &cells) {
+// A CSV record of fields already in CSV form.
+void printCsv(const std::vector<std::string> &fields) {
     std::string line;
-    for (std::size_t i = 0; i < cells.size(); ++i)
-        line.append(i == 0 ? "" : ",").append(csvField(cells[i]));
+    for (std::size_t i = 0; i < fields.size(); ++i)
+        line.append(i == 0 ? "" : ",").append(fields[i]);
     printLine(line);
 }
 
@@ -116,7 +127,7 @@ void TableListing::rows(const std::vector<Column> &columns, long long first, lon
         headed_ = true;
         std::vector<std::string> names = {"row"};
         for (const Column &column : columns)
-            names.push_back(format_ == Format::Text ? oneLine(column.name) : column.name);
+            names.push_back(format_ == Format::Text ? oneLine(column.name) : csvField(column.name));
         if (format_ == Format::Text) {
             std::printf("\n");
             lines.push_back(names);
@@ -127,11 +138,12 @@ void TableListing::rows(const std::vector<Column> &columns, long long first, lon
     for (long long row = 0; row < count; ++row) {
         std::vector<std::string> cells = {std::to_string(first + row)};
         for (const Column &column : columns)
-            cells.push_back(cellText(column, row, format_));
+            cells.push_back(format_ == Format::Text ? cellText(column, row)
+                                                    : cellField(column, row, format_));
         if (format_ == Format::Json) {
             std::string line = anyRow_ ? ",\n  [" : "\n  [";
-            for (std::size_t i = 1; i < cells.size(); ++i)
-                line.append(i == 1 ? "" : ", ").append(cells[i]);
+            for (std::size_t i = 0; i < cells.size(); ++i)
+                line.append(i == 0 ? "" : ", ").append(cells[i]);
             std::fputs((line + "]").c_str(), stdout);
         } else if (format_ == Format::Csv) {
             printCsv(cells);

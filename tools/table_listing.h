@@ -24,11 +24,12 @@ struct TableTitle {
 // reads and a column widens from the block that holds a wider cell. A
 // string element that is empty, holds a blank or a quote is shown in
 // double quotes (its quotes doubled), and a control character of any
-// string as \xNN. CSV: a line of column names ("row" first), then a line a
-// row, the cells as the text shows them. JSON: one object with the title,
-// the column list and the rows, each an array of its listed columns'
-// values (numbers, strings, null for undefined, arrays for cells of
-// several elements).
+// string as \xNN. CSV: a line of column names ("row" first), then a record
+// a row: its row number in the file and its cells (text_formats.h). JSON:
+// one object with the title, the column list and the rows, each an array
+// of its row number in the file and its listed columns' values (numbers,
+// strings, null for undefined, arrays for cells of several elements).
+// In CSV and JSON a number reads back to the bits of the table's value.
 class TableListing {
   public:
     explicit TableListing(Format format) : format_(format) {}

@@ -359,17 +359,17 @@ TEST_F(FyrheadTest, CsvAndJsonHoldARecordACard) {
     Outcome csv = fyrhead("--format csv -e 2 obs.fits -k OBJECT plain");
     EXPECT_EQ(csv.exitCode, 0);
     EXPECT_EQ(tooltest::parsedOutput("csv"),
-              (Lines{"file|hdu|keyword|value|comment", "obs.fits|2|OBJECT|'in the extension'|",
-                     "plain.fit|2|OBJECT|'in the extension'|"}));
+              (Lines{"file|hdu|keyword|value|comment", "obs.fits|2|OBJECT|in the extension|",
+                     "plain.fit|2|OBJECT|in the extension|"}));
 
     Outcome json = fyrhead("--format json --all obs.fits missing.fits");
     EXPECT_EQ(json.exitCode, 1);
     Lines records = tooltest::parsedOutput("json");
     ASSERT_EQ(records.size(), 15u) << ::testing::PrintToString(records);
     EXPECT_EQ(records[0], R"({"comment": "file does conform to FITS standard", "file": )"
-                          R"("obs.fits", "hdu": 1, "keyword": "SIMPLE", "value": "T"})");
+                          R"("obs.fits", "hdu": 1, "keyword": "SIMPLE", "value": true})");
     EXPECT_TRUE(contains(records, R"({"comment": "", "file": "obs.fits", "hdu": 2, )"
-                                  R"("keyword": "OBJECT", "value": "'in the extension'"})"));
+                                  R"("keyword": "OBJECT", "value": "in the extension"})"));
 
     Outcome none = fyrhead("--format json -k NOTHERE obs.fits");
     EXPECT_EQ(none.exitCode, 0);
@@ -377,19 +377,19 @@ TEST_F(FyrheadTest, CsvAndJsonHoldARecordACard) {
 }
 
 // A card holding control characters (a damaged or hand-made file) keeps
-// CSV a record a line and JSON valid, its bytes escaped as each form
-// escapes them.
+// CSV and JSON valid, with its bytes as they are: a CSV field quoted
+// across the line feed, JSON escapes.
 TEST_F(FyrheadTest, ControlCharactersInCardsKeepCsvAndJsonValid) {
     fyrtest::appendRawHdu("raw.fits",
                           {"SIMPLE  =                    T", "BITPIX  =                    8",
                            "NAXIS   =                    0", "OBJECT  = 'a\x1b[2Jb\nc' / x,y"});
     fyrhead("--format csv -k OBJECT raw.fits");
-    EXPECT_EQ(tooltest::parsedOutput("csv"), (Lines{"file|hdu|keyword|value|comment",
-                                                    "raw.fits|1|OBJECT|'a\\x1B[2Jb\\x0Ac'|x,y"}));
+    EXPECT_EQ(tooltest::parsedOutput("csv"),
+              (Lines{"file|hdu|keyword|value|comment", "raw.fits|1|OBJECT|a\x1b[2Jb", "c|x,y"}));
     fyrhead("--format json -k OBJECT raw.fits");
     EXPECT_EQ(tooltest::parsedOutput("json"),
               (Lines{R"({"comment": "x,y", "file": "raw.fits", "hdu": 1, "keyword": "OBJECT", )"
-                     R"("value": "'a\u001b[2Jb\nc'"})"}));
+                     R"("value": "a\u001b[2Jb\nc"})"}));
 }
 
 } // namespace

@@ -114,13 +114,15 @@ TEST_F(FyrtabTest, AMissingExtensionOrFileExitsOne) {
     EXPECT_EQ(unreadable.err[0], "! FTOPEN: Error opening FITS file nothing.fits.   Error was:");
 }
 
-const std::string USAGE =
-    "usage: fyrtab [--rows N|all] [--format text|csv|json] FILE [EXTNAME [EXTVER]]";
+const std::string USAGE = "usage: fyrtab [-c COLUMNS] [--rows N|all|A:B | --tail N] "
+                          "[--format text|csv|json] FILE [EXTNAME [EXTVER]]";
 
 TEST_F(FyrtabTest, WrongCommandLineExitsTwoWithTheUsage) {
     for (const char *arguments :
          {"", "obs.fits EVENTS 2 3", "--format xml obs.fits EVENTS", "--rows x obs.fits EVENTS",
-          "obs.fits EVENTS two", "--wrong obs.fits EVENTS"}) {
+          "--rows 0:3 obs.fits EVENTS", "--rows 5:4 obs.fits EVENTS", "--rows 1:x obs.fits",
+          "--tail -1 obs.fits", "-c A,,B obs.fits", "-c '' obs.fits", "obs.fits EVENTS two",
+          "--wrong obs.fits EVENTS"}) {
         SCOPED_TRACE(arguments);
         Outcome outcome = fyrtab(arguments);
         EXPECT_EQ(outcome.exitCode, 2);
@@ -452,17 +454,18 @@ TEST_F(FyrtabTest, AFileCutShortInsideTheRowsExitsOne) {
     }
 }
 
-// CSV and JSON of the rows listed, read back by Python's own modules.
+// CSV and JSON of the rows listed, read back by Python's own modules: the
+// values themselves, typed (machine_output.py compares them with astropy's).
 TEST_F(FyrtabTest, CsvAndJsonHoldTheRowsListed) {
     writeTexts("texts.fits");
     Outcome csv = fyrtab("--format csv --rows 2 obs.fits EVENTS 2");
     EXPECT_EQ(csv.exitCode, 0);
     EXPECT_EQ(tooltest::parsedOutput("csv"),
-              (Lines{"row|TIME|NAME|POS", "1|undef|ev1|[1 -1]", "2|3|ev2|[2 -2]"}));
+              (Lines{"row|TIME|NAME|POS", "1||ev1|[1.0, -1.0]", "2|3.0|ev2|[2.0, -2.0]"}));
     Outcome texts = fyrtab("--format=csv texts.fits TEXTS");
     EXPECT_EQ(tooltest::parsedOutput("csv"),
-              (Lines{"row|NAME|PAIR|N", "1|\"\"|[ab z]|10", "2|\"a b\"|[\"\" \"\"]|20",
-                     "3|\"say \"\"hi\"\"\"|[\"a b\" z]|30", "4|esc\\x1B[2J\\x0A|[x z]|40"}));
+              (Lines{"row|NAME|PAIR|N", "1||[\"ab\", \"z\"]|10", "2|a b|[\"\", \"\"]|20",
+                     "3|say \"hi\"|[\"a b\", \"z\"]|30", "4|esc\x1b[2J", "|[\"x\", \"z\"]|40"}));
 
     Outcome json = fyrtab("-f json --rows 2 obs.fits EVENTS 2");
     EXPECT_EQ(json.exitCode, 0);
@@ -471,13 +474,70 @@ TEST_F(FyrtabTest, CsvAndJsonHoldTheRowsListed) {
                      R"("double", "unit": "s"}, {"cell": "8 chars", "listed": true, "name": )"
                      R"("NAME", "type": "string", "unit": ""}, {"cell": "2", "listed": true, )"
                      R"("name": "POS", "type": "float", "unit": ""}])",
-                     R"(file: "obs.fits")", "hdu: 2", R"(row: [null, "ev1", [1, -1]])",
-                     R"(row: [3, "ev2", [2, -2]])", "rows_in_table: 12",
+                     R"(file: "obs.fits")", "hdu: 2", R"(row: [1, null, "ev1", [1.0, -1.0]])",
+                     R"(row: [2, 3.0, "ev2", [2.0, -2.0]])", "rows_in_table: 12",
                      R"x(table: "EVENTS (version 2)")x"}));
     fyrtab("--format json texts.fits TEXTS");
     Lines records = tooltest::parsedOutput("json");
     ASSERT_EQ(records.size(), 9u) << ::testing::PrintToString(records);
-    EXPECT_EQ(records[6], R"(row: ["esc\u001b[2J\n", ["x", "z"], 40])");
+    EXPECT_EQ(records[6], R"(row: [4, "esc\u001b[2J\n", ["x", "z"], 40])");
+}
+
+// -c and the row choices: the columns named (by name in any case, or by
+// number) in their order, the rows by their numbers in the file, in every
+// form; a column not there exits 1.
+TEST_F(FyrtabTest, ColumnsAndRowsChooseWhatIsListed) {
+    struct Case {
+        const char *arguments;
+        Lines records;
+    };
+    for (const Case &c : {
+             Case{"-c pos,time --rows 11:12",
+                  {"row|POS|TIME", "11|[11.0, -11.0]|16.5", "12|[12.0, -12.0]|18.0"}},
+             Case{"-c 2 --rows 12:", {"row|NAME", "12|ev12"}},
+             Case{"-c 2 --rows 13:20", {"row|NAME"}},
+             Case{"-c NAME -c 1 --rows :2", {"row|NAME|TIME", "1|ev1|", "2|ev2|3.0"}},
+             Case{"-c 1 --tail 2", {"row|TIME", "11|16.5", "12|18.0"}},
+             Case{"-c 1 --tail 20 --rows 1", {"row|TIME", "1|"}},
+             Case{"-c 1 --rows 1 --tail 1", {"row|TIME", "12|18.0"}},
+             Case{"-c 1 --head 1", {"row|TIME", "1|"}},
+         }) {
+        SCOPED_TRACE(c.arguments);
+        Outcome outcome = fyrtab(std::string("--format csv ") + c.arguments + " obs.fits EVENTS 2");
+        EXPECT_EQ(outcome.exitCode, 0);
+        EXPECT_EQ(tooltest::parsedOutput("csv"), c.records);
+    }
+    Outcome text = fyrtab("-c NAME --rows 4:5 obs.fits EVENTS 2");
+    EXPECT_EQ(text.out, (Lines{"EVENTS (version 2): 1 columns, 12 rows", "",
+                               "column  type    cell     unit", "NAME    string  8 chars", "",
+                               "row  NAME", "4    ev4", "5    ev5", "(2 of 12 rows shown)"}));
+    fyrtab("-f json -c pos --tail 1 obs.fits EVENTS 2");
+    Lines json = tooltest::parsedOutput("json");
+    ASSERT_EQ(json.size(), 6u);
+    EXPECT_EQ(json[3], "row: [12, [12.0, -12.0]]");
+
+    Outcome missing = fyrtab("-c TIME,SPEED obs.fits EVENTS 2");
+    EXPECT_EQ(missing.exitCode, 1);
+    EXPECT_EQ(missing.out, Lines{});
+    EXPECT_EQ(missing.err, Lines{"fyrtab: the table of obs.fits has no column SPEED."});
+    EXPECT_EQ(fyrtab("-c 4 obs.fits EVENTS 2").err,
+              Lines{"fyrtab: the table of obs.fits has no column 4."});
+}
+
+// An integer equal to its column's TNULLn is undefined in every form,
+// through the scaling of its column and in blocks of any rows.
+TEST_F(FyrtabTest, IntegersEqualToTheirNullAreUndefined) {
+    writeCases("cases.fits");
+    Outcome csv = fyrtab("--format csv -c J,JSCAL,IUNS,BSGN --rows all cases.fits CASES");
+    EXPECT_EQ(csv.exitCode, 0);
+    Lines records = tooltest::parsedOutput("csv");
+    ASSERT_EQ(records.size(), 8u);
+    EXPECT_EQ(records[0], "row|J|JSCAL|IUNS|BSGN");
+    EXPECT_EQ(records[2], "2|1|10.5||0");
+    EXPECT_EQ(records[3], "3|-1||32769|127");
+    Outcome text = fyrtab("-c JSCAL --rows 3:3 cases.fits CASES");
+    EXPECT_EQ(Lines(text.out.end() - 2, text.out.end()),
+              (Lines{"3    undef", "(1 of 7 rows shown)"}));
 }
 
 // The user's own time (and the CPU's) is not looked at: a listing of a
