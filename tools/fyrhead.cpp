@@ -1,7 +1,7 @@
 // fyrhead: lists the FITS headers of files.
 //
-//   fyrhead [--all | -e HDU ...] [-k KEY ...] [--format text|csv|json]
-//           [FILE ... | IN=FILE]
+//   fyrhead [--all | -e HDU ...] [-k KEY ... | --summary] [--image-header]
+//           [--format text|csv|json] [FILE ... | IN=FILE]
 //   fyrhead --help | --version
 //
 // Shows the header of the HDU that each FILE names (CFITSIO's extended
@@ -10,7 +10,10 @@
 // without an extension gets ".fit". Each file's listing opens with a line
 // that names it. The whole headers are listed by fyrShowHeader; with -k
 // only the cards of those keywords, and with --format csv or json one
-// record a card (header_cards.h).
+// record a card (header_cards.h). --summary lists a line an HDU instead
+// (every HDU, or those -e chooses; hdu_summary.h). A tile-compressed
+// image is said to be one; with --image-header its cards are those of the
+// image header CFITSIO presents, listed as -k lists cards.
 //
 // The files are those the command line names, as FILE words or as the
 // parameter IN (IN=FILE; a later IN word wins). Without either, the user
@@ -27,6 +30,7 @@
 // --help shows the usage on standard output and exits 0.
 #include "command_line.h"
 #include "hdu_choice.h"
+#include "hdu_summary.h"
 #include "header_cards.h"
 #include "named_file.h"
 #include "progress.h"
@@ -57,7 +61,8 @@ constexpr int BAD_USAGE = 2;
 constexpr char TOOL[] = "fyrhead";
 
 const char USAGE[] =
-    "usage: fyrhead [--all | -e HDU ...] [-k KEY ...] [--format FORMAT] [FILE ... | IN=FILE]\n";
+    "usage: fyrhead [--all | -e HDU ...] [-k KEY ... | --summary] [--image-header] "
+    "[--format FORMAT] [FILE ... | IN=FILE]\n";
 const char HELP[] =
     "Lists the FITS header of the HDU that each FILE names (FILE[2] chooses HDU 3 by\n"
     "CFITSIO's extended syntax; the primary HDU otherwise). A FILE without an\n"
@@ -69,8 +74,14 @@ const char HELP[] =
     "                         of EXTNAME HDU (NAME,VERSION for one EXTVER); repeatable\n"
     "  -k, --keyword KEY      list only the cards of keyword KEY (wildcards * ? #,\n"
     "                         any case); repeatable\n"
+    "  -s, --summary          list one line an HDU (number, EXTNAME, EXTVER, type,\n"
+    "                         dimensions, BITPIX or column formats); every HDU\n"
+    "                         unless -e chooses\n"
+    "  -i, --image-header     list a tile-compressed image's header as CFITSIO presents\n"
+    "                         it (the image's), not the binary table's that holds it\n"
     "  -f, --format FORMAT    text (the default), csv or json: one record a card with\n"
-    "                         file, hdu, keyword, value and comment\n"
+    "                         file, hdu, keyword, value and comment (typed), or an\n"
+    "                         HDU with --summary\n"
     "  -h, --help             show this help and exit\n"
     "  -V, --version          show the version and exit\n"
     "\n"
@@ -79,7 +90,8 @@ const char HELP[] =
     "  fyrhead --all obs.fits              every header of obs.fits\n"
     "  fyrhead -e EVENTS obs.fits          the header of the HDU named EVENTS\n"
     "  fyrhead -k 'NAXIS*' -k OBJECT *.fits  only those keywords, from every file\n"
-    "  fyrhead --all --format csv obs.fits > cards.csv\n";
+    "  fyrhead --all --format csv obs.fits > cards.csv\n"
+    "  fyrhead --summary *.fits            a line for each HDU of each file\n";
 
 int badUsage() {
     std::fputs(USAGE, stderr);
@@ -90,6 +102,8 @@ const char PARAMETER[] = "IN";
 
 struct Request {
     bool all = false;
+    bool summary = false;
+    bool imageHeaders = false;
     std::vector<tools::HduChoice> hdus;
     std::vector<std::string> keywords;
     Format format = Format::Text;
@@ -172,22 +186,56 @@ void eachChosenHdu(fitsfile *file, const Request &request, List list, int *statu
     if (fstat != 0) fyr::fioer(fstat, " ", " ", "Failed to display HDU headers.", status);
 }
 
-void listHeaders(fitsfile *file, const Request &request, tools::CardListing *cards, int *status) {
+// After fyrShowHeader's listing, which names a tile-compressed image an
+// image HDU and lists the binary table's cards that the file holds: a line
+// for each such HDU listed that says what it is.
+void noteCompressedImages(fitsfile *file, const Request &request, int *status) {
     if (*status != 0) return;
-    if (cards != nullptr) {
+    eachChosenHdu(
+        file, request,
+        [&](int *) {
+            if (!tools::isCompressedImage(file)) return;
+            int hdu = 0;
+            fits_get_hdu_num(file, &hdu);
+            std::printf("(HDU %d is a tile-compressed image stored as a binary table; "
+                        "--image-header lists its image header.)\n",
+                        hdu);
+        },
+        status);
+}
+
+// What a file's listing writes to: the cards, the summary, or (neither)
+// fyrShowHeader.
+struct Listing {
+    tools::CardListing *cards = nullptr;
+    tools::HduSummary *summary = nullptr;
+};
+
+void listHeaders(fitsfile *file, const Request &request, const Listing &listing, int *status) {
+    if (*status != 0) return;
+    tools::CardListing *cards = listing.cards;
+    if (listing.summary != nullptr) {
+        Request every = request;
+        every.all = true;
+        eachChosenHdu(
+            file, every, [&](int *) { listing.summary->addCurrentHdu(file); }, status);
+        listing.summary->endFile();
+    } else if (cards != nullptr) {
         eachChosenHdu(
             file, request, [&](int *lstatus) { cards->listCurrentHdu(file, lstatus); }, status);
     } else if (request.hdus.empty()) {
         fyrShowHeader(file, request.all ? 1 : 0, status);
+        noteCompressedImages(file, request, status);
     } else {
         eachChosenHdu(
             file, request, [&](int *lstatus) { fyrShowHeader(file, 0, lstatus); }, status);
+        noteCompressedImages(file, request, status);
     }
 }
 
 // Opens the file `name`, or the one the user names for IN when `name` is
 // null, and lists it; false after its reports.
-bool listFile(const char *name, const Request &request, tools::CardListing *cards) {
+bool listFile(const char *name, const Request &request, const Listing &listing) {
     if (name != nullptr && !tools::openableName(TOOL, name)) return false;
     int status = 0;
     int blockf = 0;
@@ -198,7 +246,7 @@ bool listFile(const char *name, const Request &request, tools::CardListing *card
         declareParameter(PARAMETER, "FITS file to list", nullptr, &status);
         fyrAssoc(PARAMETER, "READ", &file, &blockf, &status);
     }
-    listHeaders(file, request, cards, &status);
+    listHeaders(file, request, listing, &status);
     fyrClose(&file, &status);
     if (status == 0) return true;
     flushErrors(&status);
@@ -207,14 +255,21 @@ bool listFile(const char *name, const Request &request, tools::CardListing *card
 
 int listFiles(const Request &request) {
     std::unique_ptr<tools::CardListing> cards;
-    if (!request.keywords.empty() || request.format != Format::Text)
-        cards = std::make_unique<tools::CardListing>(request.format, request.keywords);
-    if (request.files.empty()) return listFile(nullptr, request, cards.get()) ? LISTED : UNREADABLE;
+    std::unique_ptr<tools::HduSummary> summary;
+    if (request.summary) {
+        summary = std::make_unique<tools::HduSummary>(request.format);
+    } else if (!request.keywords.empty() || request.format != Format::Text ||
+               request.imageHeaders) {
+        cards = std::make_unique<tools::CardListing>(request.format, request.keywords,
+                                                     request.imageHeaders);
+    }
+    Listing listing{cards.get(), summary.get()};
+    if (request.files.empty()) return listFile(nullptr, request, listing) ? LISTED : UNREADABLE;
     bool failed = false;
     tools::Progress progress(TOOL, static_cast<long long>(request.files.size()), "files listed");
     for (std::size_t i = 0; i < request.files.size() && !tools::standardOutputFailed(); ++i) {
         progress.show(static_cast<long long>(i));
-        if (!listFile(request.files[i].c_str(), request, cards.get())) failed = true;
+        if (!listFile(request.files[i].c_str(), request, listing)) failed = true;
     }
     return failed ? UNREADABLE : LISTED;
 }
@@ -226,12 +281,14 @@ int main(int argc, char **argv) {
                                      {"hdu", required_argument, nullptr, 'e'},
                                      {"keyword", required_argument, nullptr, 'k'},
                                      {"format", required_argument, nullptr, 'f'},
+                                     {"summary", no_argument, nullptr, 's'},
+                                     {"image-header", no_argument, nullptr, 'i'},
                                      {"help", no_argument, nullptr, 'h'},
                                      {"version", no_argument, nullptr, 'V'},
                                      {nullptr, 0, nullptr, 0}};
     Request request;
     // getopt_long names a wrong option itself; the usage follows it.
-    for (int option; (option = getopt_long(argc, argv, "ae:k:f:hV", OPTIONS, nullptr)) != -1;) {
+    for (int option; (option = getopt_long(argc, argv, "ae:k:f:sihV", OPTIONS, nullptr)) != -1;) {
         switch (option) {
         case 'a':
             request.all = true;
@@ -251,6 +308,12 @@ int main(int argc, char **argv) {
         case 'k':
             request.keywords.emplace_back(optarg);
             break;
+        case 's':
+            request.summary = true;
+            break;
+        case 'i':
+            request.imageHeaders = true;
+            break;
         case 'f':
             if (!tools::readFormatOption(TOOL, optarg, &request.format)) return badUsage();
             break;
@@ -266,6 +329,10 @@ int main(int argc, char **argv) {
     }
     if (request.all && !request.hdus.empty()) {
         std::fprintf(stderr, "fyrhead: --all and --hdu choose HDUs both; give one of them.\n");
+        return badUsage();
+    }
+    if (request.summary && !request.keywords.empty()) {
+        std::fprintf(stderr, "fyrhead: --summary lists no cards; give it or --keyword.\n");
         return badUsage();
     }
     Operands operands = readOperands(argc, argv, optind);

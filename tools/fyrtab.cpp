@@ -145,8 +145,12 @@ bool findTable(fitsfile *file, const Request &request, int *status) {
         fits_get_hdu_type(file, &hdutype, &fstat);
         if (fstat == 0 && hdutype != BINARY_TBL) {
             int hdu = 0;
-            std::fprintf(stderr, "%s: HDU %d of %s is not a binary table.\n", TOOL,
-                         fits_get_hdu_num(file, &hdu), request.path);
+            int compressed = fits_is_compressed_image(file, &fstat);
+            std::fprintf(stderr, "%s: HDU %d of %s is %s.\n", TOOL, fits_get_hdu_num(file, &hdu),
+                         request.path,
+                         compressed != 0 ? "a tile-compressed image (stored as a binary table), "
+                                           "not a table"
+                                         : "not a binary table");
             return false;
         }
     }

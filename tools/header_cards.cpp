@@ -119,6 +119,33 @@ Value complexValue(const std::string &text) {
 
 } // namespace
 
+bool isCompressedImage(fitsfile *file) {
+    int fstat = 0;
+    return fits_is_compressed_image(file, &fstat) != 0 && fstat == 0;
+}
+
+bool imageHeader(fitsfile *file, std::vector<std::string> *cards, int *status) {
+    if (*status != 0) return false;
+    char *text = nullptr;
+    int nkeys = 0;
+    int fstat = 0;
+    fits_convert_hdr2str(file, 0, nullptr, 0, &text, &nkeys, &fstat);
+    if (fstat != 0) {
+        fyr::fioer(fstat, " ", " ", "Failed to read the image header of a compressed image.",
+                   status);
+        return false;
+    }
+    cards->clear();
+    std::string_view all(text);
+    for (std::size_t at = 0; at + 80 <= all.size(); at += 80) {
+        std::string_view card = env::withoutTrailingBlanks(all.substr(at, 80));
+        if (card == "END") break;
+        cards->emplace_back(card);
+    }
+    fits_free_memory(text, &fstat);
+    return true;
+}
+
 Value cardValue(const std::string &text) {
     if (text.empty()) return {};
     if (isQuoted(text))
@@ -142,8 +169,8 @@ Value cardValue(const std::string &text) {
     return Value(Value::Kind::String, text);
 }
 
-CardListing::CardListing(Format format, std::vector<std::string> keywords)
-    : format_(format), keywords_(std::move(keywords)) {
+CardListing::CardListing(Format format, std::vector<std::string> keywords, bool imageHeaders)
+    : format_(format), keywords_(std::move(keywords)), imageHeaders_(imageHeaders) {
     if (format_ == Format::Csv) std::printf("file,hdu,keyword,value,comment\n");
     if (format_ == Format::Json) std::printf("[");
 }
@@ -198,14 +225,28 @@ bool CardListing::listCurrentHdu(fitsfile *file, int *status) {
         fyr::fioer(fstat, " ", "FTGHSP", "Error obtaining the number of header Cards.", status);
         return false;
     }
+    bool compressed = isCompressedImage(file);
+    std::vector<std::string> presented;
+    if (compressed && imageHeaders_ && !imageHeader(file, &presented, status)) return false;
+    if (!presented.empty()) ncards = static_cast<int>(presented.size());
     if (format_ == Format::Text) {
         setTokenInt("I", hdu);
         setToken("P", name.c_str());
-        outputMessage(" ", "# HDU ^I in ^P:", status);
+        const char *line = !compressed     ? "# HDU ^I in ^P:"
+                           : imageHeaders_ ? "# HDU ^I in ^P (a tile-compressed image stored as "
+                                             "a binary table), its image header:"
+                                           : "# HDU ^I in ^P (a tile-compressed image stored as "
+                                             "a binary table):";
+        outputMessage(" ", line, status);
     }
     auto readCard = [&](int icard, char *card, char *keyword) {
         int length = 0;
-        fits_read_record(file, icard, card, &fstat);
+        if (presented.empty()) {
+            fits_read_record(file, icard, card, &fstat);
+        } else {
+            std::snprintf(card, FLEN_CARD, "%s",
+                          presented[static_cast<std::size_t>(icard - 1)].c_str());
+        }
         fits_get_keyname(card, keyword, &length, &fstat);
         bool read = fstat == 0;
         if (!read) {

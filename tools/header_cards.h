@@ -21,8 +21,18 @@ namespace tools {
 // empty text undefined. A text CFITSIO cannot type stays a string as it is.
 Value cardValue(const std::string &text);
 
+// Whether the current HDU is a tile-compressed image, which a file holds
+// as a binary table and CFITSIO presents as an image.
+bool isCompressedImage(fitsfile *file);
+
+// The cards of the header CFITSIO presents for the current HDU, a
+// tile-compressed image: the image's, as it would be uncompressed (without
+// END); false after a report.
+bool imageHeader(fitsfile *file, std::vector<std::string> *cards, int *status);
+
 // Writes the chosen cards of HDUs, one file after another: as text, the
-// cards under a line "# HDU n in FILE:" for each HDU; as CSV, a line
+// cards under a line "# HDU n in FILE:" for each HDU (which says so of a
+// tile-compressed image); as CSV, a line
 // "file,hdu,keyword,value,comment" and then a line a card; as JSON, one
 // array of an object a card with those members (hdu a number, value
 // typed by cardValue). A card without a value (COMMENT, HISTORY, blank)
@@ -33,8 +43,10 @@ Value cardValue(const std::string &text);
 class CardListing {
   public:
     // `keywords`: CFITSIO templates (* ? and # as wildcards, any case); all
-    // cards when empty.
-    CardListing(Format format, std::vector<std::string> keywords);
+    // cards when empty. `imageHeaders`: the cards of a tile-compressed
+    // image are those of its image header, as CFITSIO presents it, in
+    // place of the binary table's that the file holds.
+    CardListing(Format format, std::vector<std::string> keywords, bool imageHeaders = false);
     ~CardListing();
     CardListing(const CardListing &) = delete;
     CardListing &operator=(const CardListing &) = delete;
@@ -52,6 +64,7 @@ class CardListing {
 
     Format format_;
     std::vector<std::string> keywords_;
+    bool imageHeaders_;
     bool anyCard_ = false;
 };
 

@@ -276,14 +276,14 @@ TEST_F(FyrheadTest, DamageBeyondTheListedHdusExitsOne) {
     }
 }
 
-const std::string USAGE =
-    "usage: fyrhead [--all | -e HDU ...] [-k KEY ...] [--format FORMAT] [FILE ... | IN=FILE]";
+const std::string USAGE = "usage: fyrhead [--all | -e HDU ...] [-k KEY ... | --summary] "
+                          "[--image-header] [--format FORMAT] [FILE ... | IN=FILE]";
 
 TEST_F(FyrheadTest, WrongCommandLineExitsTwoWithTheUsage) {
     for (const char *arguments :
          {"IN=obs.fits plain.fit", "--bogus obs.fits", "obs.fits -x", "OUT=obs.fits", "a=b.fits",
           "--all -e 2 obs.fits", "-e 0 obs.fits", "-e ,2 obs.fits", "-e SCI,x obs.fits",
-          "--format xml obs.fits"}) {
+          "--format xml obs.fits", "--summary -k NAXIS obs.fits"}) {
         SCOPED_TRACE(std::string("arguments: ") + arguments);
         Outcome outcome = fyrhead(arguments);
         EXPECT_EQ(outcome.exitCode, 2);
@@ -390,6 +390,96 @@ TEST_F(FyrheadTest, ControlCharactersInCardsKeepCsvAndJsonValid) {
     EXPECT_EQ(tooltest::parsedOutput("json"),
               (Lines{R"({"comment": "x,y", "file": "raw.fits", "hdu": 1, "keyword": "OBJECT", )"
                      R"("value": "a\u001b[2Jb\nc"})"}));
+}
+
+// ---- the summary and tile-compressed images ----
+
+// hdus.fits: a primary HDU, an image SCI of EXTVER 2, a tile-compressed
+// image COMP of 16-bit integers and a table EVENTS.
+void writeSummaryCases(const std::string &path) {
+    fitsfile *file = nullptr;
+    int fstat = 0;
+    fits_create_file(&file, ("!" + path).c_str(), &fstat);
+    fits_create_img(file, BYTE_IMG, 0, nullptr, &fstat);
+    long axes[2] = {30, 20};
+    fits_create_img(file, FLOAT_IMG, 2, axes, &fstat);
+    fits_write_key_str(file, "EXTNAME", "SCI", nullptr, &fstat);
+    fits_write_key_lng(file, "EXTVER", 2, nullptr, &fstat);
+    std::vector<short> pixels(600, 7);
+    fits_set_compression_type(file, RICE_1, &fstat);
+    fits_create_img(file, SHORT_IMG, 2, axes, &fstat);
+    fits_write_img(file, TSHORT, 1, 600, pixels.data(), &fstat);
+    fits_write_key_str(file, "EXTNAME", "COMP", nullptr, &fstat);
+    fits_set_compression_type(file, NOCOMPRESS, &fstat);
+    char *ttype[] = {const_cast<char *>("TIME"), const_cast<char *>("NAME")};
+    char *tform[] = {const_cast<char *>("D"), const_cast<char *>("8A")};
+    fits_create_tbl(file, BINARY_TBL, 12, 2, ttype, tform, nullptr, "EVENTS", &fstat);
+    fits_close_file(file, &fstat);
+    if (fstat != 0) throw std::runtime_error("cannot write " + path);
+}
+
+// A line an HDU of every file named, in each form; a file that cannot be
+// read is reported after the others are listed.
+TEST_F(FyrheadTest, SummaryListsALineAnHdu) {
+    writeSummaryCases("hdus.fits");
+    Outcome text = fyrhead("--summary hdus.fits obs.fits");
+    EXPECT_EQ(text.exitCode, 0);
+    EXPECT_EQ(text.out,
+              (Lines{"hdus.fits:",
+                     "  HDU  EXTNAME  EXTVER  type              dimensions           format",
+                     "  1                     primary                                BITPIX 8",
+                     "  2    SCI      2       image             30 x 20              BITPIX -32",
+                     "  3    COMP             compressed image  30 x 20              BITPIX 16",
+                     "  4    EVENTS           binary table      12 rows x 2 columns  D 8A", "",
+                     "obs.fits:", "  HDU  EXTNAME  EXTVER  type     dimensions  format",
+                     "  1                     primary              BITPIX 8",
+                     "  2    SCI              image    3           BITPIX 8", ""}));
+
+    Outcome csv = fyrhead("-s --format csv hdus.fits missing.fits -e 2 plain");
+    EXPECT_EQ(csv.exitCode, 1);
+    EXPECT_FALSE(csv.err.empty());
+    EXPECT_EQ(tooltest::parsedOutput("csv"),
+              (Lines{"file|hdu|extname|extver|type|dimensions|format",
+                     "hdus.fits|2|SCI|2|image|30x20|-32", "plain.fit|2|SCI||image|3|8"}));
+
+    fyrhead("-s -f json -e EVENTS -e 1 hdus.fits");
+    EXPECT_EQ(tooltest::parsedOutput("json"),
+              (Lines{R"({"bitpix": null, "dimensions": [12, 2], "extname": "EVENTS", )"
+                     R"("extver": null, "file": "hdus.fits", "formats": ["D", "8A"], "hdu": 4, )"
+                     R"("type": "binary table"})",
+                     R"({"bitpix": 8, "dimensions": [], "extname": null, "extver": null, )"
+                     R"("file": "hdus.fits", "formats": null, "hdu": 1, "type": "primary"})"}));
+}
+
+// A tile-compressed image is said to be one; --image-header lists the
+// image header CFITSIO presents in place of the table's cards; fyrtab
+// names it too.
+TEST_F(FyrheadTest, ATileCompressedImageIsSaidToBeOne) {
+    writeSummaryCases("hdus.fits");
+    Outcome shown = fyrhead("-e COMP hdus.fits");
+    EXPECT_EQ(shown.exitCode, 0);
+    EXPECT_TRUE(
+        contains(shown.out, "ZBITPIX =                   16 / data type of original image"));
+    EXPECT_EQ(shown.out.back(), "(HDU 3 is a tile-compressed image stored as a binary table; "
+                                "--image-header lists its image header.)");
+
+    Outcome image = fyrhead("--image-header -e 3 -k 'ZBITPIX' -k BITPIX -k TTYPE1 hdus.fits");
+    EXPECT_EQ(image.exitCode, 0);
+    EXPECT_EQ(image.out,
+              (Lines{"# HDU 3 in hdus.fits (a tile-compressed image stored as a "
+                     "binary table), its image header:",
+                     "BITPIX  =                   16 / number of bits per data pixel", ""}));
+    fyrhead("-i -f csv -k NAXIS2 --all hdus.fits");
+    EXPECT_EQ(
+        tooltest::parsedOutput("csv"),
+        (Lines{"file|hdu|keyword|value|comment", "hdus.fits|2|NAXIS2|20|length of data axis 2",
+               "hdus.fits|3|NAXIS2|20|length of data axis 2",
+               "hdus.fits|4|NAXIS2|12|number of rows in table"}));
+
+    Outcome table = tooltest::runTool(FYRTAB_PROGRAM, "'hdus.fits[2]'");
+    EXPECT_EQ(table.exitCode, 1);
+    EXPECT_EQ(table.err, Lines{"fyrtab: HDU 3 of hdus.fits[2] is a tile-compressed image (stored "
+                               "as a binary table), not a table."});
 }
 
 } // namespace
