@@ -55,10 +55,12 @@
 //    so extensions DATA then WEIGHTS of a product 'reduced' get
 //    'reduced_data' and 'reduced_weights'. With nothing remembered, the
 //    extension gets no PRODUCT card and the call fails with FYR__ERROR.
-//    Each thread remembers its own product: C callers in several threads
-//    each write a primary HDU and then its extensions, and the global lock
-//    orders single calls, not a thread's pair of them, so one product for
-//    the process would give one thread's extensions another's product.
+//    The product is one for the process, kept under a lock of its own:
+//    any thread's primary-HDU call sets it for every later extension call,
+//    on any thread and any file (fyr_scadc opens its file anew on each
+//    call, so a primary HDU and its extensions are never one handle). A
+//    program that writes products from several threads at once orders
+//    each primary-HDU call and its extensions' calls itself.
 // 4. The file name is read whole, whatever its length, and FILEID is the
 //    part of its root name after the last "/": the extension or filter
 //    CFITSIO's extended syntax added ("fid.fits[EVENTS]") names no file.
@@ -79,12 +81,12 @@
 #include "internal/fitsio_units.h"
 #include "internal/write_access.h"
 #include "scoped.h"
-#include "thread_state.h"
 #include <fyrenv/errors.h>
 #include <fyrenv/kel.h>
 #include <fyrenv/memory_service.h>
 #include <fyrenv/vox.h>
 
+#include <mutex>
 #include <string>
 #include <string_view>
 
@@ -98,15 +100,34 @@ constexpr int NORMAL_LEVEL = 2;
 constexpr const char *OBSCNT_COMMENT = "Number of root-ancestor headers";
 constexpr const char *CLOSING = "Error writing CADC provenance header cards.";
 
-// The product text and comment of the calling thread's last primary-HDU
-// call (note 3).
-struct RememberedProduct {
+// The product text and comment of the last primary-HDU call (note 3).
+struct Product {
     bool known = false;
     FixedText<68> produc;
     FixedText<47> coment;
 };
+
+// The process's remembered product, read and set whole under its lock.
+class RememberedProduct {
+  public:
+    Product get() const {
+        std::lock_guard<std::mutex> held(lock_);
+        return product_;
+    }
+    void set(const Product &product) {
+        std::lock_guard<std::mutex> held(lock_);
+        product_ = product;
+    }
+
+  private:
+    mutable std::mutex lock_;
+    Product product_;
+};
+
+// Never destroyed: a call made from an atexit handler still finds it.
 RememberedProduct &remembered() {
-    return env::ThreadState<RememberedProduct>::get();
+    static RememberedProduct *product = new RememberedProduct;
+    return *product;
 }
 
 // An object identifier annulled at the end of its scope unless let go.
@@ -320,13 +341,15 @@ void readPrimaryProduct(fitsfile *file, int &fstat, int *status) {
     char comment[FLEN_COMMENT] = "";
     fits_read_key_str(file, "PRODUCT", value, comment, &fstat);
     if (fstat == FYR__FITSOK) {
-        remembered().produc.assign(value);
-        remembered().coment.assign(comment);
-        remembered().known = true;
+        Product found;
+        found.produc.assign(value);
+        found.coment.assign(comment);
+        found.known = true;
+        remembered().set(found);
         return;
     }
     if (fstat != KEY_NO_EXIST) return;
-    remembered().known = false;
+    remembered().set(Product{});
     if (*status != 0) return;
     fstat = FYR__FITSOK;
     fits_clear_errmsg();
@@ -338,7 +361,8 @@ void writeExtensionProduct(fitsfile *file, int &fstat, int *status) {
     char extname[FLEN_VALUE] = "";
     char extcom[FLEN_COMMENT] = "";
     fits_read_key_str(file, "EXTNAME", extname, extcom, &fstat);
-    if (!remembered().known) {
+    const Product known = remembered().get();
+    if (!known.known) {
         if (*status == 0) {
             *status = FYR__ERROR;
             reportError(" ",
@@ -352,11 +376,11 @@ void writeExtensionProduct(fitsfile *file, int &fstat, int *status) {
     toLower(extnam.data(), FixedText<68>::size);
     FixedText<68> product;
     int cpos = 0;
-    product.append(remembered().produc.used(), cpos);
+    product.append(known.produc.used(), cpos);
     product.append("_", cpos);
     product.append(extnam.used(), cpos);
     std::string text(product.first(cpos));
-    std::string comment(remembered().coment.used());
+    std::string comment(known.coment.used());
     fits_update_key_str(file, "PRODUCT", text.c_str(), comment.c_str(), &fstat);
 }
 

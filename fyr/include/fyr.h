@@ -51,13 +51,15 @@
  * the services' headers refer to it as "Threads in fyr.h".
  *   Per thread: the error service's pending reports, marks, contexts and
  *     message tokens (the reports of a call stay with the calling thread,
- *     to be flushed or annulled there); the product that fyrPcadc
- *     remembers from a primary HDU; the object library's status
+ *     to be flushed or annulled there); the object library's status
  *     (*kelGetStatusPtr(), so one thread's failure does not stop another
  *     thread's calls) and its object contexts.
  *   Shared, and guarded: the objects themselves (any thread may use any
  *     object; each call of the object library is whole), CFITSIO's unit
- *     table, the message filter and the output of messages and reports.
+ *     table, the message filter and the output of messages and reports;
+ *     the product that fyrPcadc remembers from a primary HDU, one for the
+ *     process under a lock of its own (threads that write products at
+ *     once order each primary HDU's call and its extensions' themselves).
  *   In parallel: calls on different files. A function that takes a
  *     fitsfile (fyrClose too) holds the lock of that file for its whole
  *     call, one lock for all the handles that CFITSIO shares for one file
@@ -655,8 +657,9 @@ void fyrWprov(VoxProvenance *prov, fitsfile *fptr, int *status);
  *      without CFITSIO's extended syntax: "a.fits" for a.fits[EVENTS]) and
  *      a blank card.
  *   2. Then PRODUCT: in the primary HDU it must be there and is
- *      remembered with its comment, by the calling thread for its own
- *      later calls; a primary HDU without it forgets what was remembered.
+ *      remembered with its comment, for the later calls of any thread on
+ *      any file (one product for the process); a primary HDU without it
+ *      forgets what was remembered.
  *      An extension gets PRODUCT (written or replaced) as the remembered
  *      product, "_" and its EXTNAME in lower case, with the remembered
  *      comment: extensions DATA then WEIGHTS of 'reduced' get

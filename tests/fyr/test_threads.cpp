@@ -25,6 +25,7 @@
 #include <cstdio>
 #include <iterator>
 #include <map>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -50,6 +51,9 @@ constexpr Column COLUMNS[] = {{"I", KEL__INTTYPE, 2},   {"D", KEL__DOUBLETYPE, 1
                               {"F", KEL__FLOATTYPE, 3}, {"H", KEL__SINTTYPE, 1},
                               {"B", KEL__BYTETYPE, 1},  {"S", KEL__STRINGTYPE, 2}};
 constexpr int CLEN = 12; // length of the strings of column S
+
+// Held by a worker from its primary HDU's fyrPcadc to its extension's.
+std::mutex productOrder;
 
 class Worker {
   public:
@@ -250,10 +254,15 @@ class Worker {
         fyrNew(name.c_str(), 1, 1, &out, &status);
         fyrFc2hd(pointerOf(fc), 0, out, &status);
         fyrWhisr(dataset, out, &status);
-        fyrPcadc(provenance, out, &status);
-        fyrFt2bt(static_cast<KelFitsTable *>(kelI2P(table, kelGetStatusPtr())), out,
-                 tag(round).c_str(), 1, 1, &status);
-        fyrPcadc(provenance, out, &status);
+        {
+            // The remembered product is the process's: the threads order
+            // each primary HDU and its extension themselves.
+            std::lock_guard<std::mutex> product(productOrder);
+            fyrPcadc(provenance, out, &status);
+            fyrFt2bt(static_cast<KelFitsTable *>(kelI2P(table, kelGetStatusPtr())), out,
+                     tag(round).c_str(), 1, 1, &status);
+            fyrPcadc(provenance, out, &status);
+        }
         fyrClose(&out, &status);
         check(out == nullptr, "fyrClose left the pointer");
         historyClose(dataset, &status);
@@ -653,60 +662,53 @@ TEST_F(Threads, ColumnReadsSeeNewStorageOnlyOnceItIsPut) {
     kelAnnul(table, &status);
 }
 
-// The product that fyrPcadc remembers from a primary HDU for the
-// extensions that follow is the calling thread's: another thread's primary
-// HDU in between does not change it, and a thread that has read none has
-// none.
-TEST_F(Threads, EachThreadRemembersItsOwnProduct) {
-    auto extensionProduct = [](const std::string &path, bool primaryFirst, int *status) {
-        fitsfile *file = nullptr;
-        int blockf = 0;
-        fyrOpen(path.c_str(), "UPDATE", &file, &blockf, status);
-        if (primaryFirst) fyrPcadc(nullptr, file, status);
-        int fstat = 0;
-        fits_movabs_hdu(file, 2, nullptr, &fstat);
-        fyrPcadc(nullptr, file, status);
-        char value[FLEN_VALUE] = "";
-        fits_read_key_str(file, "PRODUCT", value, nullptr, &fstat);
-        fyrClose(&file, status);
-        return fstat == 0 ? std::string(value) : "(none)";
+// The product that fyrPcadc remembers from a primary HDU is the
+// process's: a primary-HDU call on one thread gives the product to an
+// extension call on another, on another file too (fyrScadc opens its file
+// anew for each call), and a primary HDU without PRODUCT, on any thread,
+// forgets it for all.
+TEST_F(Threads, TheRememberedProductIsOneForTheProcess) {
+    // fyrPcadc on HDU `hdu` of `path` on a thread of its own: the PRODUCT
+    // there afterwards ("(none)" without one) and the first report.
+    struct Call {
+        std::string product;
+        int status = 0;
+        std::string report;
     };
-    pcadctest::makeFile(dir.file("mine.fits"), "mine", {"DATA"});
-    pcadctest::makeFile(dir.file("other.fits"), "other", {"DATA"});
-    pcadctest::makeFile(dir.file("none.fits"), "none", {"DATA"});
-    fitsfile *file = nullptr;
-    int blockf = 0;
-    fyrOpen(dir.file("mine.fits").c_str(), "UPDATE", &file, &blockf, &status);
-    fyrPcadc(nullptr, file, &status);
-    ASSERT_EQ(status, 0);
+    auto onAnotherThread = [](const std::string &path, int hdu) {
+        Call call;
+        std::thread([&] {
+            fitsfile *file = nullptr;
+            int blockf = 0;
+            fyrOpen(path.c_str(), "UPDATE", &file, &blockf, &call.status);
+            int fstat = 0;
+            fits_movabs_hdu(file, hdu, nullptr, &fstat);
+            fyrPcadc(nullptr, file, &call.status);
+            char value[FLEN_VALUE] = "";
+            fits_read_key_str(file, "PRODUCT", value, nullptr, &fstat);
+            call.product = fstat == 0 ? value : "(none)";
+            if (pendingErrorCount() > 0) call.report = pendingErrorText(0);
+            fyrtest::discardReports();
+            int closed = 0;
+            fyrClose(&file, &closed);
+        }).join();
+        return call;
+    };
+    pcadctest::makeFile(dir.file("primary.fits"), "made", {"DATA"});
+    pcadctest::makeFile(dir.file("other.fits"), "other", {"WEIGHTS"});
+    pcadctest::makeFile(dir.file("none.fits"), nullptr, {"DATA"});
 
-    std::string other, none;
-    int otherStatus = 0, noneStatus = 0;
-    Texts noneReports;
-    std::thread([&] {
-        other = extensionProduct(dir.file("other.fits"), true, &otherStatus);
-    }).join();
-    std::thread([&] {
-        none = extensionProduct(dir.file("none.fits"), false, &noneStatus);
-        noneReports = fyrtest::pendingTexts();
-        fyrtest::discardReports();
-    }).join();
-    EXPECT_EQ(otherStatus, 0);
-    EXPECT_EQ(noneStatus, FYR__ERROR);
-    EXPECT_EQ(other, "other_data");
-    EXPECT_EQ(none, "(none)");
-    ASSERT_FALSE(noneReports.empty());
-    EXPECT_EQ(noneReports[0], "FYR_PCADC: No product from a primary HDU is known; the extension's "
-                              "PRODUCT is not written.");
+    EXPECT_EQ(onAnotherThread(dir.file("primary.fits"), 1).status, 0);
+    const Call extension = onAnotherThread(dir.file("other.fits"), 2);
+    EXPECT_EQ(extension.status, 0) << extension.report;
+    EXPECT_EQ(extension.product, "made_weights");
 
-    int fstat = 0;
-    fits_movabs_hdu(file, 2, nullptr, &fstat);
-    fyrPcadc(nullptr, file, &status);
-    char value[FLEN_VALUE] = "";
-    fits_read_key_str(file, "PRODUCT", value, nullptr, &fstat);
-    fyrClose(&file, &status);
-    EXPECT_EQ(status, 0);
-    EXPECT_STREQ(value, "mine_data");
+    EXPECT_EQ(onAnotherThread(dir.file("none.fits"), 1).status, FYR__ERROR);
+    const Call forgotten = onAnotherThread(dir.file("primary.fits"), 2);
+    EXPECT_EQ(forgotten.status, FYR__ERROR);
+    EXPECT_EQ(forgotten.product, "(none)");
+    EXPECT_EQ(forgotten.report, "FYR_PCADC: No product from a primary HDU is known; the "
+                                "extension's PRODUCT is not written.");
 }
 
 // Parameters are shared by the process: each thread names its own, creates
