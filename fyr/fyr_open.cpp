@@ -72,7 +72,7 @@ void openFile(const CharArg &path, const CharArg &mode, int *funit, int *blockf,
     int fstat = FYR__FITSOK;
     fyr::PathText file;
     int length = 0;
-    if (!fyr::completePath(path, "FYR_OPEN", file, length, fstat, status)) return;
+    if (!fyr::completePath(path, "FYR_OPEN", file, length, fstat, status, true)) return;
     int rwmode = READONLY;
     if (!fyr::accessMode(mode, rwmode, status)) return;
 

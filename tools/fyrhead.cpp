@@ -66,7 +66,8 @@ const char USAGE[] =
 const char HELP[] =
     "Lists the FITS header of the HDU that each FILE names (FILE[2] chooses HDU 3 by\n"
     "CFITSIO's extended syntax; the primary HDU otherwise). A FILE without an\n"
-    "extension gets \".fit\". Without a FILE or IN=FILE, fyrhead asks for the\n"
+    "extension gets \".fit\" unless only the name itself is a file. Without a FILE or IN=FILE, "
+    "fyrhead asks for the\n"
     "parameter IN (answer :null or :abort to give up, ? for help).\n"
     "\n"
     "  -a, --all              list the headers of every HDU of the file\n"

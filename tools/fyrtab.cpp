@@ -69,7 +69,7 @@ const char HELP[] =
     "binary-table extension of FILE whose EXTNAME is EXTNAME and whose EXTVER is\n"
     "EXTVER (1 when not given), or without EXTNAME of the HDU that FILE names\n"
     "(FILE[2] is HDU 3 by CFITSIO's extended syntax). A FILE without an extension\n"
-    "gets \".fit\".\n"
+    "gets \".fit\" unless only the name itself is a file.\n"
     "\n"
     "  -c, --columns COLUMNS  list only these columns, in this order: names (any case)\n"
     "                         or numbers from 1, by commas; repeatable\n"

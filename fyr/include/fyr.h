@@ -201,7 +201,10 @@ const char *fyrVersion(void);
  * Given:
  *   path    the file, with optional CFITSIO extended syntax. A file name
  *           without an extension gets ".fit", placed before any extended
- *           syntax: "m31[2]" opens "m31.fit[2]". The root name "-"
+ *           syntax: "m31[2]" opens "m31.fit[2]"; but when there is no such
+ *           file (nor a compressed one CFITSIO opens for it) and the name
+ *           itself is a file, that file is opened ("rawdata",
+ *           "file://rawdata"). The root name "-"
  *           (standard input) is kept as it is.
  *   mode    "READ" or "UPDATE": case and blanks do not matter and only the
  *           start counts ("READONLY", "Read Only", "UPDATES"); READ is

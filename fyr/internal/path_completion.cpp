@@ -12,6 +12,8 @@
 
 #include <fitsio.h>
 
+#include <sys/stat.h>
+
 #include <cstring>
 #include <string>
 
@@ -38,17 +40,43 @@ bool refuseLongPath(const char *routine, std::size_t length, int *status) {
     return false;
 }
 
+bool isRegularFile(const std::string &name) {
+    struct stat facts {};
+    return stat(name.c_str(), &facts) == 0 && S_ISREG(facts.st_mode);
+}
+
+bool exists(const std::string &name) {
+    struct stat facts {};
+    return stat(name.c_str(), &facts) == 0;
+}
+
+// Whether the root name is a file of its own and its completed name is
+// none: a local file ("rawdata", "./rawdata", "file://rawdata") without a
+// "rawdata.fit", nor the compressed forms of it that CFITSIO would open
+// for that name.
+bool namesAFileWithoutType(std::string_view rootName) {
+    constexpr std::string_view LOCAL = "file://";
+    std::string local(rootName.substr(0, LOCAL.size()) == LOCAL ? rootName.substr(LOCAL.size())
+                                                                : rootName);
+    if (local.find("://") != std::string::npos || !isRegularFile(local)) return false;
+    std::string completed = local + std::string(DEFAULT_EXTENSION);
+    for (const char *compressed : {"", ".gz", ".Z", ".z", ".zip"})
+        if (exists(completed + compressed)) return false;
+    return true;
+}
+
 } // namespace
 
 bool completePath(const CharArg &path, const char *routine, PathText &file, int &length, int &fstat,
-                  int *status) {
+                  int *status, bool opening) {
     std::string used = path.usedString();
     char root[FLEN_FILENAME] = "";
     if (used.size() < FLEN_FILENAME) fits_parse_rootname(used.data(), root, &fstat);
     std::string_view rootName(root, static_cast<std::size_t>(usedLength(root, std::strlen(root))));
 
     if (fstat != 0 || rootName.empty() || rootName == "-" || hasExtension(rootName) ||
-        used.compare(0, rootName.size(), rootName) != 0) {
+        used.compare(0, rootName.size(), rootName) != 0 ||
+        (opening && namesAFileWithoutType(rootName))) {
         if (used.size() > static_cast<std::size_t>(FYR__MXPTH))
             return refuseLongPath(routine, used.size(), status);
         file.assign(used);

@@ -15,8 +15,15 @@ namespace fyr {
 // FYR__MXPTH characters is never cut, since a cut name would open another
 // file: it is reported under `routine` ("FYR_OPEN"), *status is set and
 // false returned.
+//
+// `opening`: the name is of a file to open, which may be one that has no
+// type. A name that completion would change is kept as it is when the
+// completed name is no file (nor one of the compressed files that CFITSIO
+// opens in its place) and the name itself is a regular file, so that the
+// file "rawdata" is opened while "m31" still opens "m31.fit". A created
+// file always gets ".fit".
 bool completePath(const CharArg &path, const char *routine, PathText &file, int &length, int &fstat,
-                  int *status);
+                  int *status, bool opening = false);
 
 } // namespace fyr
 

@@ -75,7 +75,8 @@ class FyrOpen : public RoutineTest {
     void SetUp() override {
         RoutineTest::SetUp();
         std::filesystem::create_directory("run.1");
-        for (const char *name : {"m31.fit", "m31.fits", "m31.", "run.1/m31.fit", "run.1/m31.sdf"})
+        for (const char *name : {"m31.fit", "m31.fits", "m31.", "run.1/m31.fit", "run.1/m31.sdf",
+                                 "rawdata", "both", "both.fit", "run.1/raw"})
             makeFitsFile(name, name);
         usedBefore = unitsInUse();
     }
@@ -136,7 +137,12 @@ INSTANTIATE_TEST_SUITE_P(
                       PathCase{"relativeDirectoryWithSuffix", "run.1/m31[1]", "run.1/m31.fit[1]",
                                2},
                       PathCase{"otherExtensionUnchanged", "run.1/m31.sdf", "run.1/m31.sdf", 1},
-                      PathCase{"trailingDotUnchanged", "m31.", "m31.", 1}),
+                      PathCase{"trailingDotUnchanged", "m31.", "m31.", 1},
+                      PathCase{"fileWithoutTypeIsOpened", "rawdata", "rawdata", 1},
+                      PathCase{"fileWithoutTypeWithSuffix", "rawdata[2]", "rawdata[2]", 3},
+                      PathCase{"fileWithoutTypeInADirectory", "./run.1/raw", "./run.1/raw", 1},
+                      PathCase{"localUrlWithoutType", "file://rawdata", "file://rawdata", 1},
+                      PathCase{"completedNameStillWins", "both", "both.fit", 1}),
     [](const auto &info) { return std::string(info.param.label); });
 
 // The longest name that fits: 251 characters and ".fit" make 255, and the
