@@ -57,6 +57,7 @@
 #include <fyrenv/errors.h>
 #include <fyrenv/kel.h>
 
+#include <algorithm>
 #include <string_view>
 #include <vector>
 
@@ -158,7 +159,10 @@ void writeCards(int fc, bool clear, int funit, int *status) {
         if (clear) deleteAllCards(file, space.cards);
     }
     int nbad = 0;
-    std::vector<char> cards(CARDS_PER_RUN * CARD_COLUMNS);
+    // Room for one run, or for all the cards when they are fewer: a header
+    // of a few cards (a small table's) is not made to clear 80 kB.
+    std::vector<char> cards(static_cast<std::size_t>(std::clamp(written, 1, CARDS_PER_RUN)) *
+                            CARD_COLUMNS);
     for (int got; (got = kelGetCards(fc, cards.data(), CARDS_PER_RUN, status)) > 0;)
         nbad += writeRun(file, cards.data(), got);
     if (*status == 0 && nbad != 0) warnLeftOut(nbad, status);

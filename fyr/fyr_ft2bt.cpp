@@ -84,12 +84,17 @@
 //    with checksums carries those of the HDU it came from) are left out:
 //    they describe other bytes, and kept beside the new pair they would
 //    make the copy fail verification, one more pair with every copy.
+// 10. The check for an existing extension answers from the record of the
+//     file's names (extension_names.h) while that can be trusted: an
+//     append to a file of many HDUs then reads no header but the current
+//     one and the last, rather than every header of the file.
 #include "fyr_routines.h"
 
 #include "boundary.h"
 #include "column_types.h"
 #include "internal/column_block.h"
 #include "internal/disk_room.h"
+#include "internal/extension_names.h"
 #include "internal/fitsio_units.h"
 #include "internal/hdu_moves.h"
 #include "internal/table_limits.h"
@@ -357,7 +362,8 @@ bool appendExtension(fitsfile *file, int funit, int table, int header, const std
     // keeps an append to a file of many HDUs cheap.
     if (room) {
         int hdutype = 0;
-        fits_movabs_hdu(file, fyr::hduCount(file), &hdutype, fstat);
+        int last = fyr::recordedHdus(file);
+        fits_movabs_hdu(file, last > 0 ? last : fyr::hduCount(file), &hdutype, fstat);
         fits_create_hdu(file, fstat);
     }
     if (room && *fstat == FYR__FITSOK) {
@@ -370,7 +376,29 @@ bool appendExtension(fitsfile *file, int funit, int table, int header, const std
     if (*status != 0) return false;
     reserveChecksumCards(file, fstat);
     writeData(file, table, held.get(), fstat, status);
-    return *status == 0 && *fstat == FYR__FITSOK;
+    bool complete = *status == 0 && *fstat == FYR__FITSOK;
+    if (complete) fyr::recordAppendedExtension(file);
+    return complete;
+}
+
+// Whether the file holds an extension of the name and version, made
+// current when it does: the record of the file's names answers when it
+// can be trusted (extension_names.h), else CFITSIO's search, which fills
+// the record again when it met the end of the file (note 6).
+bool extensionExists(fitsfile *file, const std::string &name, int extver, int *fstat) {
+    int hdu = fyr::recordedExtension(file, BINARY_TBL, name, extver);
+    if (hdu > 0) {
+        int hdutype = 0;
+        fits_movabs_hdu(file, hdu, &hdutype, fstat);
+        return *fstat == FYR__FITSOK;
+    }
+    if (hdu == 0) return false;
+    fyr::moveToNamedHdu(file, BINARY_TBL, name.data(), extver, fstat);
+    if (*fstat != BAD_HDU_NUM) return *fstat == FYR__FITSOK;
+    fits_clear_errmsg();
+    *fstat = fyr::unreadableHdu(file);
+    if (*fstat == FYR__FITSOK) fyr::recordExtensions(file);
+    return false;
 }
 
 void writeTable(int table, int funit, const fyr::CharArg &extnam, int kelver, bool mkchdu,
@@ -388,11 +416,7 @@ void writeTable(int table, int funit, const fyr::CharArg &extnam, int kelver, bo
 
         std::string name = extnam.usedString();
         bool accepted = false;
-        fyr::moveToNamedHdu(file, BINARY_TBL, name.data(), extver, &fstat);
-        if (fstat == BAD_HDU_NUM) {
-            fits_clear_errmsg();
-            fstat = fyr::unreadableHdu(file);
-        } else if (fstat == FYR__FITSOK && *status == 0) {
+        if (extensionExists(file, name, extver, &fstat) && *status == 0) {
             if (extnam.used() == "WCS-TAB" && kelver == extver) {
                 kelAnnul(header, status);
                 accepted = true;
@@ -423,6 +447,10 @@ void writeTable(int table, int funit, const fyr::CharArg &extnam, int kelver, bo
             }
         }
         if (complete && !mkchdu) fits_movabs_hdu(file, ihdu0, &hdutype, &fstat);
+        if (*status == 0 && fstat == FYR__FITSOK)
+            fyr::recordFileAsLeft(file);
+        else
+            fyr::forgetExtensions(file);
     }
 
     if (fstat > 0 && *status == 0) {

@@ -835,6 +835,13 @@ void fyrBt2ft(fitsfile *fptr, const char *extnam, int extver, int extlevel, KelF
  *   6. The table's own CHECKSUM and DATASUM cards (those of the HDU a table
  *      was read from) are left out: the extension has one pair, its own,
  *      and so has every copy of a copy.
+ *   7. The check for an existing extension costs the same whatever the
+ *      number of HDUs when the calls append one table after another: the
+ *      names of the file's HDUs are kept from one call to the next while
+ *      the file is as the last call left it (the same HDU current, no
+ *      other handle on it, no HDU moved, deleted or inserted); after
+ *      anything else, such as a move through CFITSIO to rename an HDU, the
+ *      next call searches every header again.
  */
 void fyrFt2bt(KelFitsTable *table, fitsfile *fptr, const char *extnam, int kelver, int mkchdu,
               int *status);

@@ -24,6 +24,14 @@ int hdusRead(const fitsfile *file) {
     return file->Fptr->maxhdu + 1;
 }
 
+int handlesOnFile(const fitsfile *file) {
+    return file->Fptr->open_count;
+}
+
+const LONGLONG *hduStarts(const fitsfile *file) {
+    return file->Fptr->headstart;
+}
+
 bool replaceFileName(fitsfile *file, const char *name) {
     // CFITSIO frees the name with free() at the close.
     char *copy = static_cast<char *>(std::malloc(std::strlen(name) + 1));

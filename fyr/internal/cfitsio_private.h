@@ -28,6 +28,17 @@ LONGLONG logicalFileSize(const fitsfile *file);
 // fits_get_num_hdus reads every remaining header to answer.
 int hdusRead(const fitsfile *file);
 
+// How many handles are open on the file's shared structure (fits_reopen_file,
+// or fits_open_file of a file open already, adds one). Nothing public
+// tells.
+int handlesOnFile(const fitsfile *file);
+
+// Where each HDU whose header CFITSIO has read starts, from HDU 1: hdusRead
+// entries, then the end of the last of them. fits_get_hduaddrll gives the
+// current HDU's only; another's would take a move there, which reads its
+// header again.
+const LONGLONG *hduStarts(const fitsfile *file);
+
 // Replaces the file name CFITSIO keeps for `file` (what fits_file_name
 // returns) by a copy of `name`; false, nothing changed, when no memory.
 // No public call renames an open file.

@@ -1,6 +1,8 @@
 // Unit lookup for the routines that work on an open file; see fitsio_units.h.
 #include "fitsio_units.h"
 
+#include "extension_names.h"
+
 #include <fyr.h>
 #include <fyrenv/errors.h>
 #include <fyrenv/units.h>
@@ -42,14 +44,20 @@ void createUnderUnit(int unit, std::string_view name, int *fstat) {
     placeOpened(unit, file, fstat);
 }
 
+// The record of a file's names goes with the file, so that a file opened
+// later at the same address does not meet it.
 void closeUnit(int unit, int *fstat) {
     fitsfile *file = unitFile(unit);
-    if (file != nullptr && placeFileUnit(unit, nullptr) != 0) fits_close_file(file, fstat);
+    if (file == nullptr) return;
+    forgetExtensions(file);
+    if (placeFileUnit(unit, nullptr) != 0) fits_close_file(file, fstat);
 }
 
 void deleteUnit(int unit, int *fstat) {
     fitsfile *file = unitFile(unit);
-    if (file != nullptr && placeFileUnit(unit, nullptr) != 0) fits_delete_file(file, fstat);
+    if (file == nullptr) return;
+    forgetExtensions(file);
+    if (placeFileUnit(unit, nullptr) != 0) fits_delete_file(file, fstat);
 }
 
 fitsfile *fileOfUnit(int unit, const char *routine, int *status) {

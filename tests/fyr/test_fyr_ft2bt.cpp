@@ -211,6 +211,43 @@ TEST_F(Ft2btTest, AnExtensionOfThatNameAndVersionIsNotWrittenAgain) {
     }
 }
 
+// Appends on one unit answer from the record of the file's names; what a
+// caller changes through CFITSIO between them is still seen: a rename of
+// another HDU, and one of the HDU the last append left current.
+TEST_F(Ft2btTest, RenamesThroughCfitsioBetweenAppendsAreSeen) {
+    Holdings before;
+    std::string path = dir.file("renamed.fits");
+    int table = smallTable(ONE_COLUMN);
+    {
+        UnitFile file = UnitFile::create(path);
+        for (const char *name : {"A", "B"})
+            ft2bt(table, file.unit(), name, 1, false, &status);
+        ASSERT_EQ(status, 0);
+        auto rename = [&](int hdu, const char *name) {
+            int fstat = 0;
+            fits_movabs_hdu(file.fits(), hdu, nullptr, &fstat);
+            fits_update_key_str(file.fits(), "EXTNAME", name, nullptr, &fstat);
+            ASSERT_EQ(fstat, 0);
+        };
+        rename(2, "Z");
+        fits_movabs_hdu(file.fits(), 1, nullptr, &status);
+        ft2bt(table, file.unit(), "A", 1, true, &status);
+        EXPECT_EQ(status, 0) << "A was renamed Z";
+        rename(4, "C");
+        for (const char *name : {"Z", "C", "B"}) {
+            int failing = 0;
+            ft2bt(table, file.unit(), name, 1, false, &failing);
+            EXPECT_EQ(failing, FYR__ERROR) << name;
+            fyrtest::discardReports();
+        }
+        ft2bt(table, file.unit(), "A", 1, false, &status);
+        EXPECT_EQ(status, 0) << "the last A was renamed C";
+        EXPECT_EQ(hduCount(file), 5);
+    }
+    kelAnnul(table, &status);
+    before.expectSame();
+}
+
 TEST_F(Ft2btTest, AnExistingWcsTabOfTheCallersVersionOnlyGetsFreshChecksums) {
     std::string path = dir.file("wcstab.fits");
     UnitFile file = UnitFile::create(path);
