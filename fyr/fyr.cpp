@@ -148,6 +148,21 @@ void fyrBt2ft(fitsfile *fptr, const char *extnam, int extver, int extlevel, KelF
     });
 }
 
+void fyrBthdu(fitsfile *fptr, int hdunum, int first, int count, KelFitsTable **table, int *status) {
+    env::atBoundary("fyrBthdu", status, [&] {
+        // The object library's status first, before the unit, as in
+        // fyrBt2ft.
+        if (objectLibraryFailed()) return;
+        CallUnit unit = unitOf(fptr, status);
+        int lstatus = *status;
+        int itable = 0;
+        withFileLock(fptr,
+                     [&] { fyr_bthdu_(&unit.number, &hdunum, &first, &count, &itable, &lstatus); });
+        *status = lstatus;
+        *table = static_cast<KelFitsTable *>(kelI2P(itable, kelGetStatusPtr()));
+    });
+}
+
 void fyrFt2bt(KelFitsTable *table, fitsfile *fptr, const char *extnam, int kelver, int mkchdu,
               int *status) {
     env::atBoundary("fyrFt2bt", status, [&] {

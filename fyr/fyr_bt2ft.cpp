@@ -25,6 +25,8 @@
 //
 // Reports:
 //   no extension of that name and version: nothing; table 0, status 0.
+//   "FYR_BT2FT: The extension name is blank: a table without one is read by
+//     its HDU number (FYR_BTHDU)." alone (note 9); the file is not touched.
 //   a CFITSIO failure (a search stopped short by an HDU that CFITSIO cannot
 //     read among them, note 7): the fyr_fioer chain under "FYR_BT2FT_ERR"
 //     ("Failed to read a FITS binary table.") and nothing else.
@@ -81,6 +83,9 @@
 //    and the columns before it are read again: a table returned with the
 //    failure never holds a column without its data, which fyr_ft2bt would
 //    refuse to write. CFITSIO's failure to read the rows fails every column.
+// 9. A blank name is refused rather than searched for: no extension
+//    matches it (one without EXTNAME is never found by name), so the search
+//    could only say "no such extension" of a table that may well be there.
 #include "fyr_routines.h"
 
 #include "boundary.h"
@@ -526,6 +531,14 @@ int fyr::readCurrentTable(fitsfile *file, int funit, RowRange rows, int *fstat, 
 namespace {
 
 void readTable(int funit, const fyr::CharArg &extnam, int extver, int *table, int *status) {
+    if (extnam.isBlank()) {
+        *status = FYR__ERROR;
+        reportError(" ",
+                    "FYR_BT2FT: The extension name is blank: a table without one is read by its "
+                    "HDU number (FYR_BTHDU).",
+                    status);
+        return;
+    }
     env::ObjectContext context(status);
     int fstat = FYR__FITSOK;
     if (fitsfile *file = fyr::fileOfUnit(funit, "FYR_BT2FT", status)) {

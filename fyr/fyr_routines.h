@@ -36,6 +36,8 @@ void fyr_pcadc_(const int *iprov, const int *funit, int *status);
 void fyr_scadc_(const int *iprov, const char *param, int *status, fyr::FortranLength paramLength);
 void fyr_bt2ft_(const int *funit, const char *extnam, const int *extver, const int *extlevel,
                 int *table, int *status, fyr::FortranLength extnamLength);
+void fyr_bthdu_(const int *funit, const int *hdunum, const int *first, const int *count, int *table,
+                int *status);
 void fyr_ft2bt_(const int *table, const int *funit, const char *extnam, const int *kelver,
                 const int *mkchdu, int *status, fyr::FortranLength extnamLength);
 

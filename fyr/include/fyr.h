@@ -159,7 +159,7 @@
  *
  * Damaged files: before CFITSIO reads the header of an HDU that a function
  * moves to (fyrShowHeader of all HDUs, the search by name of fyrBt2ft and
- * fyrFt2bt, and fyrOpen of a name that chooses an extension or a filter),
+ * fyrFt2bt, the move of fyrBthdu, and fyrOpen of a name that chooses an extension or a filter),
  * the function reads its raw cards and refuses an HDU that CFITSIO cannot
  * read safely: one with a TTYPEn value of unquoted text of 70 characters or
  * more (CFITSIO would overrun its column-name field) or a header that the
@@ -728,6 +728,10 @@ void fyrScadc(VoxProvenance *prov, const char *param, int *status);
  *   0 (also when there is no such extension: *table is null), FYR__ERROR,
  *   or the object library's or memory service's status.
  * Reports:
+ *   "FYR_BT2FT: The extension name is blank: a table without one is read
+ *     by its HDU number (FYR_BTHDU)." (alone; the file is not touched: no
+ *     extension is found by a blank name, so a search would only report
+ *     that none is there)
  *   "Failed to read a FITS binary table.   Error was:" and the FITSIO
  *     error chain (name FYR_BT2FT_ERR) for a CFITSIO failure, a search
  *     stopped short by an HDU that CFITSIO cannot read included
@@ -845,6 +849,55 @@ void fyrBt2ft(fitsfile *fptr, const char *extnam, int extver, int extlevel, KelF
  */
 void fyrFt2bt(KelFitsTable *table, fitsfile *fptr, const char *extnam, int kelver, int mkchdu,
               int *status);
+
+/* fyrBthdu: reads the binary table of an HDU chosen by its number, all its
+ * rows or some of them, into a new FitsTable.
+ *
+ * Given:
+ *   fptr    an open file; the HDU current on entry is current on return
+ *   hdunum  the HDU, numbered as CFITSIO numbers them (1 is the primary
+ *           HDU, 2 the first extension); 0: the HDU that is current
+ *   first   the first row to read, from 1
+ *   count   the number of rows to read from `first` on; negative: every
+ *           row from `first` to the last
+ * Returned:
+ *   table   the new FitsTable, which the caller annuls; null when none was
+ *           made
+ * Given and returned:
+ *   status  inherited status
+ * Status:
+ *   0, FYR__ERROR, or the object library's or memory service's status.
+ * Reports (each but the CFITSIO one followed by "Failed to read the binary
+ * table of HDU ^N.", ^N the HDU's number):
+ *   "FYR_BTHDU: ^N is no HDU number: HDUs are numbered from 1, and 0 is
+ *     the current one." (the file is not touched)
+ *   "FYR_BTHDU: The file has no HDU ^N: it has ^COUNT."
+ *   "FYR_BTHDU: HDU ^N is ^KIND, not a binary table." (^KIND is "the
+ *     primary array", "an image extension" or "an ASCII table extension")
+ *   "FYR_BTHDU: The table of HDU ^N has ^NROW rows: the rows read cannot
+ *     start at row ^FIRST." (below 1, or past the row after the last)
+ *   "FYR_BTHDU: The table of HDU ^N has ^NROW rows: rows ^FIRST to ^LAST
+ *     are not all there."
+ *   the reports of fyrBt2ft's table read, from "Keyword NAXIS2 not found
+ *     in binary table header." on
+ *   "Failed to read a FITS binary table.   Error was:" and the FITSIO
+ *     error chain (name FYR_BTHDU_ERR) for a CFITSIO failure, a move
+ *     stopped short by an HDU that CFITSIO cannot read included (see
+ *     Damaged files)
+ * Notes:
+ *   1. The table is the one fyrBt2ft makes of the same HDU (its notes 1 to
+ *      5 hold), less the rows outside the range: the table's row 1 is the
+ *      file's row `first`, and its header's NAXIS2 counts the rows read.
+ *      Only those rows are read from the file.
+ *   2. A range is never cut short: one that reaches past the last row is
+ *      refused and nothing is read. `first` may be the row after the last
+ *      one when no row is asked for (count 0 or negative), which gives the
+ *      table's columns without rows.
+ *   3. A table without EXTNAME, which fyrBt2ft cannot find, is read so.
+ *   4. When the object library's status is set on entry, nothing is done
+ *      and neither *status nor *table is written.
+ */
+void fyrBthdu(fitsfile *fptr, int hdunum, int first, int count, KelFitsTable **table, int *status);
 
 #ifdef __cplusplus
 }

@@ -18,6 +18,7 @@ set(right_calls
   "CALL FYR_PCADC( FC, FUNIT, STATUS )"
   "CALL FYR_BT2FT( FUNIT, 'WCS-TAB', 1, 0, FC, STATUS )"
   "CALL FYR_FT2BT( FC, FUNIT, 'WCS-TAB', 1, .TRUE., STATUS )"
+  "CALL FYR_BTHDU( FUNIT, 2, 1, -1, FC, STATUS )"
   "N = PENDINGERRORCOUNT()"
   "IF ( STATUS .EQ. PARAM__NULL .OR. STATUS .EQ. PARAM__ABORT ) N = 0")
 set(wrong_calls
@@ -48,7 +49,11 @@ set(wrong_calls
   # a constant where the date is returned
   "CALL FYR_HDATE( '2009-JAN-05 13:22:41.000', STATUS )"
   # the unit missing
-  "CALL FYR_PCADC( FC, STATUS )")
+  "CALL FYR_PCADC( FC, STATUS )"
+  # an extension name where the HDU number goes
+  "CALL FYR_BTHDU( FUNIT, 'EVENTS', 1, -1, FC, STATUS )"
+  # the row count missing
+  "CALL FYR_BTHDU( FUNIT, 2, 1, FC, STATUS )")
 
 function(compile_call call form result)
   string(MD5 name "${form}${call}")

@@ -3,6 +3,8 @@
 ! FYR_BT2FT (its name blank padded, as Fortran passes it) and written into
 ! a new file with FYR_FT2BT, whose columns CFITSIO's Fortran readers then
 ! find as they were. A missing extension gives no table and no error.
+! FYR_BTHDU reads the same table by its HDU number, the current one and
+! two of its rows; the primary HDU, which is no table, is a report.
 !
 ! Works in the current folder. Stops with exit code 1 at the first check
 ! that fails, saying what it wanted and got.
@@ -14,6 +16,7 @@ program fortran_tables
     character(len=16) :: ttype(2), tform(2), tunit(2)
     character(len=20) :: extnam
     character(len=8) :: names(3), back(3)
+    character(len=200) :: text
     integer :: funit, out, blockf, status, table, hdu, i
     integer :: values(3), read(3)
     logical :: anyf
@@ -59,6 +62,38 @@ program fortran_tables
         call check_text('NAME read back', names(i), back(i))
     end do
     call fyr_close(out, status)
+
+    ! Rows 2 and 3 of HDU 2, by its number and as the current HDU.
+    call fyr_bthdu(funit, 2, 2, 2, i, status)
+    call check_int('FYR_BTHDU status', 0, status)
+    call check_true('FYR_BTHDU returns a table', i /= 0)
+    call ftghdn(funit, hdu)
+    call check_int('HDU after FYR_BTHDU', 1, hdu)
+    call fyr_new('tables_rows', 1, .true., out, status)
+    call fyr_ft2bt(i, out, 'ROWS', 1, .true., status)
+    call ftgnrw(out, hdu, status)
+    call check_int('rows of the copy of rows 2 and 3', 2, hdu)
+    read = 0
+    call ftgcvj(out, 1, 1, 1, 2, 0, read, anyf, status)
+    call check_int('reading the rows with CFITSIO', 0, status)
+    call check_int('COUNT of row 2', values(2), read(1))
+    call check_int('COUNT of row 3', values(3), read(2))
+    call fyr_close(out, status)
+    call ftmahd(funit, 2, hdu, status)
+    call fyr_bthdu(funit, 0, 1, -1, i, status)
+    call check_int('FYR_BTHDU of the current HDU: status', 0, status)
+    call check_true('FYR_BTHDU of the current HDU: table', i /= 0)
+    call ftghdn(funit, hdu)
+    call check_int('HDU after FYR_BTHDU of the current HDU', 2, hdu)
+
+    call fyr_bthdu(funit, 1, 1, -1, i, status)
+    call check_true('FYR_BTHDU of the primary HDU: status', status /= 0)
+    call check_int('FYR_BTHDU of the primary HDU: table', 0, i)
+    call pendingerrortext(1, text)
+    call check_text('FYR_BTHDU of the primary HDU: report', &
+                    'FYR_BTHDU: HDU 1 is the primary array, not a binary table.', text)
+    call annulerrors(status)
+
     call fyr_close(funit, status)
     call check_int('closing', 0, status)
 

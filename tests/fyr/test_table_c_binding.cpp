@@ -1,7 +1,7 @@
-// fyrBt2ft and fyrFt2bt: the C functions carry pointers, texts, flags and
-// status to their routines in the order of their steps: fyrBt2ft looks at
-// the object library's status before anything else, fyrFt2bt converts its
-// table first and then looks at it.
+// fyrBt2ft, fyrFt2bt and fyrBthdu: the C functions carry pointers, texts,
+// flags and status to their routines in the order of their steps: fyrBt2ft
+// and fyrBthdu look at the object library's status before anything else,
+// fyrFt2bt converts its table first and then looks at it.
 #include "table_test.h"
 
 #include <memory>
@@ -126,6 +126,44 @@ TEST_F(TableCBindingTest, NonZeroStatusComesBackUnchanged) {
     fyrFt2bt(nullptr, in.fits(), "T", 1, 0, &callers);
     EXPECT_EQ(callers, FYR__ERROR);
     EXPECT_EQ(pendingTexts(), Texts{});
+}
+
+TEST_F(TableCBindingTest, FyrBthduCarriesTheHduAndTheRows) {
+    tabletest::Holdings before;
+    UnitFile in = UnitFile::open(dir.file("in.fits"));
+    KelFitsTable *table = nullptr;
+    fyrBthdu(in.fits(), 2, 2, 1, &table, &status);
+    ASSERT_EQ(status, 0) << testing::PrintToString(pendingTexts());
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(attribute(idOf(table), "NRow"), 1);
+    EXPECT_EQ(fyrtest::currentHdu(in.unit()), 1);
+    kelAnnul(idOf(table), &status);
+
+    // A failure writes *table, null.
+    KelFitsTable *none = reinterpret_cast<KelFitsTable *>(0x1234);
+    int failing = 0;
+    fyrBthdu(in.fits(), 1, 1, -1, &none, &failing);
+    EXPECT_EQ(failing, FYR__ERROR);
+    EXPECT_EQ(none, nullptr);
+    fyrtest::discardReports();
+
+    // A status set on entry: *table null, no report.
+    none = reinterpret_cast<KelFitsTable *>(0x1234);
+    int callers = FYR__ERROR;
+    fyrBthdu(in.fits(), 2, 1, -1, &none, &callers);
+    EXPECT_EQ(callers, FYR__ERROR);
+    EXPECT_EQ(none, nullptr);
+
+    // The object library's status: nothing is written.
+    *kelGetStatusPtr() = KEL__ERROR;
+    none = reinterpret_cast<KelFitsTable *>(0x1234);
+    callers = 42;
+    fyrBthdu(in.fits(), 2, 1, -1, &none, &callers);
+    EXPECT_EQ(callers, 42);
+    EXPECT_EQ(none, reinterpret_cast<KelFitsTable *>(0x1234));
+    *kelGetStatusPtr() = 0;
+    EXPECT_EQ(pendingTexts(), Texts{});
+    before.expectSame();
 }
 
 } // namespace
