@@ -13,6 +13,7 @@
 //                was made
 // Given and returned:
 //   status  int  inherited status; table is 0 when it is set on entry
+//                (statuses as fyrBthdu, fyr.h)
 //
 // The table is the one fyr_bt2ft makes of the same HDU (its notes say what
 // the header and the columns hold), less the rows outside the range: its
