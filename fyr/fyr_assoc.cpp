@@ -44,6 +44,7 @@
 #include "fyr_routines.h"
 
 #include "boundary.h"
+#include "internal/cfitsio_messages.h"
 #include "internal/fitsio_units.h"
 #include "internal/open_mode.h"
 #include "internal/parameter_file.h"
@@ -56,6 +57,7 @@ extern "C" void fyr_assoc_(const char *param, const char *mode, int *funit, int 
                            fyr::FortranLength modeLength) {
     *funit = FYR__NOLUN;
     if (*status != 0) return;
+    const fyr::CfitsioCall inCfitsio;
     env::atBoundary("FYR_ASSOC", status, [&] {
         const fyr::CharArg modeText(mode, modeLength);
         auto open = [&](const fyr::PathText &name, int *unit, int *lstatus) {

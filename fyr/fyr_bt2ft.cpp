@@ -89,6 +89,7 @@
 #include "fyr_routines.h"
 
 #include "boundary.h"
+#include "internal/cfitsio_messages.h"
 #include "internal/cfitsio_private.h"
 #include "internal/column_block.h"
 #include "internal/column_fill.h"
@@ -573,6 +574,7 @@ extern "C" void fyr_bt2ft_(const int *funit, const char *extnam, const int *extv
                            fyr::FortranLength extnamLength) {
     *table = 0;
     if (*status != 0) return;
+    const fyr::CfitsioCall inCfitsio;
     env::atBoundary("FYR_BT2FT", status, [&] {
         readTable(*funit, fyr::CharArg(extnam, extnamLength), *extver, table, status);
     });

@@ -32,6 +32,7 @@
 #include "fyr_routines.h"
 
 #include "boundary.h"
+#include "internal/cfitsio_messages.h"
 #include "internal/checked_close.h"
 #include "internal/fitsio_units.h"
 #include "scoped.h"
@@ -67,6 +68,7 @@ void closeFile(int *funit, int *status) {
 extern "C" void fyr_close_(int *funit, int *status) {
     if (*funit == FYR__NOLUN) return;
     env::ErrorContext context(status);
+    const fyr::CfitsioCall inCfitsio;
     env::atBoundary("FYR_CLOSE", status, [&] {
         closeFile(funit, status);
         releaseUnit(*funit, status);

@@ -39,12 +39,14 @@
 #include "fyr_routines.h"
 
 #include "boundary.h"
+#include "internal/cfitsio_messages.h"
 #include "internal/parameter_file.h"
 
 extern "C" void fyr_creat_(const char *param, const int *blockf, const int *ovrwrt, int *funit,
                            int *status, fyr::FortranLength paramLength) {
     *funit = FYR__NOLUN;
     if (*status != 0) return;
+    const fyr::CfitsioCall inCfitsio;
     env::atBoundary("FYR_CREAT", status, [&] {
         auto create = [&](const fyr::PathText &name, int *unit, int *lstatus) {
             fyr_new_(name.data(), blockf, ovrwrt, unit, lstatus, name.size);

@@ -50,6 +50,7 @@
 #include "fyr_routines.h"
 
 #include "boundary.h"
+#include "internal/cfitsio_messages.h"
 #include "internal/disk_room.h"
 #include "internal/fitsio_units.h"
 #include "internal/write_access.h"
@@ -172,5 +173,6 @@ void writeCards(int fc, bool clear, int funit, int *status) {
 
 extern "C" void fyr_fc2hd_(const int *fc, const int *clear, const int *funit, int *status) {
     if (*status != 0) return;
+    const fyr::CfitsioCall inCfitsio;
     env::atBoundary("FYR_FC2HD", status, [&] { writeCards(*fc, *clear != 0, *funit, status); });
 }

@@ -15,7 +15,10 @@
 // one describing the status code: CFITSIO's text for it, or "Error number
 // ^FSTAT.  See the FITSIO User's Guide (VEM/16) for details." for a code
 // that CFITSIO does not describe (its text is blank or "unknown error
-// status").
+// status"). When the stack's messages cannot be known to be the call's own
+// (note 4), the description of the code instead, followed by "CFITSIO's
+// messages are left out: another call was inside CFITSIO at the same
+// time." (also FITSIO_ERR).
 //
 // Notes:
 // 1. The caller's message is expanded inside an error context, so it is
@@ -23,13 +26,21 @@
 // 2. The stack is drained completely: messages left by an earlier failure
 //    that nobody reported come out here too, after the caller's report.
 // 3. A non-positive fstat is a programming error, reported as such alone.
+// 4. CFITSIO's stack is one for the process. Its messages are the call's
+//    own when no other routine was inside CFITSIO while the calling
+//    routine ran (cfitsio_messages.h); otherwise they may be another
+//    thread's, naming its file, and are drained without being reported.
+//    The description always comes from the call's own fstat.
 #include "fyr_routines.h"
 
 #include "boundary.h"
+#include "internal/cfitsio_messages.h"
 #include "scoped.h"
 #include <fyrenv/errors.h>
 
 #include <fitsio.h>
+
+#include <vector>
 
 namespace {
 
@@ -56,18 +67,16 @@ void reportCallersMessage(const CharArg &param, const CharArg &routin, const Cha
     }
 }
 
-// Reports every message on CFITSIO's stack; false when it was empty.
-bool reportStackedMessages(int *status) {
-    Card message;
-    fits_read_errmsg(message.data());
-    message.padFromTerminator();
-    if (message.isBlank()) return false;
-    while (!message.isBlank()) {
-        reportError("FITSIO_ERR", message.c_str(), status);
+// Every message on CFITSIO's stack, oldest first; the stack is left empty.
+std::vector<Card> drainedMessages() {
+    std::vector<Card> messages;
+    for (;;) {
+        Card message;
         fits_read_errmsg(message.data());
         message.padFromTerminator();
+        if (message.isBlank()) return messages;
+        messages.push_back(message);
     }
-    return true;
 }
 
 // What CFITSIO's description gives for a code it does not know: no
@@ -102,6 +111,20 @@ extern "C" void fyr_fioer_(const int *fstat, const char *param, const char *rout
         }
         reportCallersMessage(CharArg(param, paramLength), CharArg(routin, routinLength),
                              CharArg(messge, messgeLength), status);
-        if (!reportStackedMessages(status)) reportStatusCode(*fstat, status);
+        // Drained first, then judged: a routine that enters meanwhile
+        // makes them not the call's own (note 4).
+        const std::vector<Card> messages = drainedMessages();
+        if (!fyr::cfitsioMessagesAreOwn()) {
+            reportStatusCode(*fstat, status);
+            reportError("FITSIO_ERR",
+                        "CFITSIO's messages are left out: another call was inside CFITSIO at the "
+                        "same time.",
+                        status);
+        } else if (messages.empty()) {
+            reportStatusCode(*fstat, status);
+        } else {
+            for (const Card &message : messages)
+                reportError("FITSIO_ERR", message.c_str(), status);
+        }
     });
 }

@@ -92,6 +92,7 @@
 
 #include "boundary.h"
 #include "column_types.h"
+#include "internal/cfitsio_messages.h"
 #include "internal/column_block.h"
 #include "internal/disk_room.h"
 #include "internal/extension_names.h"
@@ -467,6 +468,7 @@ extern "C" void fyr_ft2bt_(const int *table, const int *funit, const char *extna
                            const int *kelver, const int *mkchdu, int *status,
                            fyr::FortranLength extnamLength) {
     if (*status != 0) return;
+    const fyr::CfitsioCall inCfitsio;
     env::atBoundary("FYR_FT2BT", status, [&] {
         writeTable(*table, *funit, fyr::CharArg(extnam, extnamLength), *kelver, *mkchdu != 0,
                    status);

@@ -40,6 +40,7 @@
 #include "fyr_routines.h"
 
 #include "boundary.h"
+#include "internal/cfitsio_messages.h"
 #include "internal/fitsio_units.h"
 #include "internal/header_cards.h"
 #include "scoped.h"
@@ -102,5 +103,6 @@ void copyHeader(int funit, int fc, int *status) {
 
 extern "C" void fyr_hd2fc_(const int *funit, const int *fc, int *status) {
     if (*status != 0) return;
+    const fyr::CfitsioCall inCfitsio;
     env::atBoundary("FYR_HD2FC", status, [&] { copyHeader(*funit, *fc, status); });
 }

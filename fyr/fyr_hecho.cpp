@@ -23,6 +23,7 @@
 #include "fyr_routines.h"
 
 #include "boundary.h"
+#include "internal/cfitsio_messages.h"
 #include "internal/fitsio_units.h"
 #include "internal/history_text.h"
 #include <fyrenv/string_helpers.h>
@@ -34,6 +35,7 @@ extern "C" void fyr_hecho_(const int *nlines, const char *text, int *status,
     if (*status != 0 || *nlines <= 0) return;
     // The status is only read: a failure here is the caller's to ignore.
     int ignored = 0;
+    const fyr::CfitsioCall inCfitsio;
     env::atBoundary("FYR_HECHO", &ignored, [&] {
         fitsfile *file = fyr::unitFile(fyr_com_.ffunit);
         if (file == nullptr) return;

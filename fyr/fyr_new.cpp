@@ -73,6 +73,7 @@
 #include "fyr_routines.h"
 
 #include "boundary.h"
+#include "internal/cfitsio_messages.h"
 #include "internal/cfitsio_private.h"
 #include "internal/cfitsio_version.h"
 #include "internal/fitsio_units.h"
@@ -259,6 +260,7 @@ extern "C" void fyr_new_(const char *path, const int * /*blockf*/, const int *ov
                          int *status, fyr::FortranLength pathLength) {
     *funit = FYR__NOLUN;
     if (*status != 0) return;
+    const fyr::CfitsioCall inCfitsio;
     env::atBoundary("FYR_NEW", status,
                     [&] { createFile(CharArg(path, pathLength), *ovrwrt != 0, funit, status); });
 }

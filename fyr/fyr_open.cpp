@@ -46,6 +46,7 @@
 #include "fyr_routines.h"
 
 #include "boundary.h"
+#include "internal/cfitsio_messages.h"
 #include "internal/cfitsio_version.h"
 #include "internal/fitsio_units.h"
 #include "internal/hdu_moves.h"
@@ -106,6 +107,7 @@ extern "C" void fyr_open_(const char *path, const char *mode, int *funit, int *b
                           fyr::FortranLength pathLength, fyr::FortranLength modeLength) {
     *funit = FYR__NOLUN;
     if (*status != 0) return;
+    const fyr::CfitsioCall inCfitsio;
     env::atBoundary("FYR_OPEN", status, [&] {
         openFile(CharArg(path, pathLength), CharArg(mode, modeLength), funit, blockf, status);
     });

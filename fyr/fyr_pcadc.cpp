@@ -77,6 +77,7 @@
 #include "fyr_routines.h"
 
 #include "boundary.h"
+#include "internal/cfitsio_messages.h"
 #include "internal/disk_room.h"
 #include "internal/fitsio_units.h"
 #include "internal/write_access.h"
@@ -443,5 +444,6 @@ void writeCadc(int iprov, int funit, int *status) {
 
 extern "C" void fyr_pcadc_(const int *iprov, const int *funit, int *status) {
     if (*status != 0) return;
+    const fyr::CfitsioCall inCfitsio;
     env::atBoundary("FYR_PCADC", status, [&] { writeCadc(*iprov, *funit, status); });
 }

@@ -40,6 +40,7 @@
 #include "fyr_routines.h"
 
 #include "boundary.h"
+#include "internal/cfitsio_messages.h"
 #include "internal/checked_close.h"
 #include "internal/fitsio_units.h"
 #include "internal/write_access.h"
@@ -106,6 +107,7 @@ void writeIntoParameterFile(const int *iprov, const CharArg &param, int *status)
 extern "C" void fyr_scadc_(const int *iprov, const char *param, int *status,
                            fyr::FortranLength paramLength) {
     if (*status != 0) return;
+    const fyr::CfitsioCall inCfitsio;
     env::atBoundary("FYR_SCADC", status,
                     [&] { writeIntoParameterFile(iprov, CharArg(param, paramLength), status); });
 }

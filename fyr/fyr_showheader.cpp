@@ -48,6 +48,7 @@
 #include "fyr_routines.h"
 
 #include "boundary.h"
+#include "internal/cfitsio_messages.h"
 #include "internal/fitsio_units.h"
 #include "internal/hdu_moves.h"
 #include "internal/header_cards.h"
@@ -158,5 +159,6 @@ void showHeaders(int funit, bool all, int *status) {
 
 extern "C" void fyr_showheader_(const int *funit, const int *all, int *status) {
     if (*status != 0) return;
+    const fyr::CfitsioCall inCfitsio;
     env::atBoundary("FYR_SHOWHEADER", status, [&] { showHeaders(*funit, *all != 0, status); });
 }

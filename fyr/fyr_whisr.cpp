@@ -50,6 +50,7 @@
 
 #include "boundary.h"
 #include "internal/card_count.h"
+#include "internal/cfitsio_messages.h"
 #include "internal/disk_room.h"
 #include "internal/fitsio_units.h"
 #include "internal/history_text.h"
@@ -186,5 +187,6 @@ void writeHistory(int dataset, int funit, int *status) {
 
 extern "C" void fyr_whisr_(const int *dataset, const int *funit, int *status) {
     if (*status != 0) return;
+    const fyr::CfitsioCall inCfitsio;
     env::atBoundary("FYR_WHISR", status, [&] { writeHistory(*dataset, *funit, status); });
 }

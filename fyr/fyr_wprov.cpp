@@ -59,6 +59,7 @@
 
 #include "boundary.h"
 #include "internal/card_count.h"
+#include "internal/cfitsio_messages.h"
 #include "internal/disk_room.h"
 #include "internal/fitsio_units.h"
 #include "internal/long_string.h"
@@ -262,5 +263,6 @@ void writeProvenance(int iprov, int funit, int *status) {
 
 extern "C" void fyr_wprov_(const int *iprov, const int *funit, int *status) {
     if (*status != 0) return;
+    const fyr::CfitsioCall inCfitsio;
     env::atBoundary("FYR_WPROV", status, [&] { writeProvenance(*iprov, *funit, status); });
 }

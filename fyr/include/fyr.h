@@ -91,12 +91,17 @@
  *     it to the HDU the name asks for) is not kept apart from that work:
  *     open every handle of one file before threads share them. Nor are
  *     two creations of one file at once (fyrNew, fyrCreat).
- *   Not guarded by fyr: CFITSIO's error-message stack, which is one for the
- *     process. The CFITSIO messages in a failed call's reports are whole
- *     only while no other thread uses CFITSIO at the same time, through
- *     fyr, directly or through the object library's tables (kelFitsTable
- *     and kelGetTableHeader mark and clear that stack around CFITSIO
- *     calls).
+ *   CFITSIO's error-message stack, which is one for the process: a failed
+ *     call's FITSIO error chain carries CFITSIO's messages only when they
+ *     can be known to be its own, that is when no other call of fyr was
+ *     inside CFITSIO at any moment while it ran. Otherwise the chain gives
+ *     CFITSIO's text for the call's own status and then "CFITSIO's
+ *     messages are left out: another call was inside CFITSIO at the same
+ *     time.", and the messages are dropped. A program's own CFITSIO calls
+ *     (directly, or through the object library's tables: kelFitsTable and
+ *     kelGetTableHeader mark and clear that stack around theirs) are not
+ *     counted: while another thread makes them, a chain may still carry
+ *     their messages.
  * A fitsfile that the caller opened with CFITSIO itself is given a unit in
  * CFITSIO's unit table for the call alone, and the unit goes back when the
  * call ends; one that already had a unit keeps it.
@@ -225,8 +230,9 @@ const char *fyrVersion(void);
  *     opened for writing." (UPDATE; see Two writers)
  *   "FTOPEN: Error opening FITS file ^F.   Error was:" followed by one
  *     report per message that CFITSIO left, oldest first (or CFITSIO's
- *     text for its status) -- the FITSIO error chain, as for every CFITSIO
- *     failure below.
+ *     text for its status; with other calls inside CFITSIO meanwhile, that
+ *     text and the note of Threads above) -- the FITSIO error chain, as
+ *     for every CFITSIO failure below.
  * Notes:
  *   1. A blank path is reported before the mode is looked at: a blank
  *      path with an illegal mode gives only the zero-length report.

@@ -2,6 +2,15 @@
 // report, then CFITSIO's queued messages or a description of the code.
 #include "routine_test.h"
 
+#include <fyr.h>
+
+#include <atomic>
+#include <fcntl.h>
+#include <stdexcept>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
 namespace {
 
 using namespace fyrtest;
@@ -147,6 +156,91 @@ TEST_F(FyrFioer, PaddedArgumentsCountByTheirUsedLength) {
     ASSERT_EQ(reports.size(), 2u);
     EXPECT_EQ(reports[0].name, "NAMED_ERR");
     EXPECT_EQ(reports[0].text, "FTOPEN: Opening.   Error was:");
+}
+
+// A routine inside CFITSIO on another thread for as long as it lives: a
+// fyrOpen of a named pipe, which waits inside the open until the pipe has
+// a writer, and then for its data. The pipe's writer is opened only once
+// the routine's open waits for it (before, it fails with ENXIO); closing
+// it ends the routine (a pipe without data is no FITS file), with a writer
+// for each further open the routine makes of it.
+class AnotherCallInside {
+  public:
+    explicit AnotherCallInside(const std::string &pipe) : pipe_(pipe) {
+        ::unlink(pipe.c_str());
+        if (::mkfifo(pipe.c_str(), 0600) != 0) throw std::runtime_error("no pipe " + pipe);
+        thread_ = std::thread([this, pipe] {
+            int status = 0;
+            int blockf = 0;
+            fitsfile *file = nullptr;
+            fyrOpen(pipe.c_str(), "READ", &file, &blockf, &status);
+            if (file != nullptr) fyrClose(&file, &status);
+            discardReports();
+            done_ = true;
+        });
+        while ((writer_ = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK)) < 0)
+            std::this_thread::yield();
+    }
+    ~AnotherCallInside() {
+        ::close(writer_);
+        while (!done_) {
+            const int writer = ::open(pipe_.c_str(), O_WRONLY | O_NONBLOCK);
+            if (writer >= 0) ::close(writer);
+            std::this_thread::yield();
+        }
+        thread_.join();
+    }
+
+  private:
+    std::string pipe_;
+    std::atomic<bool> done_{false};
+    std::thread thread_;
+    int writer_ = -1;
+};
+
+constexpr const char *LEFT_OUT =
+    "CFITSIO's messages are left out: another call was inside CFITSIO at the same time.";
+
+std::string descriptionOf(int fstat) {
+    char description[FLEN_STATUS];
+    fits_get_errstatus(fstat, description);
+    return description;
+}
+
+// While another routine is inside CFITSIO the stack's messages may be its
+// own: they are drained but not reported, and the description of the
+// call's own status stands in for them. Alone again, the messages come
+// back.
+TEST_F(FyrFioer, MessagesThatMayBeAnotherCallsAreLeftOut) {
+    const Texts cfitsio = messagesOfFailedOpen("nosuch.fit");
+    ASSERT_FALSE(cfitsio.empty());
+    int status = 0;
+    {
+        AnotherCallInside other(dir.file("pipe.fits"));
+        const int fstat = failOpen("nosuch.fit");
+        fioer(fstat, " ", "FTOPEN", "Error opening FITS file.", &status);
+        EXPECT_EQ(pendingTexts(), (Texts{"FTOPEN: Error opening FITS file.   Error was:",
+                                         descriptionOf(fstat), LEFT_OUT}));
+        EXPECT_TRUE(cfitsioMessages().empty()) << "the stack was not drained";
+        discardReports();
+
+        // A routine's own failure, made beside the other one.
+        fitsfile *file = nullptr;
+        int blockf = 0;
+        status = 0;
+        fyrOpen(dir.file("absent.fits").c_str(), "READ", &file, &blockf, &status);
+        EXPECT_EQ(status, FYR__ERROR);
+        const Texts texts = pendingTexts();
+        ASSERT_EQ(texts.size(), 3u) << ::testing::PrintToString(texts);
+        EXPECT_EQ(texts[1], descriptionOf(FILE_NOT_OPENED));
+        EXPECT_EQ(texts[2], LEFT_OUT);
+        discardReports();
+    }
+    status = 0;
+    fioer(failOpen("nosuch.fit"), " ", "FTOPEN", "Error opening FITS file.", &status);
+    Texts alone = {"FTOPEN: Error opening FITS file.   Error was:"};
+    alone.insert(alone.end(), cfitsio.begin(), cfitsio.end());
+    EXPECT_EQ(pendingTexts(), alone);
 }
 
 } // namespace

@@ -711,6 +711,43 @@ TEST_F(Threads, TheRememberedProductIsOneForTheProcess) {
                                 "extension's PRODUCT is not written.");
 }
 
+// Threads failing at once on files of their own: CFITSIO's one message
+// stack must not lend a thread's messages, which name its file, to another
+// thread's report. Every report names the thread's own file or none.
+TEST_F(Threads, FailuresAtOnceReportOnlyTheirOwnFiles) {
+    fyrtest::Deadline deadline{120};
+    constexpr int FAILURES = 200;
+    std::vector<Texts> wrong(THREADS);
+    std::vector<std::thread> threads;
+    std::atomic<int> ready{0};
+    for (int t = 0; t < THREADS; ++t) {
+        threads.emplace_back([&, t] {
+            const std::string mine = "absent-T" + std::to_string(t) + "-";
+            ++ready;
+            while (ready.load() < THREADS)
+                std::this_thread::yield();
+            for (int i = 0; i < FAILURES; ++i) {
+                int status = 0;
+                int blockf = 0;
+                fitsfile *file = nullptr;
+                fyrOpen(dir.file(mine + std::to_string(i) + ".fits").c_str(), "READ", &file,
+                        &blockf, &status);
+                if (status != FYR__ERROR) wrong[t].push_back("an absent file opened");
+                for (const std::string &text : fyrtest::pendingTexts()) {
+                    const std::size_t named = text.find("absent-T");
+                    if (named != std::string::npos && text.compare(named, mine.size(), mine) != 0)
+                        wrong[t].push_back(text);
+                }
+                fyrtest::discardReports();
+            }
+        });
+    }
+    for (std::thread &thread : threads)
+        thread.join();
+    for (int t = 0; t < THREADS; ++t)
+        EXPECT_EQ(wrong[t], Texts{}) << "thread " << t;
+}
+
 // Parameters are shared by the process: each thread names its own, creates
 // the file it names through fyrCreat and asks for one that cannot exist;
 // each value and each report stays with its thread.
