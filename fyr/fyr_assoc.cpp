@@ -40,17 +40,14 @@
 //    or a row or column selection: "out.fits[EVENTS][col A]") fails the
 //    attempt with "FYR_ASSOC: The FITS file name ^F selects a copy of the
 //    file in memory, so nothing written would reach the disk."
-//    (write_access.h): the writes would be lost at the close.
+//    (write_access.h): the writes would be lost at the close. fyr_open
+//    refuses such names alike; the attempt reports it as fyr_assoc's.
 #include "fyr_routines.h"
 
 #include "boundary.h"
 #include "internal/cfitsio_messages.h"
-#include "internal/fitsio_units.h"
 #include "internal/open_mode.h"
 #include "internal/parameter_file.h"
-#include "internal/write_access.h"
-
-#include <string>
 
 extern "C" void fyr_assoc_(const char *param, const char *mode, int *funit, int *blockf,
                            int *status, fyr::FortranLength paramLength,
@@ -61,13 +58,10 @@ extern "C" void fyr_assoc_(const char *param, const char *mode, int *funit, int 
     env::atBoundary("FYR_ASSOC", status, [&] {
         const fyr::CharArg modeText(mode, modeLength);
         auto open = [&](const fyr::PathText &name, int *unit, int *lstatus) {
-            fyr_open_(name.data(), mode, unit, blockf, lstatus, name.size, modeLength);
-            int rwmode = READONLY;
-            if (*lstatus == 0 && fyr::accessMode(modeText, rwmode, lstatus) &&
-                rwmode == READWRITE &&
-                !fyr::notAMemoryCopy(fyr::unitFile(*unit), std::string(name.used()).c_str(),
-                                     "FYR_ASSOC", lstatus))
-                fyr_close_(unit, lstatus);
+            *unit = FYR__NOLUN;
+            if (*lstatus != 0) return;
+            fyr::openNamedFile(fyr::CharArg(name.data(), name.size), modeText, "FYR_ASSOC", unit,
+                               blockf, lstatus);
         };
         fyr::fileThroughParameter(
             fyr::CharArg(param, paramLength), open,

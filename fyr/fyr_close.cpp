@@ -25,16 +25,21 @@
 // 4. The file's buffers are flushed, and the result tested, before it is
 //    closed: a write the system refuses (a full disk) is a failed close,
 //    reported as above, never a success (checked_close.h).
-// 5. The close gives back the file's write lock and finishes an overwrite
-//    made by fyr_new: the old file, kept aside until now, is removed after
-//    a good close; after a failed one it is kept and "The file it replaces
-//    is kept as ^OLD." follows the close's reports.
+// 5. The close gives back the file's write lock (or what was held for
+//    reading) and finishes an overwrite made by fyr_new: the old file, kept
+//    aside until now, is removed after a good close; after a failed one it
+//    is kept and "The file it replaces is kept as ^OLD." follows the
+//    close's reports. The disk file is the one the open found, whatever
+//    its name means after a change of folder.
+// 6. Overwrites whose new file CFITSIO's own close closed are finished
+//    first: their old files are removed (replaced_file.h).
 #include "fyr_routines.h"
 
 #include "boundary.h"
 #include "internal/cfitsio_messages.h"
 #include "internal/checked_close.h"
 #include "internal/fitsio_units.h"
+#include "internal/replaced_file.h"
 #include "scoped.h"
 #include <fyrenv/errors.h>
 #include <fyrenv/units.h>
@@ -70,6 +75,7 @@ extern "C" void fyr_close_(int *funit, int *status) {
     env::ErrorContext context(status);
     const fyr::CfitsioCall inCfitsio;
     env::atBoundary("FYR_CLOSE", status, [&] {
+        fyr::finishAbandonedReplacements();
         closeFile(funit, status);
         releaseUnit(*funit, status);
         *funit = FYR__NOLUN;

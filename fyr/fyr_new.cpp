@@ -33,6 +33,8 @@
 //     so it is not replaced." (note 3).
 //   "Error creating the FITS file ^F: another process is writing ^DISK, so
 //     it is not replaced." (note 4).
+//   "WARNING: An earlier write of ^D did not finish; the file it replaced
+//     is kept as ^OLD." (name "FYR_NEW_WARN"), shown at once (note 7).
 //
 // Notes:
 // 1. Before anything on disk is touched, the completed name is read as
@@ -51,17 +53,26 @@
 //    only a regular file: a directory, a symbolic link or any other kind of
 //    file of that name is reported ("Error creating the FITS file ^F: ^DISK
 //    is ^KIND, not a regular file, so it is not replaced.") and left as it
-//    is. Names that no disk file stands behind (standard output "-",
-//    "mem://") replace nothing.
+//    is. Without overwriting, a symbolic link to nothing is reported the
+//    same way (the create would make its target), so that a link is never
+//    followed; a link to a file is an existing file. Names that no disk
+//    file stands behind (standard output "-", "mem://") replace nothing.
 // 4. The old file is not removed before the create but moved aside, to
-//    "<name>.fyr-old-XXXXXX" in its folder (replaced_file.h), and removed
-//    only when fyr_close of the new file has flushed and checked it; the
-//    new file then gets the old one's permission bits. When the create
-//    fails it is moved back at once, so neither a failed create nor a crash
-//    before the close loses it. When it cannot be moved aside (no
+//    "<name>.fyr-old-XXXXXX" in its folder (replaced_file.h); the new file
+//    gets the old one's permission bits at its create. The old file is
+//    removed when fyr_close of the new file has flushed and checked it, or,
+//    when the new file was closed by CFITSIO's own close, by the next
+//    fyr_open, fyr_new or fyr_close; a new file still open when the process
+//    exits is flushed and checked then, and the old file removed. When the
+//    create fails it is moved back at once, so neither a failed create nor
+//    a crash before the close loses it. When it cannot be moved aside (no
 //    permission), the create goes ahead and reports the existing file, as
 //    a failed removal would. An old file that another process is writing
 //    (write_lock.h) is reported and not replaced.
+// 7. Old files that earlier overwrites of the name left behind (a crash)
+//    are bounded to the newest whole one, which "WARNING: An earlier write
+//    of ^D did not finish; the file it replaced is kept as ^OLD." (name
+//    "FYR_NEW_WARN") names, shown at once; the create succeeds.
 // 5. After any failure no file stays open and the unit is back with the
 //    allocator. A file that the create made before it failed (the primary
 //    header could not be written) is closed and removed, and the "FTINIT"
@@ -69,7 +80,8 @@
 //    already-exists text would be wrong).
 // 6. The new file is locked for writing until its close (write_lock.h);
 //    when another process took that lock first, the new file is removed,
-//    the old one put back, and the lock's report made.
+//    the old one put back, and the lock's report made. A compressed file
+//    ("x.fits.gz", written at the close) is locked the same way.
 #include "fyr_routines.h"
 
 #include "boundary.h"
@@ -201,7 +213,9 @@ bool createUnder(const std::string &completed, bool ovrwrt, int *funit, int *sta
         if (fstat > FYR__FITSOK) return refuseUnmakeable(completed, target, fstat, status);
     }
     fyr::SetAside old;
-    if (onDisk && (ovrwrt || target.clobber) && !old.take(completed, target.disk, status))
+    bool replaces = ovrwrt || target.clobber;
+    if (onDisk && replaces && !old.take(completed, target.disk, status)) return false;
+    if (onDisk && !replaces && !fyr::notALinkToNothing(completed, target.disk, status))
         return false;
     bool wasThere = onDisk && fileExists(target.disk.c_str());
 
@@ -213,6 +227,7 @@ bool createUnder(const std::string &completed, bool ovrwrt, int *funit, int *sta
         fitsfile *file = fyr::unitFile(*funit);
         if (fyr::lockForWriting(*funit, file, "FYR_NEW", status)) {
             old.keepUntilClose(*funit, fyr::cfitsio::sharedFile(file));
+            if (onDisk) fyr::boundLeftovers(target.disk, "FYR_NEW_WARN");
             return true;
         }
         // Another process took the new file between its create and the lock.
@@ -237,6 +252,7 @@ void createFile(const CharArg &path, bool ovrwrt, int *funit, int *status) {
         return;
     }
     if (!fyr::loadedCfitsioMatches("FYR_NEW", status)) return;
+    fyr::finishAbandonedReplacements();
     int fstat = FYR__FITSOK;
     PathText file;
     int length = 0;

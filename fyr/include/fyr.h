@@ -63,10 +63,10 @@
  *   In parallel: calls on different files. A function that takes a
  *     fitsfile (fyrClose too) holds the lock of that file for its whole
  *     call, one lock for all the handles that CFITSIO shares for one file
- *     (a file opened twice in a process is one file to CFITSIO: the
- *     handles share one file structure), so calls on one file, through
- *     any of its handles, run one after another, and calls on different
- *     files at once.
+ *     (a file opened twice in one mode in a process is one file to
+ *     CFITSIO: the handles share one file structure; see One mode per
+ *     file), so calls on one file, through any of its handles, run one
+ *     after another, and calls on different files at once.
  *     fyrOpen, fyrNew and fyrClean take no lock of their own and run at
  *     once with anything. The object library copies column data without
  *     its own lock, so tables of different threads fill at once too.
@@ -144,23 +144,56 @@
  *     is no room on the disk for the N bytes that F must grow by; it is
  *     left as it was."). fyrClose flushes a file and checks that it
  *     reached the disk before it reports success.
- * fyrAssoc for UPDATE and fyrScadc refuse a name that makes CFITSIO open a
- * copy of the file in memory (a filter or a row or column selection, as
- * "out.fits[EVENTS][col A]"), whose writes would never reach the disk.
+ * fyrOpen and fyrAssoc for UPDATE and fyrScadc refuse a name that makes
+ * CFITSIO open a copy of the file in memory (a filter or a row or column
+ * selection, as "out.fits[EVENTS][col A]"), whose writes would never reach
+ * the disk. An open for UPDATE by a name that chooses an HDU reads the
+ * headers before it without writing: CFITSIO rewrites the fill bytes of
+ * each HDU that a file open for writing leaves, which would change what
+ * their DATASUM covers; only the HDU the caller writes (and HDUs it moves
+ * to later through the file) can change.
  *
  * Two writers: fyrOpen for UPDATE, fyrAssoc for UPDATE, fyrNew, fyrCreat
  * and fyrScadc take an advisory write lock on the disk file (an
  * open-file-description lock, fcntl F_OFD_SETLK, never waited for), held
- * until fyrClose (fyrScadc: until it returns). While another process holds
- * it, they fail with FYR__ERROR and "... Another process is writing the
- * FITS file F, so it is not opened for writing." (fyrNew's overwrite:
- * "Error creating the FITS file F: another process is writing D, so it is
- * not replaced."). Readers take no lock and are never held up. Opening a
- * file again in the process that writes it works, through CFITSIO's
- * shared handle; closing some other descriptor of the file does not drop
- * the lock. A second handle on the same file under another name is refused
- * as another process would be. A file closed with CFITSIO's own close
- * keeps its lock until the process ends.
+ * until fyrClose (fyrScadc: until it returns); a compressed file that
+ * fyrNew makes ("x.fits.gz", written at its close) is locked too. While
+ * another process holds it, they fail with FYR__ERROR and "... Another
+ * process is writing the FITS file F, so it is not opened for writing."
+ * (fyrNew's overwrite: "Error creating the FITS file F: another process is
+ * writing D, so it is not replaced."). Readers take no lock and are never
+ * held up by another process. Opening a file again for UPDATE in the
+ * process that writes it works, through CFITSIO's shared handle; closing
+ * some other descriptor of the file does not drop the lock. A second
+ * handle on the same file under another name is refused as another
+ * process would be. fyrClose unlocks before it closes the lock's
+ * descriptor, so a child made by fork that never touches the file keeps no
+ * lock. A file closed with CFITSIO's own close keeps its lock until the
+ * process ends.
+ *
+ * One mode per file in a process: CFITSIO shares its buffers only between
+ * handles open for writing, so a READ handle beside an UPDATE handle of
+ * one file would read from the disk what the writer's buffers have moved
+ * (a grown header shifts the data behind it), with status 0. fyrOpen and
+ * fyrAssoc therefore refuse READ of a file that the process holds for
+ * writing (fyrOpen or fyrAssoc for UPDATE, fyrNew, fyrCreat), and UPDATE
+ * (fyrScadc too) of one it holds for reading, under any name of the file,
+ * with FYR__ERROR and "... The FITS file F is open for writing in this
+ * process, so it is not opened for reading." or "... The FITS file F is
+ * open for reading in this process, so it is not opened for writing.";
+ * close the other handle first. Files opened with CFITSIO's own open are
+ * not known to fyr.
+ *
+ * Names are fixed at the open: a relative name and a change of the
+ * current folder before fyrClose do not make the close check, change or
+ * remove another folder's file.
+ *
+ * CFITSIO's close: fits_close_file works on fyr's handles, but does not
+ * give back their unit or their lock. After it, the old file that an
+ * overwrite by fyrNew kept aside is removed by the next fyrOpen, fyrNew or
+ * fyrClose (any file); the new file has had the old one's permission bits
+ * since its create. A new file still open when the process exits normally
+ * is flushed and checked at the exit, and its old file then removed.
  *
  * Damaged files: before CFITSIO reads the header of an HDU that a function
  * moves to (fyrShowHeader of all HDUs, the search by name of fyrBt2ft and
@@ -228,6 +261,15 @@ const char *fyrVersion(void);
  *     most 255 are allowed." (the name as completed)
  *   "FYR_OPEN: Another process is writing the FITS file ^F, so it is not
  *     opened for writing." (UPDATE; see Two writers)
+ *   "FYR_OPEN: The FITS file ^F is open for writing in this process, so it
+ *     is not opened for reading." (READ) and "FYR_OPEN: The FITS file ^F is
+ *     open for reading in this process, so it is not opened for writing."
+ *     (UPDATE; see One mode per file)
+ *   "FYR_OPEN: The FITS file name ^F selects a copy of the file in memory,
+ *     so nothing written would reach the disk." (UPDATE; see Writing)
+ *   "WARNING: An earlier write of ^D did not finish; the file it replaced
+ *     is kept as ^OLD." (UPDATE; shown at once, status 0: see fyrNew's
+ *     note 5)
  *   "FTOPEN: Error opening FITS file ^F.   Error was:" followed by one
  *     report per message that CFITSIO left, oldest first (or CFITSIO's
  *     text for its status; with other calls inside CFITSIO meanwhile, that
@@ -242,7 +284,10 @@ const char *fyrVersion(void);
  *      checked first (see Damaged files).
  *   4. UPDATE takes the write lock (see Two writers), before the open and
  *      again after it when another process took it meanwhile; READ takes
- *      no lock.
+ *      no lock. Within the process a file is open in one mode at a time
+ *      (see One mode per file).
+ *   5. An open for UPDATE by a name that chooses an HDU changes no other
+ *      HDU (see Writing).
  */
 void fyrOpen(const char *path, const char *mode, fitsfile **fptr, int *blockf, int *status);
 
@@ -278,28 +323,40 @@ void fyrOpen(const char *path, const char *mode, fitsfile **fptr, int *blockf, i
  *     make (note 2)
  *   "Error creating the FITS file ^F: ^DISK is ^KIND, not a regular file,
  *     so it is not replaced." (^KIND: "a directory", "a symbolic link" or
- *     "a special file")
+ *     "a special file"; without `ovrwrt`, for a symbolic link to nothing)
  *   "Error creating the FITS file ^F: another process is writing ^DISK, so
  *     it is not replaced."
  *   "FYR_NEW: Another process is writing the FITS file ^F, so it is not
  *     opened for writing." (another process locked the new file first)
+ *   "WARNING: An earlier write of ^D did not finish; the file it replaced
+ *     is kept as ^OLD." (shown at once, status 0: note 5)
  * Notes:
  *   1. Only the disk file that the create makes is replaced, and only a
  *      regular file; names that no disk file stands behind (standard
- *      output "-", "mem://") replace nothing.
+ *      output "-", "mem://") replace nothing. A symbolic link is never
+ *      followed: with `ovrwrt` it is refused, and without it a link to
+ *      nothing is refused alike (a link to a file is an existing file).
  *   2. A template or a compression is tried first on a file in memory;
  *      when CFITSIO cannot make that, nothing on disk changes.
  *   3. The old file is not removed at once: it is moved aside to
  *      NAME.fyr-old-XXXXXX (six random characters), or, when that name
  *      cannot be made, to .fyr-old-XXXXXX in the same folder. It is put
  *      back when the create fails, and removed by fyrClose of the new file
- *      once that has been flushed and checked; the new file then gets the
- *      old one's permission bits. After a crash before that close it is
- *      found beside the new file; after a failed close it is kept and named
- *      in a report. When it cannot be moved aside at all (no permission),
- *      the create goes ahead and reports the existing file.
+ *      once that has been flushed and checked; the new file has the old
+ *      one's permission bits from its create. A new file closed by
+ *      CFITSIO's own close, or still open at a normal exit, leaves no old
+ *      file either (see CFITSIO's close). After a crash before that close
+ *      it is found beside the new file; after a failed close it is kept and
+ *      named in a report. When it cannot be moved aside at all (no
+ *      permission), the create goes ahead and reports the existing file.
  *   4. After any failure no file stays open; a file that the create made
  *      before it failed is removed.
+ *   5. Leftovers of crashes are bounded: a write of the name (fyrNew,
+ *      fyrOpen for UPDATE) keeps only the newest of the old files beside
+ *      it (NAME.fyr-old-XXXXXX) that is a whole FITS file, removes the
+ *      others, and names the one it keeps in the warning above (^D the
+ *      file, ^OLD the old one). Old files of the .fyr-old-XXXXXX form,
+ *      made for names too long, are not known by name and are left alone.
  */
 void fyrNew(const char *path, int blockf, int ovrwrt, fitsfile **fptr, int *status);
 
@@ -325,7 +382,8 @@ void fyrNew(const char *path, int blockf, int ovrwrt, fitsfile **fptr, int *stat
  *      close, never a success.
  *   2. The close gives back the file's write lock and finishes an
  *      overwrite made by fyrNew: the old file is removed after a good
- *      close and kept after a failed one.
+ *      close and kept after a failed one. The file is the one the open
+ *      found, whatever its name means after a change of folder.
  *   3. The file is closed, and its unit given back, even after a failed
  *      close.
  */

@@ -42,6 +42,14 @@ bool replaceFileName(fitsfile *file, const char *name) {
     return true;
 }
 
+int handlesSharing(const fitsfile *file) {
+    return file->Fptr->open_count;
+}
+
+void setWriteAccess(fitsfile *file, bool writable) {
+    file->Fptr->writemode = writable ? READWRITE : READONLY;
+}
+
 int columnCount(const fitsfile *file) {
     return file->Fptr->tfield;
 }

@@ -58,6 +58,17 @@ LONGLONG rowLength(const fitsfile *file);
 // reads only a table's rows.
 void readBytes(fitsfile *file, LONGLONG at, LONGLONG count, void *into, int *status);
 
+// How many handles share the file structure of `file`: 1 for a handle
+// that no other open of the file in the process shares. Not public.
+int handlesSharing(const fitsfile *file);
+
+// Holds back, or gives again, the write access of a file open for writing:
+// CFITSIO rewrites the fill bytes of each HDU that such a file leaves, so
+// a walk over its headers with write access changes HDUs no one asked to
+// write. Only for a handle that no other shares (handlesSharing 1), whose
+// buffers hold nothing written. No public call changes a file's mode.
+void setWriteAccess(fitsfile *file, bool writable);
+
 // CFITSIO's parser of output file names, the one its create uses
 // (ffourl), so that a name is read as the create will read it. Each output
 // buffer holds FLEN_FILENAME characters. Not public.

@@ -20,15 +20,20 @@ namespace {
 // CFITSIO has written to it. CFITSIO's flush pushes its buffers to the
 // system but does not look at the system's answer, so a full disk shows
 // only as a file shorter than its logical size. Files that are not plain
-// disk files (standard output, memory) are not looked at.
+// disk files (standard output, memory) are not looked at. The file is the
+// one the open found (its held descriptor), whatever its name means now.
 bool writesLost(fitsfile *file) {
     std::string disk = writableDiskFile(file);
+    if (disk.empty()) return false;
     struct stat onDisk;
-    return !disk.empty() && stat(disk.c_str(), &onDisk) == 0 &&
-           onDisk.st_size < cfitsio::logicalFileSize(file);
+    int descriptor = heldDescriptor(cfitsio::sharedFile(file));
+    bool known =
+        descriptor >= 0 ? fstat(descriptor, &onDisk) == 0 : stat(disk.c_str(), &onDisk) == 0;
+    return known && onDisk.st_size < cfitsio::logicalFileSize(file);
 }
 
-// Flushes a file open for writing and checks the disk; the FITSIO status.
+} // namespace
+
 // A file open for reading has nothing to flush, and CFITSIO's flush reads
 // the current header again: for a header of many cards that would be a
 // second pass over it at every close.
@@ -43,8 +48,6 @@ int flushChecked(fitsfile *file) {
     }
     return fstat;
 }
-
-} // namespace
 
 void closeChecked(int unit, const std::function<void(int fstat)> &reportFailure, int *status) {
     fitsfile *file = unitFile(unit);

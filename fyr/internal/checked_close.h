@@ -4,6 +4,8 @@
 #ifndef FYR_CHECKED_CLOSE_H
 #define FYR_CHECKED_CLOSE_H
 
+#include <fitsio.h>
+
 #include <functional>
 
 namespace fyr {
@@ -20,6 +22,11 @@ namespace fyr {
 // failure (its CFITSIO messages on the stack), before any report of the
 // overwrite. A unit under which CFITSIO holds no file is left alone.
 void closeChecked(int unit, const std::function<void(int fstat)> &reportFailure, int *status);
+
+// Flushes `file` when it is open for writing and checks that what CFITSIO
+// wrote reached the disk; the FITSIO status, a failure's message on
+// CFITSIO's stack.
+int flushChecked(fitsfile *file);
 
 } // namespace fyr
 

@@ -2,7 +2,7 @@
 #include "disk_room.h"
 
 #include "cfitsio_private.h"
-
+#include "write_lock.h"
 #include <fyr.h>
 #include <fyrenv/errors.h>
 
@@ -56,7 +56,10 @@ bool reserveRoomToGrow(fitsfile *file, LONGLONG bytes, const char *routine, int 
     if (bytes <= 0) return true;
     std::string name = writableDiskFile(file);
     if (name.empty()) return true;
-    int fd = open(name.c_str(), O_WRONLY | O_CLOEXEC);
+    // The file the open found, whatever its name means now.
+    int fd = heldDescriptor(cfitsio::sharedFile(file));
+    bool own = fd < 0;
+    if (own) fd = open(name.c_str(), O_WRONLY | O_CLOEXEC);
     if (fd < 0) return true;
     struct stat onDisk;
     int failure = 0;
@@ -64,7 +67,7 @@ bool reserveRoomToGrow(fitsfile *file, LONGLONG bytes, const char *routine, int 
         LONGLONG end = std::max<LONGLONG>(onDisk.st_size, cfitsio::logicalFileSize(file));
         if (fallocate(fd, FALLOC_FL_KEEP_SIZE, end, bytes) != 0) failure = errno;
     }
-    close(fd);
+    if (own) close(fd);
     if (failure != ENOSPC && failure != EDQUOT) return true;
     *status = FYR__ERROR;
     setToken("ROUTINE", routine);

@@ -213,26 +213,41 @@ int unreadableHdu(fitsfile *file) {
 }
 
 HeldRoot::HeldRoot(HeldRoot &&other) noexcept
-    : file_(other.file_), onlyAnHdu_(other.onlyAnHdu_), extension_(std::move(other.extension_)) {
+    : file_(other.file_), onlyAnHdu_(other.onlyAnHdu_), writesHeld_(other.writesHeld_),
+      extension_(std::move(other.extension_)) {
     other.file_ = nullptr;
 }
 
 HeldRoot &HeldRoot::operator=(HeldRoot &&other) noexcept {
     std::swap(file_, other.file_);
     std::swap(onlyAnHdu_, other.onlyAnHdu_);
+    std::swap(writesHeld_, other.writesHeld_);
     std::swap(extension_, other.extension_);
     return *this;
 }
 
 HeldRoot::~HeldRoot() {
+    close();
+}
+
+void HeldRoot::close() {
     if (file_ == nullptr) return;
     int closed = FYR__FITSOK;
     fits_write_errmark();
     fits_close_file(file_, &closed);
     fits_clear_errmark();
+    file_ = nullptr;
 }
 
 bool HeldRoot::openUnder(int unit, const char *name) {
+    if (becomeUnit(unit, name)) return true;
+    // The open that follows must not find the file held without write
+    // access: CFITSIO would refuse to share it with an open for writing.
+    if (writesHeld_) close();
+    return false;
+}
+
+bool HeldRoot::becomeUnit(int unit, const char *name) {
     if (file_ == nullptr || !onlyAnHdu_) return false;
     // The HDU as CFITSIO's open chooses it from the extension's text.
     int fstat = FYR__FITSOK;
@@ -264,6 +279,8 @@ bool HeldRoot::openUnder(int unit, const char *name) {
     if (!cfitsio::replaceFileName(file_, name)) return false;
     // A unit that is not reserved and free is left to the open, to report.
     if (placeFileUnit(unit, file_) == 0) return false;
+    // On its HDU, the file is the caller's to write.
+    if (writesHeld_) cfitsio::setWriteAccess(file_, true);
     file_ = nullptr;
     return true;
 }
@@ -301,13 +318,21 @@ HeldRoot checkHeadersBeforeOpen(const char *name, int rwmode, int *fstat) {
     if (opened != FYR__FITSOK) return {};
     bool onlyAnHdu = inMode && rowFilter[0] == '\0' && binning[0] == '\0' && columns[0] == '\0' &&
                      pixels[0] == '\0' && outFile[0] == '\0';
-    HeldRoot held(root, onlyAnHdu, extension.data());
+    // Write access is held back only on a handle of its own: one that
+    // CFITSIO shares with a handle open before may hold that one's writes.
+    bool writesHeld = inMode && rwmode == READWRITE && cfitsio::handlesSharing(root) == 1;
+    if (writesHeld) cfitsio::setWriteAccess(root, false);
+    HeldRoot held(root, onlyAnHdu, extension.data(), writesHeld);
     Refusal refusal = walkToTheEnd(root);
     if (refusal.status != FYR__FITSOK) {
         *fstat = refusal.status;
         refusal.report();
         return {};
     }
+    // A name that does more than choose an HDU is opened anew; CFITSIO
+    // would not share a file held without write access with an open for
+    // writing.
+    if (writesHeld && !onlyAnHdu) return {};
     return held;
 }
 

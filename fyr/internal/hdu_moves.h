@@ -56,11 +56,17 @@ int unreadableHdu(fitsfile *file);
 // binning or section), the open is this file moved to that HDU, so that
 // CFITSIO reads the headers once rather than again for a second open.
 // Closed at the end of its scope unless given to a unit.
+//
+// A root opened for writing is held without write access (writesHeld)
+// until it is the open file, on its HDU: CFITSIO rewrites the fill of each
+// HDU that a file open for writing leaves, so a walk with write access
+// would change HDUs the caller never asked for.
 class HeldRoot {
   public:
     HeldRoot() = default;
-    HeldRoot(fitsfile *file, bool onlyAnHdu, std::string extension)
-        : file_(file), onlyAnHdu_(onlyAnHdu), extension_(std::move(extension)) {}
+    HeldRoot(fitsfile *file, bool onlyAnHdu, std::string extension, bool writesHeld)
+        : file_(file), onlyAnHdu_(onlyAnHdu), writesHeld_(writesHeld),
+          extension_(std::move(extension)) {}
     HeldRoot(HeldRoot &&other) noexcept;
     HeldRoot &operator=(HeldRoot &&other) noexcept;
     ~HeldRoot();
@@ -74,8 +80,13 @@ class HeldRoot {
     bool openUnder(int unit, const char *name);
 
   private:
+    // openUnder's work, the held file kept on a failure.
+    bool becomeUnit(int unit, const char *name);
+    void close();
+
     fitsfile *file_ = nullptr;
     bool onlyAnHdu_ = false;
+    bool writesHeld_ = false;
     std::string extension_;
 };
 
@@ -83,7 +94,9 @@ class HeldRoot {
 // names, when opening it would make CFITSIO move beyond the primary HDU (an
 // extension, a filter or a binning is named) and the file can be read twice
 // (a disk file); other names are left to the open. The root file is opened
-// in `rwmode`, the mode of the open that follows, and held open for it.
+// in `rwmode`, the mode of the open that follows, and, when the name only
+// chooses an HDU (or is opened for reading), held open for it. Nothing is
+// written to the file.
 HeldRoot checkHeadersBeforeOpen(const char *name, int rwmode, int *fstat);
 
 } // namespace fyr

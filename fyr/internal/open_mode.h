@@ -1,6 +1,5 @@
-// The access mode that fyr_open's mode argument asks for, read once for
-// fyr_open and for fyr_assoc, which must know whether its file is to be
-// written.
+// The access mode that fyr_open's mode argument asks for, and fyr_open's
+// work, shared by fyr_open and fyr_assoc.
 #ifndef FYR_OPEN_MODE_H
 #define FYR_OPEN_MODE_H
 
@@ -14,6 +13,14 @@ namespace fyr {
 // neither, reported "FYR_OPEN: Illegal mode '^M' supplied: must be 'READ'
 // or 'UPDATE'." with FYR__ERROR.
 bool accessMode(const CharArg &mode, int &rwmode, int *status);
+
+// fyr_open's work, on a status of 0, for fyr_open and fyr_assoc: opens
+// `path` in `mode` under a new unit in *funit (FYR__NOLUN after a
+// failure). An open for writing of a name that makes CFITSIO open a copy
+// in memory is refused as `routine`'s (write_access.h), so that each
+// routine reports it as its own.
+void openNamedFile(const CharArg &path, const CharArg &mode, const char *routine, int *funit,
+                   int *blockf, int *status);
 
 } // namespace fyr
 

@@ -13,7 +13,9 @@
 #include <fitsio.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -94,6 +96,15 @@ bool completePath(const CharArg &path, const char *routine, PathText &file, int 
     file.append(DEFAULT_EXTENSION, length);
     file.append(extra, length);
     return true;
+}
+
+std::string absoluteName(const std::string &name) {
+    if (name.empty() || name.front() == '/') return name;
+    char *current = getcwd(nullptr, 0); // of the length it needs
+    if (current == nullptr) return name;
+    std::string folder(current);
+    std::free(current);
+    return folder + (folder.ends_with('/') ? "" : "/") + name;
 }
 
 } // namespace fyr

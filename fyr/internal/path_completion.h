@@ -6,6 +6,8 @@
 
 #include "text.h"
 
+#include <string>
+
 namespace fyr {
 
 // Completes `path`, whose used length is not 0, into `file` and sets
@@ -24,6 +26,12 @@ namespace fyr {
 // file always gets ".fit".
 bool completePath(const CharArg &path, const char *routine, PathText &file, int &length, int &fstat,
                   int *status, bool opening = false);
+
+// `name` of a file or folder as an absolute name, made with the current
+// folder now when it is relative: for a name that must still mean the same
+// file after a change of folder. Unchanged when the current folder cannot
+// be had.
+std::string absoluteName(const std::string &name);
 
 } // namespace fyr
 

@@ -1,6 +1,7 @@
 // fyr_new: the minimal primary header, overwriting, and failures with their
 // reports, with no file left open and no unit kept after any of them.
 #include "routine_test.h"
+#include <fyrenv/units.h>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -8,8 +9,10 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 
 namespace {
@@ -410,6 +413,26 @@ INSTANTIATE_TEST_SUITE_P(
                  {{"data.fits", "FITS old"}, {"link.fits", "link to data.fits"}},
                  "Error creating the FITS file link.fits: link.fits is a symbolic link, not a "
                  "regular file, so it is not replaced."},
+        // A link to nothing is refused alike, whether or not an old file
+        // is to be replaced: its target is not made.
+        NameCase{"danglingLinkNew",
+                 "link.fits",
+                 false,
+                 {{"link.fits", "link to gone.fits"}},
+                 false,
+                 "",
+                 {{"link.fits", "link to gone.fits"}},
+                 "Error creating the FITS file link.fits: link.fits is a symbolic link, not a "
+                 "regular file, so it is not replaced."},
+        NameCase{"danglingLinkOverwrite",
+                 "link.fits",
+                 true,
+                 {{"link.fits", "link to gone.fits"}},
+                 false,
+                 "",
+                 {{"link.fits", "link to gone.fits"}},
+                 "Error creating the FITS file link.fits: link.fits is a symbolic link, not a "
+                 "regular file, so it is not replaced."},
         NameCase{"unclosedParenthesis",
                  "a(b.fits",
                  true,
@@ -592,6 +615,97 @@ TEST_F(FyrNew, CrashBeforeTheCloseLeavesTheOldFileBesideTheNewOne) {
     std::string aside = asideOf(after, "new.fit");
     ASSERT_FALSE(aside.empty()) << ::testing::PrintToString(after);
     EXPECT_EQ(after[aside], "FITS old     ") << "CFITSIO pads a string to eight characters";
+}
+
+// The new file has the old one's permission bits from its create. Closed
+// by CFITSIO's own close, it is found closed by the next call, which
+// removes the old file.
+TEST_F(FyrNew, AnOverwriteClosedByCfitsioLeavesNoOldFile) {
+    makeFitsFile("new.fit", "old");
+    ASSERT_EQ(chmod("new.fit", 0640), 0);
+    int status = 0;
+    int unit = newUnit("new", true, &status);
+    ASSERT_EQ(status, 0) << ::testing::PrintToString(pendingTexts());
+    struct stat info;
+    ASSERT_EQ(stat("new.fit", &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0640u);
+    int fstat = 0;
+    fits_close_file(fileOf(unit), &fstat);
+    ASSERT_EQ(fstat, 0);
+    releaseUnit(unit, &status);
+    int other = newUnit("other", false, &status);
+    fyr_close_(&other, &status);
+    ASSERT_EQ(status, 0) << ::testing::PrintToString(pendingTexts());
+    EXPECT_EQ(folderContents(),
+              (Contents{{"new.fit", "FITS (none)"}, {"other.fit", "FITS (none)"}}));
+}
+
+// A process that ends by exit without closing its new file leaves it
+// whole and no old file beside it.
+TEST_F(FyrNew, AnOverwriteEndedByExitWithoutACloseLeavesNoOldFile) {
+    makeFitsFile("new.fit", "old");
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        int status = 0;
+        int unit = newUnit("new", true, &status);
+        int fstat = 0;
+        long naxes[1] = {100000};
+        fits_create_img(fileOf(unit), BYTE_IMG, 1, naxes, &fstat);
+        std::exit(status == 0 && fstat == 0 ? 0 : 1);
+    }
+    int waited = 0;
+    waitpid(child, &waited, 0);
+    ASSERT_TRUE(WIFEXITED(waited) && WEXITSTATUS(waited) == 0);
+    EXPECT_EQ(folderContents(), (Contents{{"new.fit", "FITS (none)"}}));
+    EXPECT_EQ(std::filesystem::file_size("new.fit"), 2880u * 2 + 100800u);
+}
+
+// A file whose image of 10000 bytes the end of the file cuts short.
+void writeCutFile(const std::string &path) {
+    fitsfile *fptr = nullptr;
+    int fstat = 0;
+    long naxes[1] = {10000};
+    fits_create_file(&fptr, path.c_str(), &fstat);
+    fits_create_img(fptr, BYTE_IMG, 1, naxes, &fstat);
+    fits_close_file(fptr, &fstat);
+    ASSERT_EQ(fstat, 0);
+    std::filesystem::resize_file(path, 2 * 2880);
+}
+
+// What crashes left beside a file: two whole old files (the older one
+// written long ago), the newest one a new file cut short that a later
+// overwrite moved aside, and a name taken for one that was never moved
+// there. The next write of the name keeps the newest whole old file only
+// and says so; the write itself succeeds.
+TEST_F(FyrNew, TheNextWriteKeepsOnlyTheNewestOldFileOfACrash) {
+    const std::vector<std::pair<const char *, std::function<int(int *)>>> writers = {
+        {"overwrite", [](int *status) { return newUnit("new", true, status); }},
+        {"open for update", [](int *status) { return openUnit("new.fit", "UPDATE", status); }},
+    };
+    for (const auto &[label, writer] : writers) {
+        SCOPED_TRACE(label);
+        makeFitsFile("new.fit", "current");
+        writeLabelled("new.fit.fyr-old-zzzzzz", "older");
+        struct timespec longAgo[2] = {{1000000000, 0}, {1000000000, 0}};
+        ASSERT_EQ(utimensat(AT_FDCWD, "new.fit.fyr-old-zzzzzz", longAgo, 0), 0);
+        writeLabelled("new.fit.fyr-old-aaaaaa", "newer");
+        writeCutFile("new.fit.fyr-old-cccccc");
+        std::ofstream("new.fit.fyr-old-mmmmmm").close();
+        Shown shown;
+        int status = 0;
+        int unit = writer(&status);
+        ASSERT_EQ(status, 0) << ::testing::PrintToString(pendingTexts());
+        EXPECT_EQ(shown.errors,
+                  Texts{"! WARNING: An earlier write of new.fit did not finish; the file it "
+                        "replaced is kept as new.fit.fyr-old-aaaaaa."});
+        fyr_close_(&unit, &status);
+        ASSERT_EQ(status, 0) << ::testing::PrintToString(pendingTexts());
+        Contents after = folderContents();
+        EXPECT_EQ(after.size(), 2u) << ::testing::PrintToString(after);
+        EXPECT_EQ(after["new.fit.fyr-old-aaaaaa"], "FITS newer");
+        std::filesystem::remove("new.fit.fyr-old-aaaaaa");
+    }
 }
 
 } // namespace

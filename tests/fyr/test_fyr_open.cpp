@@ -453,7 +453,11 @@ TEST_F(FyrOpen, NameWithAnExtensionGivesWhatCfitsiosOwnOpenGives) {
         for (const char *mode : {"READ", "UPDATE"}) {
             SCOPED_TRACE(std::string(name) + " " + mode);
             bool update = mode[0] == 'U';
-            if (update && std::string_view(name).starts_with("tz")) continue;
+            // A compressed file cannot be opened for update, and a filter
+            // or a selection makes a copy in memory, refused for update.
+            if (update && (std::string_view(name).starts_with("tz") ||
+                           std::string_view(name).find("][") != std::string_view::npos))
+                continue;
             fitsfile *own = nullptr;
             int fstat = 0;
             fits_open_file(&own, name, update ? READWRITE : READONLY, &fstat);
@@ -497,4 +501,71 @@ TEST_F(FyrOpen, NameWithAnExtensionHasItsHeadersReadOnce) {
     double plain = fyrtest::workOf([&] { openAndClose("big.fits"); });
     double chosen = fyrtest::workOf([&] { openAndClose("big.fits[0]"); });
     EXPECT_LT(chosen, 1.2 * plain) << "work of the name choosing the HDU over the plain name";
+}
+
+namespace {
+
+// A file of a primary HDU and three image extensions E1, E2, E3, each with
+// ten bytes of data whose fill is not the zeros CFITSIO writes: as a file
+// from another writer can be, with DATASUMs that cover those bytes.
+constexpr long HDU_BYTES = 2 * 2880;
+
+void writeOddlyFilledFile(const std::string &path) {
+    std::filesystem::remove(path);
+    appendRawHdu(path,
+                 {"SIMPLE  =                    T", "BITPIX  =                    8",
+                  "NAXIS   =                    1", "NAXIS1  =                   10",
+                  "EXTEND  =                    T"},
+                 10);
+    for (int i = 1; i <= 3; ++i)
+        appendRawHdu(path,
+                     {"XTENSION= 'IMAGE   '", "BITPIX  =                    8",
+                      "NAXIS   =                    1", "NAXIS1  =                   10",
+                      "PCOUNT  =                    0", "GCOUNT  =                    1",
+                      "EXTNAME = 'E" + std::to_string(i) + "'"},
+                     10);
+    std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+    for (long hdu = 0; hdu < 4; ++hdu) {
+        file.seekp(hdu * HDU_BYTES + 2880 + 10);
+        file << std::string(2870, 'x');
+    }
+}
+
+std::string hduBytes(const std::string &path, int hdu) {
+    std::ifstream in(path, std::ios::binary);
+    std::string bytes(HDU_BYTES, '\0');
+    in.seekg((hdu - 1) * HDU_BYTES);
+    in.read(bytes.data(), HDU_BYTES);
+    return bytes;
+}
+
+} // namespace
+
+// An open for update by a name that chooses an HDU walks the headers
+// before it without writing: after a card is written into the chosen HDU,
+// every other HDU is byte for byte as it was.
+TEST_F(FyrOpen, UpdateOfAChosenHduChangesNoOtherHdu) {
+    const std::pair<const char *, int> cases[] = {
+        {"odd.fits[3]", 4}, {"odd.fits[E2]", 3}, {"odd.fits[1]", 2}};
+    for (const auto &[name, written] : cases) {
+        SCOPED_TRACE(name);
+        writeOddlyFilledFile("odd.fits");
+        std::vector<std::string> before;
+        for (int hdu = 1; hdu <= 4; ++hdu)
+            before.push_back(hduBytes("odd.fits", hdu));
+        int status = 0;
+        int unit = openUnit(name, "UPDATE", &status);
+        ASSERT_EQ(status, 0) << ::testing::PrintToString(pendingTexts());
+        EXPECT_EQ(currentHdu(unit), written);
+        int fstat = 0;
+        fits_write_key_str(fileOf(unit), "ADDED", "yes", nullptr, &fstat);
+        EXPECT_EQ(fstat, 0);
+        fyr_close_(&unit, &status);
+        ASSERT_EQ(status, 0) << ::testing::PrintToString(pendingTexts());
+        for (int hdu = 1; hdu <= 4; ++hdu) {
+            if (hdu == written) continue;
+            EXPECT_TRUE(hduBytes("odd.fits", hdu) == before[hdu - 1]) << "HDU " << hdu;
+        }
+        EXPECT_FALSE(hduBytes("odd.fits", written) == before[written - 1]);
+    }
 }

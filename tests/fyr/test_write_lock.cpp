@@ -174,4 +174,63 @@ TEST_F(WriteLock, TheLockHoldsUntilTheLastCloseOfTheWriter) {
     EXPECT_TRUE(afterwards.succeeds());
 }
 
+// A child made after the open that never touches the file: once the
+// parent has closed it, the parent (and any other process) can write the
+// file again, though the child still runs.
+TEST_F(WriteLock, AChildThatNeverTouchesTheFileKeepsNoLock) {
+    const std::vector<std::pair<const char *, std::function<int(int *)>>> writers = {
+        {"open for update", [](int *status) { return openUnit(FILE_NAME, "UPDATE", status); }},
+        {"create", [](int *status) { return newUnit(FILE_NAME, true, status); }},
+    };
+    for (const auto &[label, writer] : writers) {
+        SCOPED_TRACE(label);
+        int status = 0;
+        int unit = writer(&status);
+        ASSERT_EQ(status, 0) << ::testing::PrintToString(pendingTexts());
+        int letGo[2];
+        ASSERT_EQ(pipe(letGo), 0);
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            char go = 0;
+            close(letGo[1]);
+            _exit(read(letGo[0], &go, 1) == 1 ? 0 : 1);
+        }
+        close(letGo[0]);
+        fyr_close_(&unit, &status);
+        int again = openUnit(FILE_NAME, "UPDATE", &status);
+        EXPECT_EQ(status, 0) << ::testing::PrintToString(pendingTexts());
+        discardReports();
+        status = 0;
+        fyr_close_(&again, &status);
+        char go = 'g';
+        EXPECT_EQ(write(letGo[1], &go, 1), 1);
+        close(letGo[1]);
+        waitpid(child, nullptr, 0);
+    }
+}
+
+// A compressed file is written at its close, from memory: while its
+// writer holds it, another process cannot replace it.
+TEST_F(WriteLock, CompressedOutputIsLockedLikeAnyOther) {
+    const std::string name = "out.fits.gz";
+    const SecondWriter overwrite{"overwrite",
+                                 [&](int *status) { return newUnit(name, true, status); },
+                                 {"Error creating the FITS file " + name +
+                                  ": another process is writing " + name +
+                                  ", so it is not replaced."}};
+    SecondProcess other([&] { return attemptIsAsExpected(overwrite, overwrite.reports); });
+    int status = 0;
+    int unit = newUnit(name, true, &status);
+    ASSERT_EQ(status, 0) << ::testing::PrintToString(pendingTexts());
+    EXPECT_TRUE(other.succeeds());
+    fyr_close_(&unit, &status);
+    EXPECT_EQ(status, 0) << ::testing::PrintToString(pendingTexts());
+    fitsfile *written = nullptr;
+    int fstat = 0;
+    fits_open_file(&written, name.c_str(), READONLY, &fstat);
+    fits_close_file(written, &fstat);
+    EXPECT_EQ(fstat, 0) << "the first writer's file was lost";
+}
+
 } // namespace
