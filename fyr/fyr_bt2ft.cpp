@@ -273,7 +273,7 @@ int stringLength(int header, int icol, int nel, int *status) {
         return 0;
     }
     if (*status != 0) return 0;
-    tform.assign(std::string_view(value, 30));
+    tform.assign(value);
     std::size_t a = tform.whole().find('A');
     int delim = a == std::string_view::npos ? 0 : static_cast<int>(a) + 1;
     int repeat = 0;

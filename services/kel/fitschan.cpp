@@ -6,18 +6,12 @@
 //    byte blank padded to 80 columns: lower-case keywords, HIERARCH,
 //    CONTINUE, commentary and duplicate cards alike. Anything else is
 //    refused with a report and the channel is unchanged.
-// 2. Names given to kelFindFits, kelGetFitsI and kelGetFitsS are keyword
-//    templates (cards.h), compared with card names without regard to case.
-//    kelGetFits* look through the whole channel and take the first match.
-// 3. kelGetFitsS gives a string value with '' undone and trailing blanks
-//    removed, and joins a long string carried on by CONTINUE cards: while
-//    the part so far ends in '&' and the next card is a CONTINUE card with
-//    a string, the '&' gives way to that string (blanks before the '&'
-//    count). A final '&' with no CONTINUE card after it stays.
-//    kelGetFitsI takes a decimal integer only ("3.0" and T are no integers).
-// 4. kelSetCard clamps its index: below 1 gives the first card, beyond the
+// 2. Names given to kelFindFits and kelPurgeFits are keyword templates
+//    (cards.h), compared with card names without regard to case. The typed
+//    values of cards are read and set in fitschan_values.cpp.
+// 3. kelSetCard clamps its index: below 1 gives the first card, beyond the
 //    last gives end of channel.
-// 5. kelClear knows the FitsChan attribute "Card" (any case) only.
+// 4. kelClear knows the FitsChan attribute "Card" (any case) only.
 #include "fitschan.h"
 #include "huge_pages.h"
 #include "strings/string_views.h"
@@ -217,6 +211,18 @@ std::size_t FitsChan::purge(const KeywordTemplates &patterns) {
     return doomed.size();
 }
 
+bool parseKeywordTemplate(const char *name, KeywordTemplate *pattern, const char *routine,
+                          int *status) {
+    std::string_view text = inputText(name);
+    if (pattern->parse(text)) return true;
+    setToken("ROUTINE", routine);
+    setToken("TEMPLATE", printable(text).c_str());
+    report("^ROUTINE: \"^TEMPLATE\" is no keyword template: '%' must be followed by 'd', "
+           "or be \"%f\" alone.",
+           status);
+    return false;
+}
+
 } // namespace kel
 
 namespace {
@@ -339,50 +345,6 @@ bool fillRoom(FitsChan::Room &room, std::size_t total, KelCardSource source, voi
         kept = keepPrintable(room.cards.get(), first, count, kept);
     }
     return true;
-}
-
-bool parseTemplate(const char *name, kel::KeywordTemplate *pattern, const char *routine,
-                   int *status) {
-    std::string_view text = kel::inputText(name);
-    if (pattern->parse(text)) return true;
-    setToken("ROUTINE", routine);
-    setToken("TEMPLATE", kel::printable(text).c_str());
-    kel::report("^ROUTINE: \"^TEMPLATE\" is no keyword template: '%' must be followed by 'd', "
-                "or be \"%f\" alone.",
-                status);
-    return false;
-}
-
-// The first card matching `name`; null when there is none.
-const kel::Card *firstCard(int fc, const char *name, const char *routine, int *status) {
-    FitsChan *chan = kel::findAs<FitsChan>(fc, routine, status);
-    kel::KeywordTemplate pattern;
-    if (chan == nullptr || !parseTemplate(name, &pattern, routine, status)) return nullptr;
-    return chan->firstMatch(pattern);
-}
-
-void reportWrongValue(const char *routine, const kel::Card &card, const kel::CardValue &found,
-                      const char *meant, int *status) {
-    setToken("ROUTINE", routine);
-    setToken("KEY", std::string(kel::cardName(card).name).c_str());
-    setToken("MEANT", meant);
-    setToken("VALUE", found.text.c_str());
-    switch (found.kind) {
-    case kel::ValueKind::None:
-        kel::report("^ROUTINE: the keyword ^KEY has no value, so not ^MEANT.", status);
-        break;
-    case kel::ValueKind::Malformed:
-        kel::report("^ROUTINE: the string value of the keyword ^KEY lacks its closing quote.",
-                    status);
-        break;
-    case kel::ValueKind::Text:
-        kel::report("^ROUTINE: the keyword ^KEY has the text value '^VALUE', not ^MEANT.", status);
-        break;
-    case kel::ValueKind::Other:
-        kel::report("^ROUTINE: the keyword ^KEY has the value ^VALUE, which is not ^MEANT.",
-                    status);
-        break;
-    }
 }
 
 } // namespace
@@ -515,7 +477,7 @@ int kelFindFits(int fc, const char *name, char card[81], int inc, int *status) {
         kel::KeywordTemplate pattern;
         if (name != nullptr && std::strcmp(name, "%f") == 0) {
             pattern = anyCard;
-        } else if (!parseTemplate(name, &pattern, "kelFindFits", status)) {
+        } else if (!kel::parseKeywordTemplate(name, &pattern, "kelFindFits", status)) {
             return 0;
         }
         const kel::Card *found = chan->find(pattern, inc != 0);
@@ -542,43 +504,10 @@ int kelPurgeFits(int fc, const char *const names[], int count, int *status) {
         kel::KeywordTemplates patterns;
         for (int i = 0; i < count; ++i) {
             kel::KeywordTemplate pattern;
-            if (!parseTemplate(names[i], &pattern, "kelPurgeFits", status)) return 0;
+            if (!kel::parseKeywordTemplate(names[i], &pattern, "kelPurgeFits", status)) return 0;
             patterns.add(pattern);
         }
         return static_cast<int>(chan->purge(patterns));
-    });
-}
-
-int kelGetFitsI(int fc, const char *name, int *value, int *status) {
-    if (*status != 0) return 0;
-    return kel::guarded("kelGetFitsI", status, [&] {
-        const kel::Card *card = firstCard(fc, name, "kelGetFitsI", status);
-        if (card == nullptr) return 0;
-        kel::CardValue found = kel::cardValue(*card);
-        if (found.kind == kel::ValueKind::Other && env::readInteger(found.text, value)) return 1;
-        reportWrongValue("kelGetFitsI", *card, found, "an integer", status);
-        return 0;
-    });
-}
-
-int kelGetFitsS(int fc, const char *name, char *value, int length, int *status) {
-    if (*status != 0) return 0;
-    return kel::guarded("kelGetFitsS", status, [&] {
-        FitsChan *chan = kel::findAs<FitsChan>(fc, "kelGetFitsS", status);
-        kel::KeywordTemplate pattern;
-        if (chan == nullptr || !parseTemplate(name, &pattern, "kelGetFitsS", status)) return 0;
-        std::size_t index = chan->firstMatchIndex(pattern);
-        std::size_t cards = static_cast<std::size_t>(chan->cardCount());
-        if (index == cards) return 0;
-        const kel::Card *card = &chan->card(index);
-        kel::CardValue found = kel::cardValue(*card);
-        if (found.kind == kel::ValueKind::Text) {
-            chan->joinContinued(index, &found.text);
-            kel::putText(found.text, value, length);
-            return 1;
-        }
-        reportWrongValue("kelGetFitsS", *card, found, "a text", status);
-        return 0;
     });
 }
 

@@ -128,6 +128,11 @@ class FitsChan : public Object {
     std::size_t current_ = 0;
 };
 
+// Parses `name` as a keyword template into `pattern`; false after the
+// report of one that is none, under `routine`.
+bool parseKeywordTemplate(const char *name, KeywordTemplate *pattern, const char *routine,
+                          int *status);
+
 } // namespace kel
 
 #endif

@@ -31,6 +31,13 @@ void putText(std::string_view text, char *buffer, int length) {
     buffer[room] = '\0';
 }
 
+void putCString(std::string_view text, char *buffer, int length) {
+    if (buffer == nullptr || length <= 0) return;
+    std::size_t count = std::min(text.size(), static_cast<std::size_t>(length) - 1);
+    std::copy_n(text.begin(), count, buffer);
+    buffer[count] = '\0';
+}
+
 bool parseReal(std::string_view text, double *value, bool fitsForm) {
     text = trimmed(text);
     if (!text.empty() && text.front() == '+') text.remove_prefix(1);

@@ -24,6 +24,9 @@ std::string_view inputText(const char *text);
 std::string_view trimmed(std::string_view text);
 
 void putText(std::string_view text, char *buffer, int length);
+// `text`, cut to length-1 characters, and a NUL straight after it: for a
+// value that a C caller reads as a C string.
+void putCString(std::string_view text, char *buffer, int length);
 
 // A real number in C or FITS form ("1.5E3", "1.5D3", "-.5", "7").
 // `fitsForm` refuses what FITS cannot write (nan, inf) and takes a D

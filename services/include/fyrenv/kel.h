@@ -28,7 +28,8 @@
  *
  * Texts passed in are C strings whose trailing blanks do not count. Texts
  * returned go into caller buffers of the stated size: blank padded and,
- * where the size allows, NUL terminated after the padding.
+ * where the size allows, NUL terminated after the padding; a keyword's
+ * string value (kelGetFitsS) is a C string, the NUL straight after it.
  *
  * Object contexts: kelBegin starts one, kelEnd annuls every object made
  * since the matching kelBegin except those passed to kelExport, which move
@@ -54,6 +55,7 @@
 #include <fyrenv/names.h>
 
 #include <stddef.h>
+#include <stdint.h>
 
 #ifdef __cplusplus
 extern "C" {
@@ -355,35 +357,93 @@ void fyrenv_kelDelFits(int fc, int *status);
  */
 int fyrenv_kelPurgeFits(int fc, const char *const names[], int count, int *status);
 
-/* kelGetFitsI, kelGetFitsS: the value of the first card that matches a
- * template.
+/* kelGetFitsI, kelGetFitsK, kelGetFitsD, kelGetFitsL, kelGetFitsCD,
+ * kelGetFitsS: the value of the first card that matches a template.
  *
  * Given:
  *   fc      the FitsChan, looked through whole; the current card does not
  *           move
  *   name    a keyword template, as for kelFindFits
  *   length  (kelGetFitsS) the size of `value` in bytes
- * Returned:
+ * Returned (nothing is written when no card matches or on failure):
  *   value   kelGetFitsI: a decimal integer ("3.0" and T are none);
+ *           kelGetFitsK: a decimal integer of 64 bits;
+ *           kelGetFitsD: an integer or a real, with E or D exponent;
+ *           kelGetFitsL: 1 for T, 0 for F;
+ *           kelGetFitsCD: a complex value "(re, im)" as value[0] and
+ *           value[1]; an integer or a real gives (value, 0);
  *           kelGetFitsS: a string, quotes and '' undone, trailing blanks
  *           dropped, and a long string carried on by CONTINUE cards joined
  *           (while the part so far ends in '&' and the next card is a
- *           CONTINUE card with a string, the '&' gives way to it); nothing
- *           is written when no card matches
+ *           CONTINUE card with a string, the '&' gives way to it); a NUL
+ *           follows it straight away, the string cut to length - 1
  * Given and returned:
  *   status  inherited status
  * Returned (function value):
  *   1 when found; 0 when no card matches (no report)
- * Reports (^ROUTINE the function's name; ^MEANT "an integer" or "a text"):
+ * Reports (^ROUTINE the function's name; ^MEANT "an integer", "a 64-bit
+ * integer", "a number", "a logical", "a complex number" or "a text"):
  *   "^ROUTINE: the keyword ^KEY has no value, so not ^MEANT."
  *   "^ROUTINE: the string value of the keyword ^KEY lacks its closing
  *     quote."
  *   "^ROUTINE: the keyword ^KEY has the text value '^VALUE', not ^MEANT."
  *   "^ROUTINE: the keyword ^KEY has the value ^VALUE, which is not ^MEANT."
  *   a template that is none, as for kelFindFits
+ * Notes:
+ *   1. All but kelGetFitsI and kelGetFitsS read the value as CFITSIO's own
+ *      keyword readers do; a value beyond the range of the type is none of
+ *      it.
  */
 int fyrenv_kelGetFitsI(int fc, const char *name, int *value, int *status);
 int fyrenv_kelGetFitsS(int fc, const char *name, char *value, int length, int *status);
+int fyrenv_kelGetFitsK(int fc, const char *name, int64_t *value, int *status);
+int fyrenv_kelGetFitsD(int fc, const char *name, double *value, int *status);
+int fyrenv_kelGetFitsL(int fc, const char *name, int *value, int *status);
+int fyrenv_kelGetFitsCD(int fc, const char *name, double value[2], int *status);
+
+/* kelSetFitsI, kelSetFitsK, kelSetFitsD, kelSetFitsL, kelSetFitsCD,
+ * kelSetFitsS: set the value of a keyword.
+ *
+ * Given:
+ *   fc      the FitsChan
+ *   name    the keyword (not a template): 8 characters or fewer for an
+ *           ordinary card, upper-cased; a longer one, one with blanks or
+ *           one given as "HIERARCH name" makes a HIERARCH card, its name
+ *           as given
+ *   value   an integer, a 64-bit integer, a double (finite), a flag (T for
+ *           non-zero), a complex value (value[0] real, value[1] imaginary,
+ *           both finite) or a text (its trailing blanks dropped)
+ *   comment the card's comment, cut to what fits; blank for none; null
+ *           keeps the comment of the card replaced
+ * Given and returned:
+ *   status  inherited status
+ * Reports (^ROUTINE the function's name; the channel is then unchanged):
+ *   "^ROUTINE: "^KEY" is no keyword that a header card can have."
+ *   "^ROUTINE: the text given for ^KEY has a character outside printable
+ *     ASCII (code ^CODE)."
+ *   "^ROUTINE: the value given for ^KEY is not finite, which FITS cannot
+ *     write."
+ *   "^ROUTINE: no card can be made for the keyword ^KEY."
+ *   "kelSetFitsS: no text was given (a null pointer)."
+ * Notes:
+ *   1. The first card of the keyword (with the CONTINUE cards of its long
+ *      string) is replaced in its place; without one the card goes at the
+ *      end of the channel. The current card stays on the card it was on,
+ *      or on the first new card when it was one of those replaced.
+ *   2. Values are written as CFITSIO writes them, a double as the
+ *      shortest text that reads back exactly. A string that does not fit
+ *      on one card is written whole across CONTINUE cards, each part but
+ *      the last ending in '&', the comment on the last card; kelGetFitsS
+ *      and CFITSIO's long-string reader read it back joined.
+ */
+void fyrenv_kelSetFitsI(int fc, const char *name, int value, const char *comment, int *status);
+void fyrenv_kelSetFitsK(int fc, const char *name, int64_t value, const char *comment, int *status);
+void fyrenv_kelSetFitsD(int fc, const char *name, double value, const char *comment, int *status);
+void fyrenv_kelSetFitsL(int fc, const char *name, int value, const char *comment, int *status);
+void fyrenv_kelSetFitsCD(int fc, const char *name, const double value[2], const char *comment,
+                         int *status);
+void fyrenv_kelSetFitsS(int fc, const char *name, const char *value, const char *comment,
+                        int *status);
 
 /* kelRead: reads the first object that the cards of a FitsChan describe.
  *

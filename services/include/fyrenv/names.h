@@ -119,6 +119,16 @@
 #define kelPurgeFits fyrenv_kelPurgeFits
 #define kelGetFitsI fyrenv_kelGetFitsI
 #define kelGetFitsS fyrenv_kelGetFitsS
+#define kelGetFitsK fyrenv_kelGetFitsK
+#define kelGetFitsD fyrenv_kelGetFitsD
+#define kelGetFitsL fyrenv_kelGetFitsL
+#define kelGetFitsCD fyrenv_kelGetFitsCD
+#define kelSetFitsI fyrenv_kelSetFitsI
+#define kelSetFitsK fyrenv_kelSetFitsK
+#define kelSetFitsD fyrenv_kelSetFitsD
+#define kelSetFitsL fyrenv_kelSetFitsL
+#define kelSetFitsCD fyrenv_kelSetFitsCD
+#define kelSetFitsS fyrenv_kelSetFitsS
 #define kelRead fyrenv_kelRead
 #define kelGetCard fyrenv_kelGetCard
 #define kelSetCard fyrenv_kelSetCard

@@ -446,12 +446,12 @@ TEST_F(KelFitsChanTest, GetFitsReadsTheFirstOccurrenceWithoutMovingTheCurrentCar
 
     char text[20];
     EXPECT_TRUE(kelGetFitsS(fc, "OBJECT", text, sizeof text, &status));
-    EXPECT_EQ(std::string(text), "  it's M31" + std::string(9, ' '));
+    EXPECT_EQ(std::string(text), "  it's M31") << "the NUL follows the string, not blanks";
     char shortText[6];
     EXPECT_TRUE(kelGetFitsS(fc, "OBJECT", shortText, sizeof shortText, &status));
     EXPECT_EQ(std::string(shortText), "  it'") << "a short buffer gets the text cut";
     EXPECT_TRUE(kelGetFitsS(fc, "EMPTY", text, 4, &status));
-    EXPECT_EQ(std::string(text), "   ");
+    EXPECT_EQ(std::string(text), "");
 
     value = -1;
     EXPECT_FALSE(kelGetFitsI(fc, "NAXIS1", &value, &status));
