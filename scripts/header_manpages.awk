@@ -11,10 +11,18 @@
 #
 # Every such block becomes DIR/fyrName.3: its purpose the NAME line, the
 # prototype the SYNOPSIS, each "Heading:" line at the left margin a
-# subsection whose lines are kept as they are laid out in the header. The
+# subsection whose lines are kept as they are laid out in the header. A
+# block may name several functions ("/* kelGetFitsI, kelGetFitsS: ...")
+# and be followed by their prototypes, one after another: each function
+# then has a page of the whole block, the synopsis giving all of them. The
 # header's opening comment becomes DIR/PAGE.3, which lists every function.
 #
-#   awk -v dir=DIR -v page=fyr -v version=0.1.0 -f header_manpages.awk fyr.h
+#   awk -v dir=DIR -v page=fyr -v version=0.1.0 [-v include=fyrenv/kel.h]
+#       [-v prefix=fyrenv_] -f header_manpages.awk fyr.h
+#
+# `include` is the header as a program includes it (fyr.h by default);
+# `prefix` is left out of the pages' names, so that the page of
+# fyrenv_kelGetFitsS is kelGetFitsS.3, the name a program calls it by.
 #
 # Written for POSIX awk (mawk, gawk).
 
@@ -61,9 +69,53 @@ function writeBody(file, n,    i, text, open) {
 }
 
 BEGIN {
+    if (include == "") include = "fyr.h"
+    if (seealso == "") seealso = "for the conventions, Threads, Writing, Two writers and Damaged files."
     state = "top"
     nbody = 0
     nfunctions = 0
+}
+
+# The name of the function that a prototype declares, without `prefix`.
+function declared(text,    name) {
+    match(text, /[A-Za-z_][A-Za-z0-9_]*\(/)
+    name = substr(text, RSTART, RLENGTH - 1)
+    if (prefix != "" && index(name, prefix) == 1) name = substr(name, length(prefix) + 1)
+    return name
+}
+
+# One page for each of the block's functions, their prototypes together.
+function writePages(    k, file, names) {
+    names = ""
+    for (k = 1; k <= nnames; ++k) names = names (k > 1 ? ", " : "") pagenames[k]
+    for (k = 1; k <= nnames; ++k) {
+        file = dir "/" pagenames[k] ".3"
+        heading(file, pagenames[k], names, purpose)
+        printf ".SH SYNOPSIS\n.nf\n.B #include <%s>\n.sp\n%s\n.fi\n", include, roff(prototype) > file
+        print ".SH DESCRIPTION" > file
+        writeBody(file, nbody)
+        printf ".SH SEE ALSO\n.BR %s (3)\n%s\n", page, seealso > file
+        close(file)
+        functions[++nfunctions] = pagenames[k]
+        purposes[nfunctions] = purpose
+    }
+}
+
+# The prototypes after a block, up to the first line that is none of
+# theirs; that line is then looked at as any other.
+state == "prototype" {
+    if (statement == "" && ($0 == "" || $0 ~ /^(\/\*|#)/)) {
+        writePages()
+        state = "between"
+    } else {
+        prototype = prototype (prototype == "" ? "" : "\n") $0
+        statement = statement " " $0
+        if ($0 ~ /;$/) {
+            pagenames[++nnames] = declared(statement)
+            statement = ""
+        }
+        next
+    }
 }
 
 state == "top" {
@@ -78,22 +130,42 @@ state == "top" {
     next
 }
 
-state == "between" && /^\/\* [a-z][A-Za-z0-9]*: / {
-    name = $2
-    sub(/:$/, "", name)
-    purpose = commentText($0)
-    sub(/^[a-z][A-Za-z0-9]*: /, "", purpose)
-    state = "purpose"
+# The names of a block end at the first ": ", which may be on a later line
+# ("/* kelGetFitsI, kelGetFitsK,\n * kelGetFitsD: ...").
+function namesLine(text) {
+    if (text ~ /: /) {
+        purpose = text
+        sub(/^[^:]*: /, "", purpose)
+        state = "purpose"
+    } else {
+        state = "names"
+    }
+}
+
+state == "between" && /^\/\* [a-z][A-Za-z0-9]*(: |,| \.\.\.)/ {
     nbody = 0
+    namesLine(commentText($0))
     next
+}
+
+state == "names" {
+    namesLine(commentText($0))
+    next
+}
+
+function startPrototypes() {
+    state = "prototype"
+    prototype = ""
+    statement = ""
+    nnames = 0
 }
 
 state == "purpose" {
     text = commentText($0)
     if (text == "" || $0 ~ /^ \*\//) {
         sub(/\.$/, "", purpose)
-        state = $0 ~ /^ \*\// ? "prototype" : "block"
-        prototype = ""
+        if ($0 ~ /^ \*\//) startPrototypes()
+        else state = "block"
     } else {
         purpose = purpose " " text
     }
@@ -102,27 +174,9 @@ state == "purpose" {
 
 state == "block" {
     if ($0 ~ /^ \*\//) {
-        state = "prototype"
-        prototype = ""
+        startPrototypes()
     } else {
         body[++nbody] = commentText($0)
-    }
-    next
-}
-
-state == "prototype" {
-    prototype = prototype (prototype == "" ? "" : "\n") $0
-    if ($0 ~ /;$/) {
-        file = dir "/" name ".3"
-        heading(file, name, name, purpose)
-        printf ".SH SYNOPSIS\n.nf\n.B #include <fyr.h>\n.sp\n%s\n.fi\n", roff(prototype) > file
-        print ".SH DESCRIPTION" > file
-        writeBody(file, nbody)
-        printf ".SH SEE ALSO\n.BR %s (3)\nfor the conventions, Threads, Writing, Two writers and Damaged files.\n", page > file
-        close(file)
-        functions[++nfunctions] = name
-        purposes[nfunctions] = purpose
-        state = "between"
     }
     next
 }
@@ -135,7 +189,8 @@ END {
     sub(/^[a-z]+: /, "", firstLine)
     sub(/\.$/, "", firstLine)
     heading(file, page, page, firstLine)
-    printf ".SH SYNOPSIS\n.nf\n.B #include <fyr.h>\n.fi\n.SH DESCRIPTION\n" > file
+    if (state == "prototype") writePages()
+    printf ".SH SYNOPSIS\n.nf\n.B #include <%s>\n.fi\n.SH DESCRIPTION\n", include > file
     for (i = first + 1; i <= ntop; ++i) body[i - first] = top[i]
     writeBody(file, ntop - first)
     print ".SH FUNCTIONS" > file

@@ -24,7 +24,13 @@
  *
  * Files are CFITSIO fitsfile pointers; a null pointer means no file. Texts
  * are C strings; a null or empty string counts as one blank. Objects of the
- * Kel object library are passed as pointers (kelI2P of an identifier).
+ * Kel object library are passed as pointers (kelI2P of an identifier), or,
+ * to the twins whose names end in "Id" (fyrHd2fcId ...), as the
+ * identifiers themselves. Identifiers are the main way to hold objects:
+ * the object library (fyrenv/kel.h) and the Fortran binding take nothing
+ * else, so a program that calls the twins holds every object one way and
+ * never converts; the pointer functions stay for programs that hold
+ * pointers.
  * Functions that take objects check the object library's own status
  * (*kelGetStatusPtr()) before they call their routine (fyrScadc excepted,
  * see its note): when it is set they return without calling it and without
@@ -962,6 +968,32 @@ void fyrFt2bt(KelFitsTable *table, fitsfile *fptr, const char *extnam, int kelve
  *      and neither *status nor *table is written.
  */
 void fyrBthdu(fitsfile *fptr, int hdunum, int first, int count, KelFitsTable **table, int *status);
+
+/* fyrHd2fcId, fyrFc2hdId, fyrCleanId, fyrWprovId, fyrPcadcId, fyrScadcId,
+ * fyrBt2ftId, fyrFt2btId: the functions of the same name without "Id",
+ * for objects held as identifiers.
+ *
+ * Arguments:
+ *   as for the function of the same name without "Id", each object an
+ *   identifier of the object library (fc, prov, table; 0 names none)
+ *   where that function takes a pointer. fyrBt2ftId returns the new table
+ *   as an identifier in *table: 0 when *status is set on entry and on
+ *   failure, else a table the caller owns and annuls (kelAnnul).
+ * Notes:
+ *   1. The object library's own status (*kelGetStatusPtr()) plays no part:
+ *      nothing is converted. A bad identifier is reported by the object
+ *      library under *status, as for the Fortran routine.
+ *   2. Locks and threads as for the pointer function.
+ */
+void fyrHd2fcId(fitsfile *fptr, int fc, int *status);
+void fyrFc2hdId(int fc, int clear, fitsfile *fptr, int *status);
+void fyrCleanId(int fc, int *status);
+void fyrWprovId(int prov, fitsfile *fptr, int *status);
+void fyrPcadcId(int prov, fitsfile *fptr, int *status);
+void fyrScadcId(int prov, const char *param, int *status);
+void fyrBt2ftId(fitsfile *fptr, const char *extnam, int extver, int extlevel, int *table,
+                int *status);
+void fyrFt2btId(int table, fitsfile *fptr, const char *extnam, int kelver, int mkchdu, int *status);
 
 #ifdef __cplusplus
 }

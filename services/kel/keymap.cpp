@@ -4,8 +4,9 @@
 // 1. Keys are case-sensitive, 1 to 200 characters once trailing blanks are
 //    dropped; a blank or longer key is reported. Putting a key that is there
 //    replaces its value (of any type) and keeps its place in the order.
-// 2. Entries hold integers, doubles, texts or objects, each a scalar or a
-//    vector (a vector may be empty). A text keeps its leading blanks and
+// 2. Entries hold integers, 64-bit integers, doubles, texts or objects,
+//    each a scalar or a vector (a vector may be empty); a logical is held
+//    as the integer 1 or 0. A text keeps its leading blanks and
 //    loses its trailing ones. The comment given with a value is kept but not
 //    read back.
 // 3. An object entry holds a reference of its own: the object lives as long
@@ -15,9 +16,13 @@
 //    released.
 // 4. Reading as another type converts, or reports:
 //      integer -> double   exactly        integer -> text  decimal
-//      double  -> integer  to the nearest integer, when in range
+//      64-bit  -> integer  when in range  64-bit  -> double  nearest
+//      integer -> 64-bit   exactly        64-bit  -> text    decimal
+//      double  -> integer  to the nearest integer, when in range (64-bit
+//                          too)
 //      double  -> text     shortest text that reads back exactly
-//      text    -> integer  when it holds a decimal integer
+//      text    -> integer  when it holds a decimal integer (64-bit too)
+//      integer -> logical  non-zero is true (64-bit too)
 //      text    -> double   when it holds a number
 //    An object converts to nothing, and nothing converts to an object.
 // 5. A scalar reads as a vector of one value and a vector of one value as a
@@ -30,8 +35,10 @@
 #include "texts.h"
 #include <fyrenv/errors.h>
 
+#include <charconv>
 #include <climits>
 #include <cmath>
+#include <cstdint>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -45,6 +52,7 @@ struct Entry {
     int type = KEL__BADTYPE;
     bool isVector = false;
     std::vector<int> ints;
+    std::vector<std::int64_t> wides;
     std::vector<double> doubles;
     std::vector<std::string> texts;
     std::vector<kel::ObjectRef> objects;
@@ -54,6 +62,8 @@ struct Entry {
         switch (type) {
         case KEL__INTTYPE:
             return static_cast<int>(ints.size());
+        case KEL__KINTTYPE:
+            return static_cast<int>(wides.size());
         case KEL__DOUBLETYPE:
             return static_cast<int>(doubles.size());
         case KEL__STRINGTYPE:
@@ -130,7 +140,7 @@ void setEntryTokens(const Entry &entry, const char *routine) {
 void reportNoConversion(const Entry &entry, const char *meant, const char *routine, int *status) {
     static const char *const held[] = {"nothing", "an integer", "a double", "a text", "an object"};
     setEntryTokens(entry, routine);
-    setToken("HELD", held[entry.type]);
+    setToken("HELD", entry.type == KEL__KINTTYPE ? "a 64-bit integer" : held[entry.type]);
     setToken("MEANT", meant);
     kel::report("^ROUTINE: the KeyMap entry ^KEY holds ^HELD, which cannot be read as ^MEANT.",
                 status);
@@ -145,22 +155,43 @@ void reportText(const Entry &entry, const std::string &text, const char *meant, 
                 status);
 }
 
+void reportBeyond(const Entry &entry, const std::string &value, const char *meant,
+                  const char *routine, int *status) {
+    setEntryTokens(entry, routine);
+    setToken("VALUE", value.c_str());
+    setToken("MEANT", meant);
+    kel::report("^ROUTINE: the KeyMap entry ^KEY holds ^VALUE, which is beyond the range of "
+                "^MEANT.",
+                status);
+}
+
+// A decimal integer of 64 bits, surrounding blanks allowed.
+bool readInteger64(std::string_view text, std::int64_t *value) {
+    text = kel::trimmed(text);
+    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), *value);
+    return !text.empty() && error == std::errc() && end == text.data() + text.size();
+}
+
 bool elementAsInt(const Entry &entry, std::size_t k, int *value, const char *routine, int *status) {
     switch (entry.type) {
     case KEL__INTTYPE:
         *value = entry.ints[k];
         return true;
+    case KEL__KINTTYPE:
+        if (entry.wides[k] >= INT_MIN && entry.wides[k] <= INT_MAX) {
+            *value = static_cast<int>(entry.wides[k]);
+            return true;
+        }
+        reportBeyond(entry, std::to_string(entry.wides[k]), "an integer", routine, status);
+        return false;
     case KEL__DOUBLETYPE: {
         double nearest = std::round(entry.doubles[k]);
         if (nearest >= INT_MIN && nearest <= INT_MAX) {
             *value = static_cast<int>(nearest);
             return true;
         }
-        setEntryTokens(entry, routine);
-        setToken("VALUE", kel::formatDouble(entry.doubles[k]).c_str());
-        kel::report("^ROUTINE: the KeyMap entry ^KEY holds ^VALUE, which is beyond the range "
-                    "of an integer.",
-                    status);
+        reportBeyond(entry, kel::formatDouble(entry.doubles[k]), "an integer", routine, status);
         return false;
     }
     case KEL__STRINGTYPE:
@@ -177,6 +208,9 @@ bool elementAsDouble(const Entry &entry, std::size_t k, double *value, const cha
     switch (entry.type) {
     case KEL__INTTYPE:
         *value = entry.ints[k];
+        return true;
+    case KEL__KINTTYPE:
+        *value = static_cast<double>(entry.wides[k]);
         return true;
     case KEL__DOUBLETYPE:
         *value = entry.doubles[k];
@@ -196,6 +230,9 @@ bool elementAsText(const Entry &entry, std::size_t k, std::string *value, const 
     case KEL__INTTYPE:
         *value = std::to_string(entry.ints[k]);
         return true;
+    case KEL__KINTTYPE:
+        *value = std::to_string(entry.wides[k]);
+        return true;
     case KEL__DOUBLETYPE:
         *value = kel::formatDouble(entry.doubles[k]);
         return true;
@@ -204,6 +241,46 @@ bool elementAsText(const Entry &entry, std::size_t k, std::string *value, const 
         return true;
     }
     reportNoConversion(entry, "a text", routine, status);
+    return false;
+}
+
+bool elementAsInt64(const Entry &entry, std::size_t k, std::int64_t *value, const char *routine,
+                    int *status) {
+    switch (entry.type) {
+    case KEL__INTTYPE:
+        *value = entry.ints[k];
+        return true;
+    case KEL__KINTTYPE:
+        *value = entry.wides[k];
+        return true;
+    case KEL__DOUBLETYPE: {
+        // 2^63 is the first double beyond the range; -2^63 is in it.
+        double nearest = std::round(entry.doubles[k]);
+        if (nearest >= -0x1p63 && nearest < 0x1p63) {
+            *value = static_cast<std::int64_t>(nearest);
+            return true;
+        }
+        reportBeyond(entry, kel::formatDouble(entry.doubles[k]), "a 64-bit integer", routine,
+                     status);
+        return false;
+    }
+    case KEL__STRINGTYPE:
+        if (readInteger64(entry.texts[k], value)) return true;
+        reportText(entry, entry.texts[k], "a 64-bit integer", routine, status);
+        return false;
+    }
+    reportNoConversion(entry, "a 64-bit integer", routine, status);
+    return false;
+}
+
+bool elementAsLogical(const Entry &entry, std::size_t k, int *value, const char *routine,
+                      int *status) {
+    if (entry.type == KEL__INTTYPE || entry.type == KEL__KINTTYPE) {
+        bool set = entry.type == KEL__INTTYPE ? entry.ints[k] != 0 : entry.wides[k] != 0;
+        *value = set ? 1 : 0;
+        return true;
+    }
+    reportNoConversion(entry, "a logical", routine, status);
     return false;
 }
 
@@ -418,6 +495,60 @@ void kelMapPut1C(int map, const char *key, int count, const char *const *values,
             entry.texts.emplace_back(kel::inputText(values[k]));
         }
         return true;
+    });
+}
+
+void kelMapPut0K(int map, const char *key, int64_t value, const char *comment, int *status) {
+    if (*status != 0) return;
+    put(map, key, KEL__KINTTYPE, false, comment, "kelMapPut0K", status, [&](Entry &entry) {
+        entry.wides.push_back(value);
+        return true;
+    });
+}
+
+void kelMapPut0L(int map, const char *key, int value, const char *comment, int *status) {
+    if (*status != 0) return;
+    put(map, key, KEL__INTTYPE, false, comment, "kelMapPut0L", status, [&](Entry &entry) {
+        entry.ints.push_back(value != 0 ? 1 : 0);
+        return true;
+    });
+}
+
+void kelMapPut1K(int map, const char *key, int count, const int64_t *values, const char *comment,
+                 int *status) {
+    if (*status != 0) return;
+    put(map, key, KEL__KINTTYPE, true, comment, "kelMapPut1K", status, [&](Entry &entry) {
+        if (!usableCount(count, values, "kelMapPut1K", status)) return false;
+        entry.wides.assign(values, values + count);
+        return true;
+    });
+}
+
+int kelMapGet0K(int map, const char *key, int64_t *value, int *status) {
+    if (*status != 0) return 0;
+    return kel::guarded("kelMapGet0K", status, [&] {
+        const Entry *entry = scalarEntry(map, key, "kelMapGet0K", status);
+        std::int64_t read = 0;
+        if (entry == nullptr || !elementAsInt64(*entry, 0, &read, "kelMapGet0K", status)) return 0;
+        *value = read;
+        return 1;
+    });
+}
+
+int kelMapGet0L(int map, const char *key, int *value, int *status) {
+    if (*status != 0) return 0;
+    return kel::guarded("kelMapGet0L", status, [&] {
+        const Entry *entry = scalarEntry(map, key, "kelMapGet0L", status);
+        return entry != nullptr && elementAsLogical(*entry, 0, value, "kelMapGet0L", status) ? 1
+                                                                                             : 0;
+    });
+}
+
+int kelMapGet1K(int map, const char *key, int room, int *count, int64_t *values, int *status) {
+    if (*status != 0) return 0;
+    return kel::guarded("kelMapGet1K", status, [&] {
+        std::int64_t *wide = values;
+        return getVector(map, key, room, count, wide, "kelMapGet1K", elementAsInt64, status);
     });
 }
 

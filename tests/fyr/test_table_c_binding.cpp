@@ -167,3 +167,45 @@ TEST_F(TableCBindingTest, FyrBthduCarriesTheHduAndTheRows) {
 }
 
 } // namespace
+
+namespace {
+
+// The twins that take identifiers carry them to the same routines, with
+// no pointer on the way: a whole read, clean and copy holds every object
+// as an identifier, and a bad identifier is the object library's report.
+TEST_F(TableCBindingTest, IdentifierTwinsCarryIdentifiersToTheRoutines) {
+    UnitFile in = UnitFile::open(dir.file("in.fits"));
+    int table = -1;
+    fyrBt2ftId(in.fits(), "T", 1, 0, &table, &status);
+    ASSERT_EQ(status, 0) << testing::PrintToString(pendingTexts());
+    EXPECT_EQ(attribute(table, "NRow"), 3);
+    int none = -1;
+    fyrBt2ftId(in.fits(), "NOSUCH", 1, 0, &none, &status);
+    EXPECT_EQ(none, 0);
+
+    int fc = kelFitsChan(nullptr, nullptr, " ", &status);
+    fyrHd2fcId(in.fits(), fc, &status);
+    kelSetFitsS(fc, "OBJECT", "copy", nullptr, &status);
+    fyrCleanId(fc, &status);
+    UnitFile out = UnitFile::create(dir.file("out.fits"));
+    fyrFc2hdId(fc, 0, out.fits(), &status);
+    fyrFt2btId(table, out.fits(), "COPY", 1, 1, &status);
+    ASSERT_EQ(status, 0) << testing::PrintToString(pendingTexts());
+    EXPECT_EQ(hduCount(out.fits()), 2);
+    EXPECT_EQ(fyrtest::currentHdu(out.unit()), 2);
+    char object[FLEN_VALUE] = "";
+    int fstat = 0;
+    fits_movabs_hdu(out.fits(), 1, nullptr, &fstat);
+    fits_read_key_str(out.fits(), "OBJECT", object, nullptr, &fstat);
+    EXPECT_EQ(fstat, 0);
+    EXPECT_STREQ(object, "copy");
+
+    kelAnnul(fc, &status);
+    fyrCleanId(fc, &status);
+    EXPECT_EQ(status, KEL__ERROR);
+    EXPECT_EQ(pendingTexts().size(), 1u);
+    fyrtest::discardReports();
+    kelAnnul(table, kelGetStatusPtr());
+}
+
+} // namespace

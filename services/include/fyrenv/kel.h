@@ -882,14 +882,15 @@ void fyrenv_kelMapKey(int map, int index, char key[201], int *status);
  * Returned (function value):
  *   kelMapHasKey: 1 when the key is there, else 0;
  *   kelMapLength: the number of values (1 for a scalar), 0 when absent;
- *   kelMapType: KEL__INTTYPE, KEL__DOUBLETYPE, KEL__STRINGTYPE or
- *   KEL__OBJECTTYPE, KEL__BADTYPE when absent
+ *   kelMapType: KEL__INTTYPE (a logical too), KEL__KINTTYPE,
+ *   KEL__DOUBLETYPE, KEL__STRINGTYPE or KEL__OBJECTTYPE, KEL__BADTYPE when
+ *   absent
  */
 int fyrenv_kelMapHasKey(int map, const char *key, int *status);
 int fyrenv_kelMapLength(int map, const char *key, int *status);
 int fyrenv_kelMapType(int map, const char *key, int *status);
 
-/* kelMapPut0I ... kelMapPut1C: put a scalar (0) or a vector (1) under a
+/* kelMapPut0I ... kelMapPut1K: put a scalar (0) or a vector (1) under a
  * key.
  *
  * Given:
@@ -897,8 +898,9 @@ int fyrenv_kelMapType(int map, const char *key, int *status);
  *   key     the key; one already there takes the new value, of any type,
  *           and keeps its place
  *   value   the scalar: an integer, a double, a text (it loses its
- *           trailing blanks) or an object (the entry holds a reference of
- *           its own, so the object outlives the caller's identifier)
+ *           trailing blanks), an object (the entry holds a reference of
+ *           its own, so the object outlives the caller's identifier), a
+ *           64-bit integer (K) or a flag (L: held as the integer 1 or 0)
  *   count   the number of values of a vector (may be 0)
  *   values  the vector
  *   comment kept, but not read back
@@ -922,8 +924,12 @@ void fyrenv_kelMapPut1D(int map, const char *key, int count, const double *value
                         const char *comment, int *status);
 void fyrenv_kelMapPut1C(int map, const char *key, int count, const char *const *values,
                         const char *comment, int *status);
+void fyrenv_kelMapPut0K(int map, const char *key, int64_t value, const char *comment, int *status);
+void fyrenv_kelMapPut0L(int map, const char *key, int value, const char *comment, int *status);
+void fyrenv_kelMapPut1K(int map, const char *key, int count, const int64_t *values,
+                        const char *comment, int *status);
 
-/* kelMapGet0I ... kelMapGet1D: get the value under a key.
+/* kelMapGet0I ... kelMapGet1K: get the value under a key.
  *
  * Given:
  *   map     the KeyMap
@@ -940,13 +946,14 @@ void fyrenv_kelMapPut1C(int map, const char *key, int count, const char *const *
  * Returned (function value):
  *   1 when the key is there; 0 (no report) when it is not
  * Reports (^ROUTINE the function's name; ^MEANT "an integer", "a number",
- * "a text" or "an object"):
+ * "a text", "an object", "a 64-bit integer" or "a logical"):
  *   "^ROUTINE: the KeyMap entry ^KEY holds ^HELD, which cannot be read as
- *     ^MEANT." (^HELD "an integer", "a double", "a text", "an object")
+ *     ^MEANT." (^HELD "an integer", "a double", "a text", "an object",
+ *     "a 64-bit integer")
  *   "^ROUTINE: the KeyMap entry ^KEY holds the text "^TEXT", which is not
  *     ^MEANT."
  *   "^ROUTINE: the KeyMap entry ^KEY holds ^VALUE, which is beyond the
- *     range of an integer."
+ *     range of ^MEANT." (an integer, a 64-bit integer)
  *   "^ROUTINE: the KeyMap entry ^KEY holds ^COUNT values, not one."
  *   "^ROUTINE: the KeyMap entry ^KEY holds ^COUNT values, more than the
  *     room for ^ROOM." (kelMapGet1*)
@@ -954,8 +961,10 @@ void fyrenv_kelMapPut1C(int map, const char *key, int count, const char *const *
  *   1. Values convert where they can: an integer to a double (exactly) or
  *      a text (decimal), a double to the nearest integer in range or to the
  *      shortest text that reads back exactly, a text to an integer or a
- *      double it holds. An object converts to nothing, and nothing to an
- *      object.
+ *      double it holds; a 64-bit integer to an integer in range, to the
+ *      nearest double or a text, and each of the others to it as to an
+ *      integer; an integer of either width to a logical (non-zero is
+ *      true). An object converts to nothing, and nothing to an object.
  *   2. A scalar reads as a vector of one value, and a vector of one value
  *      as a scalar.
  */
@@ -965,6 +974,10 @@ int fyrenv_kelMapGet0C(int map, const char *key, char *value, int length, int *s
 int fyrenv_kelMapGet0A(int map, const char *key, int *object, int *status);
 int fyrenv_kelMapGet1I(int map, const char *key, int room, int *count, int *values, int *status);
 int fyrenv_kelMapGet1D(int map, const char *key, int room, int *count, double *values, int *status);
+int fyrenv_kelMapGet0K(int map, const char *key, int64_t *value, int *status);
+int fyrenv_kelMapGet0L(int map, const char *key, int *value, int *status);
+int fyrenv_kelMapGet1K(int map, const char *key, int room, int *count, int64_t *values,
+                       int *status);
 
 /* ---- Wcs: a world coordinate system read by kelRead ---- */
 

@@ -166,6 +166,12 @@
 #define kelMapGet0A fyrenv_kelMapGet0A
 #define kelMapGet1I fyrenv_kelMapGet1I
 #define kelMapGet1D fyrenv_kelMapGet1D
+#define kelMapPut0K fyrenv_kelMapPut0K
+#define kelMapPut0L fyrenv_kelMapPut0L
+#define kelMapPut1K fyrenv_kelMapPut1K
+#define kelMapGet0K fyrenv_kelMapGet0K
+#define kelMapGet0L fyrenv_kelMapGet0L
+#define kelMapGet1K fyrenv_kelMapGet1K
 #define kelWcsGetC fyrenv_kelWcsGetC
 #define kelWcsGetD fyrenv_kelWcsGetD
 #define kelWcsNAxis fyrenv_kelWcsNAxis

@@ -278,3 +278,99 @@ TEST_F(KelKeyMapTest, AnEntryKeepsItsObjectAliveAndHandsOutNewIdentifiers) {
 }
 
 } // namespace
+
+namespace {
+
+// 64-bit integers and logicals: their own entries, and conversions to and
+// from the other types with the reports of those that cannot be made.
+TEST_F(KelKeyMapTest, SixtyFourBitIntegersAndLogicalsConvertLikeIntegers) {
+    const int64_t big = 9007199254740993;
+    kelMapPut0K(map, "big", big, " ", &status);
+    kelMapPut0K(map, "small", -7, " ", &status);
+    kelMapPut0L(map, "flag", 42, " ", &status);
+    kelMapPut0I(map, "int", 5, " ", &status);
+    kelMapPut0D(map, "double", -2.5e9, " ", &status);
+    kelMapPut0C(map, "text", " -9223372036854775808 ", " ", &status);
+    const int64_t values[] = {1, -1, INT64_MAX};
+    kelMapPut1K(map, "vector", 3, values, " ", &status);
+    ASSERT_EQ(status, 0);
+    EXPECT_EQ(kelMapType(map, "big", &status), KEL__KINTTYPE);
+    EXPECT_EQ(kelMapType(map, "flag", &status), KEL__INTTYPE);
+
+    int64_t wide = 0;
+    EXPECT_TRUE(kelMapGet0K(map, "big", &wide, &status));
+    EXPECT_EQ(wide, big);
+    EXPECT_EQ(textOf("big"), "9007199254740993");
+    double real = 0;
+    EXPECT_TRUE(kelMapGet0D(map, "big", &real, &status));
+    EXPECT_EQ(real, 9007199254740992.0) << "the nearest double";
+    int narrow = 0;
+    EXPECT_TRUE(kelMapGet0I(map, "small", &narrow, &status));
+    EXPECT_EQ(narrow, -7);
+    EXPECT_TRUE(kelMapGet0K(map, "int", &wide, &status));
+    EXPECT_EQ(wide, 5);
+    EXPECT_TRUE(kelMapGet0K(map, "double", &wide, &status));
+    EXPECT_EQ(wide, -2500000000);
+    EXPECT_TRUE(kelMapGet0K(map, "text", &wide, &status));
+    EXPECT_EQ(wide, INT64_MIN);
+    int flag = -1;
+    EXPECT_TRUE(kelMapGet0L(map, "flag", &flag, &status));
+    EXPECT_EQ(flag, 1);
+    EXPECT_TRUE(kelMapGet0I(map, "flag", &narrow, &status));
+    EXPECT_EQ(narrow, 1) << "a logical is held as 1 or 0";
+    EXPECT_TRUE(kelMapGet0L(map, "big", &flag, &status));
+    EXPECT_EQ(flag, 1);
+    int64_t back[3] = {};
+    int count = 0;
+    EXPECT_TRUE(kelMapGet1K(map, "vector", 3, &count, back, &status));
+    EXPECT_EQ(count, 3);
+    EXPECT_EQ(back[2], INT64_MAX);
+    EXPECT_EQ(status, 0);
+
+    kelMapPut0D(map, "huge", 1e19, " ", &status);
+    kelMapPut0C(map, "word", "many", " ", &status);
+    struct Failing {
+        int (*get)(int map, int *status);
+        const char *report;
+    };
+    const Failing cases[] = {
+        {[](int m, int *s) {
+             int v;
+             return kelMapGet0I(m, "big", &v, s);
+         },
+         "kelMapGet0I: the KeyMap entry big holds 9007199254740993, which is beyond the range "
+         "of an integer."},
+        {[](int m, int *s) {
+             int64_t v;
+             return kelMapGet0K(m, "huge", &v, s);
+         },
+         "kelMapGet0K: the KeyMap entry huge holds 1e+19, which is beyond the range of a 64-bit "
+         "integer."},
+        {[](int m, int *s) {
+             int64_t v;
+             return kelMapGet0K(m, "word", &v, s);
+         },
+         "kelMapGet0K: the KeyMap entry word holds the text \"many\", which is not a 64-bit "
+         "integer."},
+        {[](int m, int *s) {
+             int v;
+             return kelMapGet0L(m, "double", &v, s);
+         },
+         "kelMapGet0L: the KeyMap entry double holds a double, which cannot be read as a "
+         "logical."},
+        {[](int m, int *s) {
+             int v;
+             return kelMapGet0A(m, "big", &v, s);
+         },
+         "kelMapGet0A: the KeyMap entry big holds a 64-bit integer, which cannot be read as an "
+         "object."},
+    };
+    for (const Failing &given : cases) {
+        int local = 0;
+        EXPECT_FALSE(given.get(map, &local)) << given.report;
+        EXPECT_EQ(local, KEL__ERROR);
+        EXPECT_EQ(takeReports(), Texts{given.report});
+    }
+}
+
+} // namespace
