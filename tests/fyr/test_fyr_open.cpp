@@ -476,7 +476,8 @@ TEST_F(FyrOpen, NameWithAnExtensionGivesWhatCfitsiosOwnOpenGives) {
 }
 
 // CFITSIO reads the headers once: opening a large primary HDU by a name that
-// chooses it costs about what opening the plain name costs, not twice that.
+// chooses it reads about the bytes that opening the plain name reads, not
+// twice them.
 TEST_F(FyrOpen, NameWithAnExtensionHasItsHeadersReadOnce) {
     {
         fitsfile *file = nullptr;
@@ -498,9 +499,11 @@ TEST_F(FyrOpen, NameWithAnExtensionHasItsHeadersReadOnce) {
         EXPECT_EQ(status, 0);
     };
     openAndClose("big.fits");
-    double plain = fyrtest::workOf([&] { openAndClose("big.fits"); });
-    double chosen = fyrtest::workOf([&] { openAndClose("big.fits[0]"); });
-    EXPECT_LT(chosen, 1.2 * plain) << "work of the name choosing the HDU over the plain name";
+    long long plain = fyrtest::bytesReadBy([&] { openAndClose("big.fits"); });
+    long long chosen = fyrtest::bytesReadBy([&] { openAndClose("big.fits[0]"); });
+    EXPECT_GE(plain, 20000 * 80) << "the header read whole";
+    EXPECT_LT(chosen, 1.2 * static_cast<double>(plain))
+        << "bytes read for the name choosing the HDU against the plain name";
 }
 
 namespace {

@@ -12,16 +12,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
-#include <linux/perf_event.h>
 #include <poll.h>
-#include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -304,44 +300,59 @@ void appendEventsTable(const std::string &path) {
                  12);
 }
 
-namespace {
-
-// A counter of the user-space instructions this thread runs; -1 when the
-// processor offers none here (a virtual machine, a strict perf setting).
-int instructionCounter() {
-    perf_event_attr attr{};
-    attr.size = sizeof attr;
-    attr.type = PERF_TYPE_HARDWARE;
-    attr.config = PERF_COUNT_HW_INSTRUCTIONS;
-    attr.disabled = 1;
-    attr.exclude_kernel = 1;
-    attr.exclude_hv = 1;
-    return static_cast<int>(syscall(SYS_perf_event_open, &attr, 0, -1, -1, 0));
+// Out of line and by a plain name, so that callgrind can count from its
+// entry to its return alone.
+extern "C" __attribute__((noinline)) void fyrtest_counted_work(const std::function<void()> *body) {
+    (*body)();
 }
 
-double threadSeconds() {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + 1e-9 * static_cast<double>(now.tv_nsec);
+void countedWork(const std::function<void()> &body) {
+    fyrtest_counted_work(&body);
+}
+
+long long instructionsOf(const std::string &test, const std::string &environment) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    (void)test, (void)environment;
+    return -1;
+#else
+    int exitCode = 0;
+    run("valgrind --version", &exitCode);
+    std::error_code error;
+    std::string self = std::filesystem::read_symlink("/proc/self/exe", error).string();
+    if (exitCode != 0 || error) return -1;
+    std::string output =
+        run(environment + " valgrind --tool=callgrind --callgrind-out-file=/dev/null" +
+                " --toggle-collect=fyrtest_counted_work '" + self +
+                "' --gtest_also_run_disabled_tests --gtest_filter=" + test,
+            &exitCode);
+    const std::string collected = "Collected : ";
+    std::size_t at = output.rfind(collected);
+    if (exitCode != 0 || at == std::string::npos) {
+        ADD_FAILURE() << "the counted run of " << test << " failed (exit " << exitCode << "):\n"
+                      << output;
+        return 0;
+    }
+    return std::atoll(output.c_str() + at + collected.size());
+#endif
+}
+
+namespace {
+
+long long bytesReadSoFar() {
+    std::ifstream io("/proc/self/io");
+    std::string key;
+    long long value = 0;
+    while (io >> key >> value)
+        if (key == "rchar:") return value;
+    return -1;
 }
 
 } // namespace
 
-double workOf(const std::function<void()> &body) {
-    int counter = instructionCounter();
-    if (counter < 0) {
-        double before = threadSeconds();
-        body();
-        return threadSeconds() - before;
-    }
-    ioctl(counter, PERF_EVENT_IOC_RESET, 0);
-    ioctl(counter, PERF_EVENT_IOC_ENABLE, 0);
+long long bytesReadBy(const std::function<void()> &body) {
+    long long before = bytesReadSoFar();
     body();
-    ioctl(counter, PERF_EVENT_IOC_DISABLE, 0);
-    long long count = 0;
-    bool read = ::read(counter, &count, sizeof count) == sizeof count;
-    close(counter);
-    return read ? static_cast<double>(count) : 0;
+    return bytesReadSoFar() - before;
 }
 
 } // namespace fyrtest

@@ -48,12 +48,23 @@ std::vector<Report> pendingReports();
 std::vector<std::string> pendingTexts();
 void discardReports();
 
-// The work that `body` does: the instructions it runs in user space when
-// the processor counts them for this process, else the calling thread's
-// processor time. Only a ratio of two such measures in one test means
-// anything: the cost of a large case against a small one, which a pass
-// that is quadratic in its size cannot keep near the ratio of the sizes.
-double workOf(const std::function<void()> &body);
+// Runs `body` as the work that instructionsOf counts.
+void countedWork(const std::function<void()> &body);
+
+// The instructions that countedWork's bodies run in the test `test` of
+// this program (a DISABLED_ one, run for this alone) with `environment`
+// ("NAME=VALUE ..."), counted by valgrind's callgrind in a process of
+// their own: the same count on every run, however loaded the machine. -1
+// when nothing can count them here (no valgrind, or a program built with a
+// sanitizer, which valgrind cannot run); 0, with a failure of the calling
+// test, when that run fails. Only a ratio of two counts means anything: the
+// cost of a large case against a small one, which a pass that is quadratic
+// in its size cannot keep near the ratio of the sizes.
+long long instructionsOf(const std::string &test, const std::string &environment);
+
+// The bytes this process reads (from files and pipes, as the kernel counts
+// them in /proc/self/io) while `body` runs: what a read twice costs twice.
+long long bytesReadBy(const std::function<void()> &body);
 
 // Runs a shell command, returning its standard output and error; exit code
 // in *exitCode.

@@ -6,6 +6,7 @@
 #include <fitsio.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 using keltest::card;
@@ -562,15 +563,29 @@ void putFindAndDelete(int count) {
     EXPECT_EQ(status, 0);
 }
 
+// The pass over a channel of FYR_WORK_CARDS cards, the work that the next
+// test counts.
+TEST_F(KelFitsChanTest, DISABLED_PutsFindsAndDeletesTheCardsThatAreCounted) {
+    const char *cards = std::getenv("FYR_WORK_CARDS");
+    ASSERT_NE(cards, nullptr);
+    fyrtest::countedWork([&] { putFindAndDelete(std::atoi(cards)); });
+}
+
 // A whole pass of finds and deletes over a large channel must cost work in
-// proportion to it: ten times the cards, not a hundred times the work (a
-// deletion that moved the cards after it would be).
+// proportion to it: ten times the cards, not a hundred times the
+// instructions (a deletion that moved the cards after it would be).
 TEST_F(KelFitsChanTest, LargeChannelsArePutFoundAndDeletedInOnePass) {
     constexpr int COUNT = 100000;
-    putFindAndDelete(COUNT / 10); // warms the allocator
-    double small = fyrtest::workOf([] { putFindAndDelete(COUNT / 10); });
-    double large = fyrtest::workOf([] { putFindAndDelete(COUNT); });
-    EXPECT_LT(large, 25 * small) << "work of " << COUNT << " cards against " << COUNT / 10;
+    auto instructions = [](int cards) {
+        return fyrtest::instructionsOf(
+            "KelFitsChanTest.DISABLED_PutsFindsAndDeletesTheCardsThatAreCounted",
+            "FYR_WORK_CARDS=" + std::to_string(cards));
+    };
+    long long small = instructions(COUNT / 10);
+    if (small < 0) GTEST_SKIP() << "no valgrind to count instructions with";
+    long long large = instructions(COUNT);
+    EXPECT_GT(small, 0);
+    EXPECT_LT(large, 25 * small) << "instructions of " << COUNT << " cards against " << COUNT / 10;
 }
 
 } // namespace

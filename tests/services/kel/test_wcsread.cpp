@@ -3,6 +3,7 @@
 #include "kel_test.h"
 
 #include <cstdio>
+#include <cstdlib>
 
 using keltest::card;
 using keltest::cardsOf;
@@ -375,15 +376,29 @@ void KelWcsReadTest::readLargeHeader(int count) {
     EXPECT_EQ(status, 0);
 }
 
+// The reads of a header of FYR_WORK_CARDS cards, the work that the next
+// test counts.
+TEST_F(KelWcsReadTest, DISABLED_ReadsTheLargeHeaderThatIsCounted) {
+    const char *cards = std::getenv("FYR_WORK_CARDS");
+    ASSERT_NE(cards, nullptr);
+    fyrtest::countedWork([&] { readLargeHeader(std::atoi(cards)); });
+}
+
 // Each read costs one pass over the channel: ten times the cards, not a
-// hundred times the work (a read that looked through the channel again for
-// each keyword it takes, or removed its cards one at a time, would be).
+// hundred times the instructions (a read that looked through the channel
+// again for each keyword it takes, or removed its cards one at a time,
+// would be).
 TEST_F(KelWcsReadTest, ALargeHeaderIsReadOnePassAtATime) {
     constexpr int COUNT = 100000;
-    readLargeHeader(COUNT / 10); // warms the allocator
-    double small = fyrtest::workOf([this] { readLargeHeader(COUNT / 10); });
-    double large = fyrtest::workOf([this] { readLargeHeader(COUNT); });
-    EXPECT_LT(large, 25 * small) << "work of " << COUNT << " cards against " << COUNT / 10;
+    auto instructions = [](int cards) {
+        return fyrtest::instructionsOf("KelWcsReadTest.DISABLED_ReadsTheLargeHeaderThatIsCounted",
+                                       "FYR_WORK_CARDS=" + std::to_string(cards));
+    };
+    long long small = instructions(COUNT / 10);
+    if (small < 0) GTEST_SKIP() << "no valgrind to count instructions with";
+    long long large = instructions(COUNT);
+    EXPECT_GT(small, 0);
+    EXPECT_LT(large, 25 * small) << "instructions of " << COUNT << " cards against " << COUNT / 10;
 }
 
 } // namespace
