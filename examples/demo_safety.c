@@ -223,20 +223,37 @@ static int showSecondWriter(const char *path) {
     return failed || !WIFEXITED(waited) || WEXITSTATUS(waited) != 0;
 }
 
-/* The number of files in `folder` whose names begin with `prefix`; the
- * last one found goes into `name`. */
-static int countFiles(const char *folder, const char *prefix, char *name, size_t length) {
+/* Names of files in a folder that begin with a prefix: the first MAXNAMES
+ * of them, and how many there are. */
+#define MAXNAMES 16
+typedef struct {
+    int count;
+    char names[MAXNAMES][256];
+} Names;
+
+static int listed(const Names *names, const char *name) {
+    int i = 0;
+    for (i = 0; i < names->count && i < MAXNAMES; ++i)
+        if (strcmp(names->names[i], name) == 0) return 1;
+    return 0;
+}
+
+/* The files in `folder` whose names begin with `prefix`, less those of
+ * `known` (null: none). -1 when the folder cannot be read. */
+static int listFiles(const char *folder, const char *prefix, const Names *known, Names *found) {
     DIR *dir = opendir(folder);
     struct dirent *entry = NULL;
-    int count = 0;
+    found->count = 0;
     if (dir == NULL) return -1;
     while ((entry = readdir(dir)) != NULL) {
         if (strncmp(entry->d_name, prefix, strlen(prefix)) != 0) continue;
-        snprintf(name, length, "%s", entry->d_name);
-        ++count;
+        if (known != NULL && listed(known, entry->d_name)) continue;
+        if (found->count < MAXNAMES)
+            snprintf(found->names[found->count], sizeof found->names[0], "%s", entry->d_name);
+        ++found->count;
     }
     closedir(dir);
-    return count;
+    return found->count;
 }
 
 /* 3. An overwrite does not lose the old file before the new one is safely
@@ -244,21 +261,24 @@ static int countFiles(const char *folder, const char *prefix, char *name, size_t
  *    file has been flushed and checked (a failed close would keep it). */
 static int showOverwrite(const char *folder, const char *path, const char *name) {
     char prefix[PATHLEN];
-    char aside[PATHLEN] = "";
+    /* Aside copies already there (one an earlier run cut off kept) are not
+     * this overwrite's. */
+    Names before, aside;
     fitsfile *fptr = NULL;
     int status = 0, table = 0, whileOpen = 0, afterClose = 0, failed = 0;
     Stars stars = starsOf(0);
 
     snprintf(prefix, sizeof prefix, "%s.fit.fyr-old-", name);
+    listFiles(folder, prefix, NULL, &before);
     fyrNew(path, 1, 1, &fptr, &status);
-    whileOpen = countFiles(folder, prefix, aside, sizeof aside);
+    whileOpen = listFiles(folder, prefix, &before, &aside);
     if (whileOpen == 1)
-        printf("While the new %s.fit is open, the old one is kept as %s.\n", name, aside);
+        printf("While the new %s.fit is open, the old one is kept as %s.\n", name, aside.names[0]);
     table = makeTable(&stars, &status);
     fyrFt2bt(kelI2P(table, &status), fptr, "STARS", 0, 0, &status);
     fyrClose(&fptr, &status);
     kelAnnul(table, &status);
-    afterClose = countFiles(folder, prefix, aside, sizeof aside);
+    afterClose = listFiles(folder, prefix, &before, &aside);
     if (afterClose == 0) printf("After fyrClose of the new file, the old one is gone.\n");
     failed = expectSuccess("The overwrite", &status);
     return failed || whileOpen != 1 || afterClose != 0;

@@ -477,8 +477,13 @@ TEST_F(Hd2fcTest, CopiesAHeaderBeingWrittenAsTheReferenceDoes) {
     }
 }
 
+// An empty corpus, or one of which no HDU opens, compares nothing: a
+// failure, not a pass.
 TEST_F(Hd2fcTest, CopiesEveryHduOfTheFuzzCorpusAsTheReferenceDoes) {
+    int files = 0;
+    int compared = 0;
     for (const auto &entry : std::filesystem::directory_iterator(FYR_FILE_CORPUS)) {
+        ++files;
         std::string path = entry.path().string();
         SCOPED_TRACE(path);
         fitsfile *probe = nullptr;
@@ -487,9 +492,11 @@ TEST_F(Hd2fcTest, CopiesEveryHduOfTheFuzzCorpusAsTheReferenceDoes) {
         int hdus = fstat == 0 ? fyr::hduCount(probe) : 0;
         fits_close_file(probe, &fstat);
         fits_clear_errmsg();
-        for (int hdu = 1; hdu <= hdus; ++hdu) {
+        for (int hdu = 1; hdu <= hdus; ++hdu, ++compared) {
             SCOPED_TRACE("HDU " + std::to_string(hdu));
             expectAsByReference({path, true}, hdu);
         }
     }
+    EXPECT_GT(files, 0) << FYR_FILE_CORPUS " holds no file";
+    EXPECT_GT(compared, files) << "HDUs compared";
 }
