@@ -523,6 +523,12 @@ std::vector<Stored> storedColumns() {
          "",
          {{"TZERO", "-128"}},
          numbers<unsigned char>(TBYTE, {0, 255, 128, 127, 135, 1})},
+        // 128 to 383: more than a byte holds, so held as 16-bit integers.
+        {"UB",
+         "B",
+         "",
+         {{"TZERO", "128"}},
+         numbers<unsigned char>(TBYTE, {0, 255, 128, 127, 135, 1})},
         {"HALF",
          "J",
          "",
@@ -741,6 +747,60 @@ void compareWithColumnReaders(int table, fitsfile *fptr, std::map<Difference, in
 // doubles keep -0.0 and subnormals (the readers give +0.0, or TZEROn), and
 // a string equal to its column's TNULLn keeps its text (the old reading
 // blanked it).
+// A table of several row blocks (about a mebibyte each; rows of 17 bytes,
+// so that no block ends at a record's end) is read whole: every value of
+// every row, those of the last, shorter block too.
+TEST_F(Bt2ftTest, ATableOfSeveralRowBlocksHasEveryRow) {
+    constexpr long ROWS = 150000; // 2.4 MiB: three blocks
+    auto text = [](long row) {
+        char made[6];
+        std::snprintf(made, sizeof made, "%05ld", row % 100000);
+        return std::string(made);
+    };
+    std::string path = dir.file("long.fits");
+    makeTable(path, {{"N", "J"}, {"X", "D"}, {"S", "5A"}}, ROWS);
+    {
+        std::vector<int> numbers(ROWS);
+        std::vector<double> reals(ROWS);
+        std::vector<std::string> texts(ROWS);
+        std::vector<char *> pointers(ROWS);
+        for (long row = 0; row < ROWS; ++row) {
+            numbers[row] = static_cast<int>(7 * row - 3);
+            reals[row] = static_cast<double>(row) / 4;
+            texts[row] = text(row);
+            pointers[row] = texts[row].data();
+        }
+        fitsfile *fptr = nullptr;
+        int fstat = 0;
+        fits_open_file(&fptr, (path + "[T]").c_str(), READWRITE, &fstat);
+        fits_write_col_int(fptr, 1, 1, 1, ROWS, numbers.data(), &fstat);
+        fits_write_col_dbl(fptr, 2, 1, 1, ROWS, reals.data(), &fstat);
+        fits_write_col_str(fptr, 3, 1, 1, ROWS, pointers.data(), &fstat);
+        fits_close_file(fptr, &fstat);
+        ASSERT_EQ(fstat, 0);
+    }
+    UnitFile file = UnitFile::open(path);
+    int table = bt2ft(file.unit(), "T", 1, &status);
+    ASSERT_EQ(status, 0) << testing::PrintToString(pendingTexts());
+    ASSERT_EQ(attribute(table, "NRow"), ROWS);
+    std::vector<std::int32_t> numbers = tabletest::column<std::int32_t>(table, "N");
+    std::vector<double> reals = tabletest::column<double>(table, "X");
+    std::vector<std::string> texts = tabletest::strings(table, "S");
+    kelAnnul(table, &status);
+    ASSERT_EQ(numbers.size(), static_cast<std::size_t>(ROWS));
+    ASSERT_EQ(reals.size(), static_cast<std::size_t>(ROWS));
+    ASSERT_EQ(texts.size(), static_cast<std::size_t>(ROWS));
+    long wrong = 0;
+    long first = -1;
+    for (long row = 0; row < ROWS; ++row) {
+        if (numbers[row] == 7 * row - 3 && reals[row] == static_cast<double>(row) / 4 &&
+            texts[row] == text(row))
+            continue;
+        if (wrong++ == 0) first = row + 1;
+    }
+    EXPECT_EQ(wrong, 0) << "rows wrong, the first of them row " << first;
+}
+
 TEST_F(Bt2ftTest, RowBlocksGiveWhatTheColumnReadersGiveBarTheIntendedDifferences) {
     using differential::Difference;
     std::string path = dir.file("cases.fits");

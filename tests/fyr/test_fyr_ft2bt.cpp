@@ -313,6 +313,14 @@ TEST_F(Ft2btTest, WhatFitsCannotCarryIsRefusedWithTheFileUntouched) {
          "T",
          {"The name of column 1, \"fl??x\", holds characters outside printable ASCII (shown as "
           "?), which a FITS header cannot carry."}},
+        {"a name with DEL (0x7F), the one ASCII byte past '~'",
+         {{"A\x7F"
+           "B",
+           ""}},
+         {},
+         "T",
+         {"The name of column 1, \"A?B\", holds characters outside printable ASCII (shown as "
+          "?), which a FITS header cannot carry."}},
         {"a name of 68 characters with an apostrophe, 69 in the card",
          {{"O'" + std::string(66, 'n'), ""}},
          {},
@@ -676,6 +684,26 @@ TEST_F(Ft2btTest, ACopyOfACopyCarriesOnePairOfChecksumsThatVerifies) {
         expectVerified(copy);
         from = copy;
         fromName = "COPY";
+    }
+    before.expectSame();
+}
+
+// A file in memory that the program makes itself ("mem://") is no copy of
+// a disk file whose writes would be lost: a table goes into it and reads
+// back, whatever blanks lead the name.
+TEST_F(Ft2btTest, AMemoryFileOfTheProgramsOwnTakesATable) {
+    Holdings before;
+    for (const std::string name : {"mem://", "  mem://"}) {
+        SCOPED_TRACE("'" + name + "'");
+        int table = smallTable(ONE_COLUMN);
+        UnitFile file = UnitFile::create(name);
+        ft2bt(table, file.unit(), "MINE", 1, false, &status);
+        ASSERT_EQ(status, 0) << testing::PrintToString(pendingTexts());
+        kelAnnul(table, &status);
+        int back = bt2ft(file.unit(), "MINE", 1, &status);
+        ASSERT_EQ(status, 0) << testing::PrintToString(pendingTexts());
+        EXPECT_EQ(tabletest::column<std::int32_t>(back, "A"), (std::vector<std::int32_t>{1, 2, 3}));
+        kelAnnul(back, &status);
     }
     before.expectSame();
 }

@@ -81,12 +81,14 @@ TEST_F(LongString, CardsAreCfitsiosOwnForValuesWithoutQuotes) {
 }
 
 TEST_F(LongString, ValuesWithQuotesReadBackWhole) {
-    std::vector<std::string> values = {"O'Neill's",
-                                       std::string(52, 'q') + std::string(8, '\''),
+    std::vector<std::string> values = {"O'Neill's", std::string(52, 'q') + std::string(8, '\''),
                                        std::string(67, 'a') + "'" + std::string(10, 'b'),
-                                       std::string(68, '\''),
-                                       std::string(100, '\''),
-                                       std::string(30, 'a') + std::string(60, '\'')};
+                                       std::string(68, '\''), std::string(100, '\''),
+                                       std::string(30, 'a') + std::string(60, '\''),
+                                       // Ending in a quote where a card ends: 68 characters in
+                                       // the first card, 67 in each CONTINUE card.
+                                       std::string(66, 'a') + "'", std::string(67, 'a') + "'",
+                                       std::string(133, 'a') + "'", std::string(134, 'a') + "'"};
     for (std::size_t length : {60, 69, 85, 137, 300})
         values.push_back(pathOf(length, '\''));
     std::string path = dir.file("quotes.fits");

@@ -382,7 +382,8 @@ TEST_F(FyrheadTest, CsvAndJsonHoldARecordACard) {
 TEST_F(FyrheadTest, ControlCharactersInCardsKeepCsvAndJsonValid) {
     fyrtest::appendRawHdu("raw.fits",
                           {"SIMPLE  =                    T", "BITPIX  =                    8",
-                           "NAXIS   =                    0", "OBJECT  = 'a\x1b[2Jb\nc' / x,y"});
+                           "NAXIS   =                    0", "OBJECT  = 'a\x1b[2Jb\nc' / x,y",
+                           "PATH    = 'C:\\data\\' / back\\slash"});
     fyrhead("--format csv -k OBJECT raw.fits");
     EXPECT_EQ(tooltest::parsedOutput("csv"),
               (Lines{"file|hdu|keyword|value|comment", "raw.fits|1|OBJECT|a\x1b[2Jb", "c|x,y"}));
@@ -390,6 +391,12 @@ TEST_F(FyrheadTest, ControlCharactersInCardsKeepCsvAndJsonValid) {
     EXPECT_EQ(tooltest::parsedOutput("json"),
               (Lines{R"({"comment": "x,y", "file": "raw.fits", "hdu": 1, "keyword": "OBJECT", )"
                      R"("value": "a\u001b[2Jb\nc"})"}));
+    // A backslash, escaped in JSON: the texts decoded are the card's (shown
+    // again by Python's json.dumps, which escapes it too).
+    fyrhead("--format json -k PATH raw.fits");
+    EXPECT_EQ(tooltest::parsedOutput("json"),
+              (Lines{R"({"comment": "back\\slash", "file": "raw.fits", "hdu": 1, "keyword": )"
+                     R"("PATH", "value": "C:\\data\\"})"}));
 }
 
 // ---- the summary and tile-compressed images ----

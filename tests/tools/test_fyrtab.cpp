@@ -410,6 +410,38 @@ TEST_F(FyrtabTest, AFileThatIsNoTableOrAFailedWriteExitsOne) {
     }
 }
 
+// --rows all over a table of several blocks of rows lists every row once,
+// in order, each with its own value: CSV lines read back by Python.
+TEST_F(FyrtabTest, AllRowsOfSeveralBlocksAreListedOnceEach) {
+    constexpr long ROWS = 40000; // blocks of 16384 rows of one column
+    {
+        fitsfile *file = nullptr;
+        int fstat = 0;
+        fits_create_file(&file, "!many.fits", &fstat);
+        fits_create_img(file, BYTE_IMG, 0, nullptr, &fstat);
+        char *ttype[] = {const_cast<char *>("N")};
+        char *tform[] = {const_cast<char *>("J")};
+        fits_create_tbl(file, BINARY_TBL, ROWS, 1, ttype, tform, nullptr, "MANY", &fstat);
+        std::vector<int> values(ROWS);
+        for (long row = 0; row < ROWS; ++row)
+            values[static_cast<std::size_t>(row)] = static_cast<int>(3 * row + 1);
+        fits_write_col_int(file, 1, 1, 1, ROWS, values.data(), &fstat);
+        fits_close_file(file, &fstat);
+        ASSERT_EQ(fstat, 0);
+    }
+    Outcome outcome = fyrtab("--rows all --format csv many.fits MANY");
+    EXPECT_EQ(outcome.exitCode, 0);
+    Lines records = tooltest::parsedOutput("csv");
+    ASSERT_EQ(records.size(), static_cast<std::size_t>(ROWS + 1));
+    EXPECT_EQ(records[0], "row|N");
+    long wrong = 0;
+    for (long row = 1; row <= ROWS; ++row)
+        if (records[static_cast<std::size_t>(row)] !=
+            std::to_string(row) + "|" + std::to_string(3 * (row - 1) + 1))
+            ++wrong;
+    EXPECT_EQ(wrong, 0) << "lines wrong";
+}
+
 // A file that ends before the table's last row is said to be cut short,
 // with exit status 1 and nothing listed, also when the rows listed lie
 // whole before the cut: a plain file, a compressed one and standard input
