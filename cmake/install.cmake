@@ -90,7 +90,7 @@ install(FILES ${PROJECT_SOURCE_DIR}/bench/README.md DESTINATION ${CMAKE_INSTALL_
 if(FYR_INSTALL_RPATH)
   set_property(TARGET fyr_quor PROPERTY INSTALL_RPATH "\$ORIGIN")
   file(RELATIVE_PATH FYR_BIN_TO_LIB ${CMAKE_INSTALL_FULL_BINDIR} ${CMAKE_INSTALL_FULL_LIBDIR})
-  foreach(program fyrhead fyrtab)
+  foreach(program fyrhead fyrtab fyrdiff)
     if(TARGET ${program})
       set_property(TARGET ${program} PROPERTY INSTALL_RPATH "\$ORIGIN/${FYR_BIN_TO_LIB}")
     endif()

@@ -119,6 +119,11 @@ Value complexValue(const std::string &text) {
 
 } // namespace
 
+CardParts cardParts(const char *card) {
+    CardListing::Card whole = parsed(card);
+    return {whole.keyword, whole.value, whole.comment};
+}
+
 bool isCompressedImage(fitsfile *file) {
     int fstat = 0;
     return fits_is_compressed_image(file, &fstat) != 0 && fstat == 0;

@@ -21,6 +21,15 @@ namespace tools {
 // empty text undefined. A text CFITSIO cannot type stays a string as it is.
 Value cardValue(const std::string &text);
 
+// A card split by CFITSIO into its keyword, value text (as the card holds
+// it; empty when it has none) and comment (a commentary card's text).
+struct CardParts {
+    std::string keyword;
+    std::string value;
+    std::string comment;
+};
+CardParts cardParts(const char *card);
+
 // Whether the current HDU is a tile-compressed image, which a file holds
 // as a binary table and CFITSIO presents as an image.
 bool isCompressedImage(fitsfile *file);

@@ -38,7 +38,7 @@ for f in \
     "$libdir/libfyrenv.so.0.1.0" "$libdir/libfyrenv.so.0" "$libdir/libfyrenv.so" \
     include/fyr/fyr.h include/fyr/fyr_version.h include/fyr/FYR_PAR include/fyr/FYR_CMN include/fyr/FYR_INTERFACES \
     include/fyr/fyrenv/names.h bin/fyrhead share/man/man1/fyrhead.1 \
-    bin/fyrtab share/man/man1/fyrtab.1 share/man/man3/fyr.3 share/man/man3/fyrOpen.3 \
+    bin/fyrtab share/man/man1/fyrtab.1 bin/fyrdiff share/man/man1/fyrdiff.1 share/man/man3/fyr.3 share/man/man3/fyrOpen.3 \
     share/doc/fyr/README.md share/doc/fyr/CHANGELOG.md share/doc/fyr/doc/guide.md \
     share/doc/fyr/bench/README.md \
     include/fyr/fyrenv/errors.h include/fyr/fyrenv/string_helpers.h include/fyr/fyrenv/units.h \
@@ -75,6 +75,8 @@ version=$(sed -n 's/^#define FYR_VERSION_STRING "\(.*\)"$/\1/p' "$prefix/include
     fail "fyrhead --version does not say $version"
 [ "$("$prefix/bin/fyrtab" --version)" = "fyrtab (fyr) $version" ] ||
     fail "fyrtab --version does not say $version"
+[ "$("$prefix/bin/fyrdiff" --version)" = "fyrdiff (fyr) $version" ] ||
+    fail "fyrdiff --version does not say $version"
 grep -q "PACKAGE_VERSION \"$version\"" "$prefix/$libdir/cmake/fyr/fyrConfigVersion.cmake" ||
     fail "the CMake package is not version $version"
 
