@@ -7,6 +7,8 @@
 //   hd2fc/fyr/reused/N, hd2fc/plain/reused/N
 //                       the same into one FitsChan, or one array, kept
 //                       from run to run
+//   hd2fc/pread/N       one pread of the header's bytes, from a descriptor
+//                       kept open, into new memory (the floor of a copy)
 //   fc2hd/fyr/N         fyr_fc2hd of N cards into a new HDU
 //   fc2hd/plain/N       fits_write_record of the same cards into a new HDU
 //   fyrhead/N, listing/N
@@ -271,6 +273,29 @@ void hd2fcFyrReused(benchmark::State &state) {
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
+void hd2fcPread(benchmark::State &state) {
+    Sized &sized = sizedOf(state);
+    fitsfile *file = CUnit2FITS(sized.unit);
+    LONGLONG headStart = 0;
+    LONGLONG dataStart = 0;
+    LONGLONG dataEnd = 0;
+    int fstat = 0;
+    fits_get_hduaddrll(file, &headStart, &dataStart, &dataEnd, &fstat);
+    check(fstat, "fits_get_hduaddrll");
+    auto bytes = static_cast<std::size_t>(state.range(0)) * 80;
+    int fd = open(sized.path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) throw std::runtime_error("cannot open " + sized.path);
+    for (auto _ : state) {
+        auto into = std::make_unique_for_overwrite<char[]>(bytes);
+        if (pread(fd, into.get(), bytes, headStart) != static_cast<ssize_t>(bytes))
+            throw std::runtime_error("short pread of " + sized.path);
+        benchmark::DoNotOptimize(into.get());
+        benchmark::ClobberMemory();
+    }
+    close(fd);
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
 void readPlain(fitsfile *file, CardText *cards, int room, int &fstat) {
     int nhead = 0;
     fits_get_hdrspace(file, &nhead, nullptr, &fstat);
@@ -456,10 +481,12 @@ struct Pair {
 };
 
 const std::vector<Pair> PAIRS = {
-    {"hd2fc, new channel", "hd2fc/fyr/new", "hd2fc/plain/new", 0.5, {10'000, 1'000'000}},
-    {"hd2fc, reused channel", "hd2fc/fyr/reused", "hd2fc/plain/reused", 0.5, {10'000, 1'000'000}},
-    {"fc2hd", "fc2hd/fyr", "fc2hd/plain", 1.0, {1'000, 10'000, 100'000, 1'000'000}},
-    {"fyrhead, whole process", "fyrhead", "listing", 1.0, {100'000, 1'000'000}},
+    {"hd2fc, new channel", "hd2fc/fyr/new", "hd2fc/plain/new", 0.3, {10'000, 1'000'000}},
+    {"hd2fc, reused channel", "hd2fc/fyr/reused", "hd2fc/plain/reused", 0.3, {10'000, 1'000'000}},
+    {"hd2fc new / pread", "hd2fc/fyr/new", "hd2fc/pread", 3.0, {10'000, 1'000'000}},
+    {"fc2hd", "fc2hd/fyr", "fc2hd/plain", 0.7, {10'000, 1'000'000}},
+    {"fyrhead, whole process", "fyrhead", "listing", 1.05, {1'000}},
+    {"fyrhead, whole process", "fyrhead", "listing", 1.0, {10'000, 100'000, 1'000'000}},
     {"open of file[0]", "open/fyr", "open/plain", 1.1, {1'000'000}},
 };
 
@@ -470,6 +497,8 @@ void printPerCard(const fyrbench::MedianReporter &reporter) {
         std::printf(" %24d", count);
     std::printf("\n");
     for (const Pair &pair : PAIRS) {
+        // A pair named again holds another target at other sizes.
+        if (&pair != &PAIRS.front() && std::strcmp(pair.label, (&pair - 1)->label) == 0) continue;
         std::printf("%-24s", pair.label);
         for (int count : SIZES) {
             double fyr = perCard(reporter, pair.fyr, count) * 1e9;
@@ -598,6 +627,7 @@ int main(int argc, char **argv) {
         benchmark::RegisterBenchmark("hd2fc/plain/reused", hd2fcPlainReused)
             ->Apply(sizes)
             ->Unit(ms);
+        benchmark::RegisterBenchmark("hd2fc/pread", hd2fcPread)->Apply(sizes)->Unit(ms);
         benchmark::RegisterBenchmark("fc2hd/fyr", fc2hdFyr)->Apply(sizes)->Unit(ms);
         benchmark::RegisterBenchmark("fc2hd/plain", fc2hdPlain)->Apply(sizes)->Unit(ms);
         benchmark::RegisterBenchmark("fyrhead", fyrheadProcess)

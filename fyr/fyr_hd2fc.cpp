@@ -30,8 +30,9 @@
 // 4. A card holding a NUL is left out and counted like any other card with
 //    a character that is not printable: taken as the C string CFITSIO
 //    gives, it would be cut short at the NUL without a word.
-// 5. The cards are read a record at a time with the outcome that
-//    fits_read_record gives card by card (header_cards.h), straight into
+// 5. The cards are read in runs (a long header of a disk file straight
+//    from the file) with the outcome that fits_read_record gives card by
+//    card (header_cards.h), straight into
 //    the FitsChan's room, and checked there as kelPutFits checks each
 //    card (kelLoadFits): one lock and one lookup of the FitsChan for the
 //    header, and one pass over each card. A card that cannot be read is

@@ -12,6 +12,15 @@
 // not, as it would be alone, even in a header cut short by the end of the
 // file. Afterwards CFITSIO's position of the next keyword is where reading
 // card by card leaves it.
+//
+// When the whole header lies inside a disk file, as the file is on the
+// disk now, each run of cards is read with one call: CFITSIO reads a run of
+// many records straight from the file into the caller's memory, past its
+// own buffers (having written out those of them it holds changed), which
+// leaves one copy of each card. A header that the end of the file cuts is
+// read a record at a time as above: the cards past the cut come out of
+// whatever CFITSIO's buffers hold, so they come out as card by card only
+// when the buffers have been used as card by card uses them.
 #ifndef FYR_HEADER_CARDS_H
 #define FYR_HEADER_CARDS_H
 
@@ -38,6 +47,8 @@ class HeaderCards {
   private:
     fitsfile *file_;
     LONGLONG start_ = 0;
+    // Whether runs are read straight from the file (see above).
+    bool direct_ = false;
     int nhead_;
     int next_ = 1;
     bool lastRead_ = false;

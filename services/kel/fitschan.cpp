@@ -230,21 +230,22 @@ namespace {
 using kel::FitsChan;
 
 // Whether every column is printable ASCII (0x20-0x7E). It runs on every
-// card put into a channel, so the 80 columns are tested eight at a time in
-// 64-bit words, without a branch: a byte below 0x20 borrows into its high
-// bit when 0x20 is taken from it, one above 0x7E carries into it when 1 is
-// added (a borrow or carry only ever reaches a byte above one that is out
-// of range already, so the answer for the whole card stays exact).
+// card put into a channel, and on every card of a header read whole, so the
+// 80 columns are tested sixteen at a time, without a branch: as signed
+// bytes, those of 0x80 and above are negative, so below 0x20 with the
+// control characters, and 0x7F is the one above 0x7E.
 bool allPrintable(const kel::Card &card) {
-    constexpr std::uint64_t ONES = 0x0101010101010101;
-    constexpr std::uint64_t HIGH = 0x8080808080808080;
-    std::uint64_t outside = 0;
-    for (std::size_t at = 0; at < card.size(); at += sizeof(std::uint64_t)) {
-        std::uint64_t word;
-        std::memcpy(&word, card.data() + at, sizeof word);
-        outside |= ((word - 0x20 * ONES) & ~word) | (word + ONES) | word;
+    using Bytes = signed char __attribute__((vector_size(16)));
+    static_assert(sizeof(kel::Card) % sizeof(Bytes) == 0, "a card is whole vectors");
+    Bytes outside{};
+    for (std::size_t at = 0; at < card.size(); at += sizeof(Bytes)) {
+        Bytes bytes;
+        std::memcpy(&bytes, card.data() + at, sizeof bytes);
+        outside |= (bytes < 0x20) | (bytes > 0x7E);
     }
-    return (outside & HIGH) == 0;
+    std::uint64_t halves[2];
+    std::memcpy(halves, &outside, sizeof halves);
+    return (halves[0] | halves[1]) == 0;
 }
 
 void reportUnprintable(std::string_view used, int *status) {

@@ -477,6 +477,36 @@ TEST_F(Hd2fcTest, CopiesAHeaderBeingWrittenAsTheReferenceDoes) {
     }
 }
 
+// A long header read straight from the disk while CFITSIO holds changed
+// records of it that it has not written out yet: the copy has the changes.
+TEST_F(Hd2fcTest, CopiesALongHeaderChangedInCfitsiosBuffersAsTheReferenceDoes) {
+    hdrtest::writeRawPrimary("long.fits", withStructure(differentialHeaders()[4].second));
+    for (const char *keyword : {"K0000005", "K0001500", "K0002499"}) {
+        SCOPED_TRACE(keyword);
+        hd2fcref::Outcome outcomes[2];
+        for (int side = 0; side < 2; ++side) {
+            std::filesystem::copy_file("long.fits", "changed.fits",
+                                       std::filesystem::copy_options::overwrite_existing);
+            fitsfile *file = nullptr;
+            int fstat = 0;
+            fits_open_file(&file, "changed.fits", READWRITE, &fstat);
+            fits_update_key_str(file, keyword, "changed", "in the buffers only", &fstat);
+            fits_write_record(file, card("ADDED   = 'at the end'").c_str(), &fstat);
+            ASSERT_EQ(fstat, 0);
+            outcomes[side] = hd2fcref::observe(file, side == 0 ? hd2fcref::referenceHd2fc
+                                                               : hd2fcref::routineHd2fc);
+            fits_close_file(file, &fstat);
+        }
+        expectSameOutcome(outcomes[0], outcomes[1]);
+        EXPECT_NE(std::find_if(outcomes[1].cards.begin(), outcomes[1].cards.end(),
+                               [&](const std::string &text) {
+                                   return text.starts_with(keyword) &&
+                                          text.find("changed") != std::string::npos;
+                               }),
+                  outcomes[1].cards.end());
+    }
+}
+
 // An empty corpus, or one of which no HDU opens, compares nothing: a
 // failure, not a pass.
 TEST_F(Hd2fcTest, CopiesEveryHduOfTheFuzzCorpusAsTheReferenceDoes) {
