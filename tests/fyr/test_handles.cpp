@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <thread>
 
 namespace {
 
@@ -78,6 +79,27 @@ TEST_F(Handles, AReadAndAnUpdateHandleOfOneFileAreNeverBothOpen) {
         fyr_close_(&second, &status);
         EXPECT_EQ(unitsInUse(), usedBefore);
     }
+}
+
+// The rule is the process's, not a thread's: a handle one thread holds
+// for reading keeps another thread from opening the file for writing.
+TEST_F(Handles, AHandleOfAnotherThreadCountsAlike) {
+    int status = 0;
+    int reader = openUnit("shared.fit", "READ", &status);
+    ASSERT_EQ(status, 0);
+    int writerStatus = 0;
+    Texts writerReports;
+    std::thread([&] {
+        int writer = openUnit("shared.fit", "UPDATE", &writerStatus);
+        writerReports = pendingTexts();
+        discardReports();
+        int closed = 0;
+        fyr_close_(&writer, &closed);
+    }).join();
+    EXPECT_EQ(writerStatus, FYR__ERROR);
+    EXPECT_EQ(writerReports, Texts{"FYR_OPEN: The FITS file shared.fit" + HELD_FOR_READING});
+    fyr_close_(&reader, &status);
+    EXPECT_EQ(unitsInUse(), usedBefore);
 }
 
 // Two handles of one mode and one name still share the file, as before.
