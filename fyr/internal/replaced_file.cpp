@@ -20,6 +20,7 @@
 #include <map>
 #include <mutex>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace fyr {
@@ -105,8 +106,11 @@ bool stillOpen(const Replacement &replaced) {
         long descriptor = std::strtol(entry->d_name, &end, 10);
         if (end == entry->d_name || *end != '\0' || descriptor == lock || descriptor == listing)
             continue;
+        // By the descriptor's name, not the descriptor: other threads open
+        // and close theirs meanwhile, and a descriptor is theirs to use.
         struct stat info;
-        if (fstat(static_cast<int>(descriptor), &info) == 0 && info.st_dev == replaced.device &&
+        std::string name = "/proc/self/fd/" + std::string(entry->d_name);
+        if (stat(name.c_str(), &info) == 0 && info.st_dev == replaced.device &&
             info.st_ino == replaced.inode) {
             open = true;
             break;
@@ -308,14 +312,21 @@ void finishReplacement(int unit, const void *handle, bool closedWell, int *statu
 
 void finishAbandonedReplacements() {
     Replacements &table = replacements();
-    std::lock_guard guard(table.mutex);
-    for (auto replaced = table.byUnit.begin(); replaced != table.byUnit.end();) {
-        if (replaced->second.owner == getpid() && !stillOpen(replaced->second)) {
-            std::remove(replaced->second.aside.c_str());
-            replaced = table.byUnit.erase(replaced);
-        } else {
-            ++replaced;
-        }
+    std::vector<std::pair<int, Replacement>> waiting;
+    {
+        std::lock_guard guard(table.mutex);
+        for (const auto &[unit, replaced] : table.byUnit)
+            if (replaced.owner == getpid()) waiting.emplace_back(unit, replaced);
+    }
+    // Looked at without the table's lock, so that opens and closes of
+    // other threads do not wait for the listing of descriptors.
+    for (const auto &[unit, replaced] : waiting) {
+        if (stillOpen(replaced)) continue;
+        std::lock_guard guard(table.mutex);
+        auto found = table.byUnit.find(unit);
+        if (found == table.byUnit.end() || found->second.aside != replaced.aside) continue;
+        std::remove(replaced.aside.c_str());
+        table.byUnit.erase(found);
     }
 }
 
