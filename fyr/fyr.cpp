@@ -77,6 +77,20 @@ void fyrFc2hd(KelFitsChan *fc, int clear, fitsfile *fptr, int *status) {
     });
 }
 
+void fyrFioer(int fstat, const char *param, const char *routin, const char *messge, int *status) {
+    env::atBoundary("fyrFioer", status, [&] {
+        CharArgument cparam(param);
+        CharArgument croutin(routin);
+        CharArgument cmessge(messge);
+        int lstatus = *status;
+        withoutLock([&] {
+            fyr_fioer_(&fstat, cparam.data(), croutin.data(), cmessge.data(), &lstatus,
+                       cparam.length(), croutin.length(), cmessge.length());
+        });
+        *status = lstatus;
+    });
+}
+
 void fyrClean(KelFitsChan *fc, int *status) {
     env::atBoundary("fyrClean", status, [&] {
         int lstatus = *status;

@@ -8,6 +8,7 @@
 //                      set just before the call
 // Given and returned:
 //   status  int        not tested on entry; always FYR__ERROR on return
+//                      (statuses as fyrFioer, fyr.h)
 //
 // Reports, in order: the caller's message ("^ROUTINE: ^MESSG   Error was: ",
 // or "^MESSG   Error was:" without a routine), then one "FITSIO_ERR" report

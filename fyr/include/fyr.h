@@ -573,6 +573,66 @@ void fyrFc2hd(KelFitsChan *fc, int clear, fitsfile *fptr, int *status);
  */
 void fyrClean(KelFitsChan *fc, int *status);
 
+/* fyrFioer: turns a failed CFITSIO call into a chain of error reports,
+ * as the library reports its own CFITSIO failures.
+ *
+ * Given:
+ *   fstat   CFITSIO status of the failed call (expected positive)
+ *   param   error name of the first report (usually " ")
+ *   routin  CFITSIO routine that failed ("FTOPEN"), or " "
+ *   messge  what the caller was doing; may use tokens set just before
+ * Given and returned:
+ *   status  not tested on entry
+ * Status:
+ *   FYR__ERROR, always.
+ * Reports, in order:
+ *   "^ROUTINE: ^MESSG   Error was: " (or "^MESSG   Error was:" without a
+ *     routine), then one report (name FITSIO_ERR) per message on CFITSIO's
+ *     stack, oldest first, or, with the stack empty, one describing fstat:
+ *     CFITSIO's text for it, or "Error number ^FSTAT.  See the FITSIO
+ *     User's Guide (VEM/16) for details."
+ * Notes:
+ *   1. CFITSIO's stack is drained whole. When its messages cannot be known
+ *      to be this thread's own (another call was inside CFITSIO at the same
+ *      time), the description of fstat is given instead, followed by
+ *      "CFITSIO's messages are left out: another call was inside CFITSIO
+ *      at the same time."
+ *   2. A non-positive fstat is a programming error, reported as such.
+ */
+void fyrFioer(int fstat, const char *param, const char *routin, const char *messge, int *status);
+
+/* fyrMoveToHdu, fyrMoveToNamedHdu, fyrHduCount, fyrUnreadableHdu: CFITSIO's
+ * moves between HDUs and its HDU count, safe on damaged files: the raw
+ * cards of every header are checked before CFITSIO reads it, and an HDU
+ * CFITSIO cannot read safely is refused (see Damaged files). They take and
+ * return CFITSIO statuses, as the CFITSIO calls they stand in for, with
+ * CFITSIO's messages on its stack; each holds the lock of its file for the
+ * call (see Threads).
+ *
+ * fyrMoveToHdu: fits_movabs_hdu to HDU `hdunum` (from 1), the headers
+ *   between checked first; on a refusal the HDU before the refused one is
+ *   current. Returns *fstat.
+ * fyrMoveToNamedHdu: fits_movnam_hdu (`hdutype` ANY_HDU, IMAGE_HDU,
+ *   BINARY_TBL or ASCII_TBL; `extver` 0 takes any version), every header
+ *   after the current one checked first. Returns *fstat.
+ * fyrHduCount: the number of HDUs as fits_get_num_hdus counts them, up to
+ *   the first one that cannot be read or is refused; never less than the
+ *   current HDU's number. The current HDU stays current; nothing is
+ *   reported.
+ * fyrUnreadableHdu: whether the file holds an HDU past those fyrHduCount
+ *   counts that cannot be read (CFITSIO's count and search stop there
+ *   without a status, so a damaged file looks shorter than it is): the
+ *   CFITSIO status of the move to it, its messages left on the stack; 0
+ *   when the file ends there. The current HDU stays current.
+ *
+ * Status: *fstat above 0 on entry: nothing is done. Anything unexpected
+ * (memory) is MEMORY_ALLOCATION, with the report of the error service.
+ */
+int fyrMoveToHdu(fitsfile *fptr, int hdunum, int *hdutype, int *fstat);
+int fyrMoveToNamedHdu(fitsfile *fptr, int hdutype, const char *extname, int extver, int *fstat);
+int fyrHduCount(fitsfile *fptr);
+int fyrUnreadableHdu(fitsfile *fptr);
+
 /* fyrShowHeader: lists the header cards of the current HDU, or of all
  * HDUs, to the user.
  *

@@ -178,4 +178,44 @@ TEST_F(HduMoves, EveryRoutineThatMovesRefusesTheHduAndKeepsWhatCameBefore) {
     EXPECT_EQ(fyrtest::cfitsioMessages(), Texts{});
 }
 
+// The same moves as C programs call them, with CFITSIO's statuses: the
+// HDUs before the refused one are reached, the refused one is not, and a
+// failure reaches the program's own report through fyrFioer.
+TEST_F(HduMoves, TheCBindingsMovesRefuseTheHduWithCfitsiosStatus) {
+    std::string path = makeFile(overrun);
+    int status = 0;
+    int blockf = 0;
+    fitsfile *file = nullptr;
+    fyrOpen(path.c_str(), "READ", &file, &blockf, &status);
+    ASSERT_EQ(status, 0);
+
+    EXPECT_EQ(fyrHduCount(file), 2);
+    int fstat = 0;
+    int hdutype = -1;
+    EXPECT_EQ(fyrMoveToHdu(file, 2, &hdutype, &fstat), 0);
+    EXPECT_EQ(hdutype, BINARY_TBL);
+    EXPECT_EQ(fyrUnreadableHdu(file), NO_QUOTE);
+    fits_clear_errmsg();
+    EXPECT_EQ(fyrMoveToHdu(file, 3, &hdutype, &fstat), NO_QUOTE);
+    int at = 0;
+    EXPECT_EQ(fits_get_hdu_num(file, &at), 2);
+    fits_clear_errmsg();
+    fstat = 0;
+    // A search must pass every HDU after the current one, T's too.
+    EXPECT_EQ(fyrMoveToNamedHdu(file, ANY_HDU, "T", 0, &fstat), NO_QUOTE);
+    fyrFioer(fstat, " ", " ", "Failed to find T.", &status);
+    EXPECT_EQ(status, FYR__ERROR);
+    EXPECT_EQ(fyrtest::pendingTexts(),
+              (Texts{"Failed to find T.   Error was:",
+                     "Column name not quoted and too long to read, card 9 of HDU 3:", overrun}));
+    fyrtest::discardReports();
+
+    // A bad status on entry: nothing is moved.
+    EXPECT_EQ(fyrMoveToHdu(file, 1, &hdutype, &fstat), NO_QUOTE);
+    EXPECT_EQ(fits_get_hdu_num(file, &at), 2);
+    status = 0;
+    fyrClose(&file, &status);
+    EXPECT_EQ(status, 0);
+}
+
 } // namespace
