@@ -6,6 +6,7 @@
 #include "strings/string_views.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 
 namespace tools {
@@ -20,33 +21,42 @@ std::string shownString(const std::string &text) {
     return oneWord ? shown : doubleQuoted(shown);
 }
 
-// An element as the text listing shows it.
-std::string textOf(const Value &element) {
+// Appends an element as the text listing shows it.
+void appendText(std::string *out, const Value &element) {
     switch (element.kind) {
     case Value::Kind::Undefined:
-        return "undef";
+        out->append("undef");
+        return;
     case Value::Kind::String:
-        return shownString(element.text);
+        out->append(shownString(element.text));
+        return;
     case Value::Kind::Logical:
-        return element.text == "true" ? "T" : "F";
+        out->append(element.text == "true" ? "T" : "F");
+        return;
     case Value::Kind::Pair:
-        return "(" + element.text + ", " + element.second + ")";
+        out->append("(").append(element.text).append(", ").append(element.second).append(")");
+        return;
     case Value::Kind::Number:
     case Value::Kind::Array:
         break;
     }
-    return element.text;
+    out->append(element.text);
 }
 
-// The cell of `row` as the text listing shows it: its element, or its
-// elements in brackets.
-std::string cellText(const Column &column, long long row) {
+// Appends the cell of `row` as the text listing shows it: its element, or
+// its elements in brackets.
+void appendCellText(std::string *out, const Column &column, long long row) {
     Value cell = cellOf(column, row, Digits::Shown);
-    if (cell.kind != Value::Kind::Array) return textOf(cell);
-    std::string text = "[";
-    for (std::size_t k = 0; k < cell.elements.size(); ++k)
-        text.append(k == 0 ? "" : " ").append(textOf(cell.elements[k]));
-    return text + "]";
+    if (cell.kind != Value::Kind::Array) {
+        appendText(out, cell);
+        return;
+    }
+    *out += '[';
+    for (std::size_t k = 0; k < cell.elements.size(); ++k) {
+        if (k != 0) *out += ' ';
+        appendText(out, cell.elements[k]);
+    }
+    *out += ']';
 }
 
 // The cell of `row` in a machine-readable form.
@@ -55,48 +65,44 @@ std::string cellField(const Column &column, long long row, Format format) {
     return format == Format::Json ? jsonValue(cell) : csvValue(cell);
 }
 
-void printLine(const std::string &line) {
-    std::fwrite(line.data(), 1, line.size(), stdout);
-    std::fputc('\n', stdout);
-}
-
-// A CSV record of fields already in CSV form.
-void printCsv(const std::vector<std::string> &fields) {
-    std::string line;
-    for (std::size_t i = 0; i < fields.size(); ++i)
-        line.append(i == 0 ? "" : ",").append(fields[i]);
-    printLine(line);
-}
-
 std::string jsonEntry(const ColumnEntry &entry) {
     return "{\"name\": " + jsonString(entry.name) + ", \"type\": " + jsonString(entry.type) +
            ", \"cell\": " + jsonString(entry.cell) + ", \"unit\": " + jsonString(entry.unit) +
            ", \"listed\": " + (entry.listed ? "true" : "false") + "}";
 }
 
-std::size_t widestCell(const std::vector<std::vector<std::string>> &rows, std::size_t i) {
-    std::size_t widest = 0;
-    for (const auto &row : rows)
-        widest = std::max(widest, row[i].size());
-    return widest;
-}
-
 } // namespace
 
-void TableListing::alignedRows(const std::vector<std::vector<std::string>> &rows) {
-    if (rows.empty()) return;
-    widths_.resize(std::max(widths_.size(), rows[0].size()));
-    for (std::size_t i = 0; i < rows[0].size(); ++i)
-        widths_[i] = std::max(widths_[i], widestCell(rows, i));
-    for (const auto &row : rows) {
-        std::string line;
-        for (std::size_t i = 0; i < row.size(); ++i) {
-            std::string text = row[i];
-            text.resize(std::max(widths_[i], text.size()), ' ');
-            line += (i == 0 ? "" : "  ") + text;
+void TableListing::alignedRows(const Cells &cells, std::string *out) {
+    std::size_t columns = cells.ends.size();
+    if (columns == 0 || cells.ends[0].empty()) return;
+    widths_.resize(std::max(widths_.size(), columns));
+    for (std::size_t c = 0; c < columns; ++c) {
+        std::size_t start = 0;
+        for (std::size_t end : cells.ends[c]) {
+            widths_[c] = std::max(widths_[c], end - start);
+            start = end;
         }
-        printLine(std::string(env::withoutTrailingBlanks(line)));
     }
+    std::vector<std::size_t> starts(columns, 0);
+    for (std::size_t r = 0; r < cells.ends[0].size(); ++r) {
+        std::size_t lineStart = out->size();
+        for (std::size_t c = 0; c < columns; ++c) {
+            std::size_t end = cells.ends[c][r];
+            if (c != 0) out->append(2, ' ');
+            out->append(cells.texts[c], starts[c], end - starts[c]);
+            out->append(widths_[c] - std::min(widths_[c], end - starts[c]), ' ');
+            starts[c] = end;
+        }
+        std::size_t used = out->find_last_not_of(' ');
+        out->resize(used == std::string::npos || used < lineStart ? lineStart : used + 1);
+        *out += '\n';
+    }
+}
+
+void TableListing::Cells::add(std::size_t column, std::string_view text) {
+    texts[column].append(text);
+    ends[column].push_back(texts[column].size());
 }
 
 void TableListing::begin(const TableTitle &title, const std::vector<ColumnEntry> &entries) {
@@ -113,46 +119,60 @@ void TableListing::begin(const TableTitle &title, const std::vector<ColumnEntry>
     if (format_ == Format::Csv) return;
     std::printf("%s: %zu columns, %lld rows\n\n", oneLine(title.text).c_str(), entries.size(),
                 title.rows);
-    std::vector<std::vector<std::string>> listing = {{"column", "type", "cell", "unit"}};
+    Cells listing(4);
+    auto addLine = [&](const std::vector<std::string> &line) {
+        for (std::size_t c = 0; c < line.size(); ++c)
+            listing.add(c, line[c]);
+    };
+    addLine({"column", "type", "cell", "unit"});
     for (const ColumnEntry &entry : entries)
-        listing.push_back({oneLine(entry.name), entry.type, entry.cell, oneLine(entry.unit)});
-    alignedRows(listing);
+        addLine({oneLine(entry.name), entry.type, entry.cell, oneLine(entry.unit)});
+    std::string out;
+    alignedRows(listing, &out);
+    std::fwrite(out.data(), 1, out.size(), stdout);
     widths_.clear();
 }
 
 void TableListing::rows(const std::vector<Column> &columns, long long first, long long count) {
     if (columns.empty()) return;
-    std::vector<std::vector<std::string>> lines;
+    std::string out;
+    Cells cells(columns.size() + 1);
     if (!headed_) {
         headed_ = true;
-        std::vector<std::string> names = {"row"};
-        for (const Column &column : columns)
-            names.push_back(format_ == Format::Text ? oneLine(column.name) : csvField(column.name));
         if (format_ == Format::Text) {
-            std::printf("\n");
-            lines.push_back(names);
+            out += '\n';
+            cells.add(0, "row");
+            for (std::size_t c = 0; c < columns.size(); ++c)
+                cells.add(c + 1, oneLine(columns[c].name));
         } else if (format_ == Format::Csv) {
-            printCsv(names);
+            out += "row";
+            for (const Column &column : columns)
+                out.append(",").append(csvField(column.name));
+            out += '\n';
         }
     }
     for (long long row = 0; row < count; ++row) {
-        std::vector<std::string> cells = {std::to_string(first + row)};
-        for (const Column &column : columns)
-            cells.push_back(format_ == Format::Text ? cellText(column, row)
-                                                    : cellField(column, row, format_));
-        if (format_ == Format::Json) {
-            std::string line = anyRow_ ? ",\n  [" : "\n  [";
-            for (std::size_t i = 0; i < cells.size(); ++i)
-                line.append(i == 0 ? "" : ", ").append(cells[i]);
-            std::fputs((line + "]").c_str(), stdout);
-        } else if (format_ == Format::Csv) {
-            printCsv(cells);
+        char number[24];
+        std::string_view shown(
+            number, static_cast<std::size_t>(
+                        std::to_chars(number, number + sizeof number, first + row).ptr - number));
+        if (format_ == Format::Text) {
+            cells.add(0, shown);
+            for (std::size_t c = 0; c < columns.size(); ++c) {
+                appendCellText(&cells.texts[c + 1], columns[c], row);
+                cells.ends[c + 1].push_back(cells.texts[c + 1].size());
+            }
         } else {
-            lines.push_back(std::move(cells));
+            bool json = format_ == Format::Json;
+            out.append(json ? (anyRow_ ? ",\n  [" : "\n  [") : "").append(shown);
+            for (const Column &column : columns)
+                out.append(json ? ", " : ",").append(cellField(column, row, format_));
+            out.append(json ? "]" : "\n");
         }
         anyRow_ = true;
     }
-    alignedRows(lines);
+    if (format_ == Format::Text) alignedRows(cells, &out);
+    std::fwrite(out.data(), 1, out.size(), stdout);
 }
 
 void TableListing::end(long long shown, long long rows) {

@@ -7,6 +7,7 @@
 #include "text_formats.h"
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tools {
@@ -41,7 +42,18 @@ class TableListing {
     void end(long long shown, long long rows);
 
   private:
-    void alignedRows(const std::vector<std::vector<std::string>> &rows);
+    // The texts of a block of cells, a column at a time: each column's
+    // texts end to end and where each ends, so that a block of rows makes
+    // no string of its own for each cell.
+    struct Cells {
+        explicit Cells(std::size_t columns) : texts(columns), ends(columns) {}
+        void add(std::size_t column, std::string_view text);
+        std::vector<std::string> texts;
+        std::vector<std::vector<std::size_t>> ends;
+    };
+    // Appends the rows of `cells` to `out`, each column as wide as its
+    // widest cell so far.
+    void alignedRows(const Cells &cells, std::string *out);
 
     Format format_;
     std::vector<std::size_t> widths_;
