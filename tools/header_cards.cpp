@@ -79,8 +79,9 @@ bool isQuoted(const std::string &text) {
 // A string value ending in "&" that the next card may continue.
 bool continues(const std::string &value) {
     if (!isQuoted(value)) return false;
-    std::string_view characters = env::withoutTrailingBlanks(unquoted(value));
-    return !characters.empty() && characters.back() == '&';
+    const std::string characters = unquoted(value);
+    std::string_view used = env::withoutTrailingBlanks(characters);
+    return !used.empty() && used.back() == '&';
 }
 
 // A JSON integer beyond what a signed 64-bit integer holds.
