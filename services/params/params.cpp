@@ -15,6 +15,9 @@
 #include <string_view>
 #include <vector>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace {
 
 struct Parameter {
@@ -85,7 +88,14 @@ void reportWithName(std::string_view name, const char *text, int value, int *sta
 
 // The parameter named `name` (a C string, trailing blanks ignored), made
 // when nothing has named it yet; null, reported, for an invalid name.
+// Whether the command line has been taken, from setParameterArguments or
+// else from the process itself (takeOwnCommandLine).
+bool commandLineTaken = false;
+
+void takeOwnCommandLine(int *status);
+
 Parameter *parameterNamed(const char *name, int *status, bool make = true) {
+    takeOwnCommandLine(status);
     std::string wanted = upperCase(env::withoutTrailingBlanks(textOf(name)));
     if (!isValidName(wanted)) {
         reportWithName(wanted, "'^PARAM' is not a valid parameter name.", PARAM__UNKNOWN, status);
@@ -99,6 +109,39 @@ Parameter *parameterNamed(const char *name, int *status, bool make = true) {
     }
     parameters.push_back(Parameter{wanted, {}, {}, {}, {}, {}, false});
     return &parameters.back();
+}
+
+// A NAME=value word gives parameter NAME that value; other words are the
+// program's own.
+void takeWord(std::string_view word, int *status) {
+    std::size_t equals = word.find('=');
+    if (equals == std::string_view::npos || !isValidName(word.substr(0, equals))) return;
+    Parameter *parameter = parameterNamed(std::string(word.substr(0, equals)).c_str(), status);
+    if (parameter != nullptr) parameter->commandLineValue = std::string(word.substr(equals + 1));
+}
+
+// A program that never handed its command line over (a Fortran program
+// has no argv to hand) has it read from the process, once, before the
+// first parameter is named: its words after the program's name, NUL
+// separated in /proc/self/cmdline.
+void takeOwnCommandLine(int *status) {
+    if (commandLineTaken) return;
+    commandLineTaken = true;
+    // Read with read(2), not a stream, which would take running out of
+    // memory for the end of the file.
+    std::string words;
+    int file = ::open("/proc/self/cmdline", O_RDONLY | O_CLOEXEC);
+    if (file < 0) return;
+    char block[4096];
+    for (ssize_t got; (got = ::read(file, block, sizeof block)) > 0;)
+        words.append(block, static_cast<std::size_t>(got));
+    ::close(file);
+    std::string_view rest(words);
+    for (bool program = true; !rest.empty(); program = false) {
+        std::size_t end = std::min(rest.find('\0'), rest.size());
+        if (!program) takeWord(rest.substr(0, end), status);
+        rest.remove_prefix(std::min(end + 1, rest.size()));
+    }
 }
 
 std::string promptLine(const Parameter &parameter) {
@@ -204,15 +247,9 @@ void setParameterArguments(int argc, const char *const *argv, int *status) {
     if (*status != 0) return;
     env::atBoundary("setParameterArguments", status, [&] {
         Guard held(lock);
-        for (int i = 1; i < argc && argv != nullptr; ++i) {
-            if (isParameterWord(argv[i]) == 0) continue;
-            std::string_view word(argv[i]);
-            std::size_t equals = word.find('=');
-            Parameter *parameter =
-                parameterNamed(std::string(word.substr(0, equals)).c_str(), status);
-            if (parameter != nullptr)
-                parameter->commandLineValue = std::string(word.substr(equals + 1));
-        }
+        commandLineTaken = true;
+        for (int i = 1; i < argc && argv != nullptr; ++i)
+            if (argv[i] != nullptr) takeWord(argv[i], status);
     });
 }
 
@@ -310,6 +347,7 @@ void clearParameters(void) {
     env::atBoundary("clearParameters", [] {
         Guard held(lock);
         parameters.clear();
+        commandLineTaken = false;
     });
 }
 

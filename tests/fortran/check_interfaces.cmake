@@ -20,6 +20,11 @@ set(right_calls
   "CALL FYR_FT2BT( FC, FUNIT, 'WCS-TAB', 1, .TRUE., STATUS )"
   "CALL FYR_BTHDU( FUNIT, 2, 1, -1, FC, STATUS )"
   "N = PENDINGERRORCOUNT()"
+  "CALL KEL_GETFITSD( FC, 'RA_OBJ', DVALUE, FOUND, STATUS )"
+  "CALL KEL_SETFITSS( FC, 'OBJECT', 'M31', ' ', STATUS )"
+  "CALL KEL_GETCOLUMND( FC, 'FLUX', 2, DOUBLES, N, STATUS )"
+  "CALL KEL_PUTCOLUMNR( FC, 'FLUX', 2, REALS, STATUS )"
+  "CALL KEL_MAPGET0C( FC, 'KEY', DATE, FOUND, STATUS )"
   "IF ( STATUS .EQ. PARAM__NULL .OR. STATUS .EQ. PARAM__ABORT ) N = 0")
 set(wrong_calls
   # a flag given as an integer
@@ -71,6 +76,7 @@ function(compile_call call form result)
     "      PROGRAM CHECK\n"
     "${declarations}"
     "      INTEGER FUNIT, BLOCKF, STATUS, FC, N\n"
+    "      LOGICAL FOUND\n"
     "      REAL REALS(2)\n"
     "      DOUBLE PRECISION DOUBLES(2), DVALUE\n"
     "      CHARACTER(LEN=24) DATE, LINES(2)\n"

@@ -96,6 +96,11 @@ extern "C" {
  * Notes:
  *   1. Called once at start; a second call adds its words to those of the
  *      first.
+ *   2. A program that never calls it (a Fortran program, which has no
+ *      argv to hand over) has its command line read from the process
+ *      (/proc/self/cmdline) when its first parameter is named, with the
+ *      same rule, so that "./prog IN=m31.fits" names IN's file there too.
+ *      After clearParameters the command line is read so again.
  */
 void fyrenv_setParameterArguments(int argc, const char *const *argv, int *status);
 

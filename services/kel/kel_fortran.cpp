@@ -1,0 +1,226 @@
+// The object library's Fortran routines for objects, FitsChans and
+// KeyMaps; the tables' are in kel_fortran_tables.cpp. Each is the C
+// function of the same name (KEL_GETFITSI is kelGetFitsI) with the
+// environment's Fortran conventions: every argument by reference, the
+// object returned as an argument, found and other flags as LOGICALs,
+// character arguments blank padded with their hidden lengths last, and the
+// inherited status last of the listed arguments. FYR_INTERFACES declares
+// them all.
+//
+//   KEL_BEGIN( STATUS ), KEL_END( STATUS )          object contexts
+//   KEL_ANNUL( OBJECT, STATUS ), KEL_EXPORT( OBJECT, STATUS )
+//   KEL_FITSCHAN( FC, STATUS )                      a new, empty FitsChan
+//   KEL_PUTFITS( FC, CARD, OVERWRITE, STATUS )
+//   KEL_FINDFITS( FC, NAME, CARD, INC, FOUND, STATUS )
+//   KEL_DELFITS( FC, STATUS ), KEL_CLEAR( OBJECT, ATTRIB, STATUS )
+//   KEL_GETCARD( FC, ICARD, STATUS ), KEL_SETCARD( FC, ICARD, STATUS )
+//   KEL_NCARD( FC, NCARD, STATUS )
+//   KEL_GETFITSx( FC, NAME, VALUE, FOUND, STATUS )   x = I K D L CD S
+//   KEL_SETFITSx( FC, NAME, VALUE, COMMENT, STATUS ) x = I K D L CD S
+//   KEL_KEYMAP( MAP, STATUS )                       a new, empty KeyMap
+//   KEL_MAPPUT0x( MAP, KEY, VALUE, COMMENT, STATUS ) x = I K D L C
+//   KEL_MAPGET0x( MAP, KEY, VALUE, FOUND, STATUS )  x = I K D L C
+//   KEL_MAPHASKEY( MAP, KEY, FOUND, STATUS )
+//
+// Notes:
+// 1. A setter's blank COMMENT keeps the comment of the card it replaces
+//    (the C functions' null comment): a Fortran caller has no null text.
+// 2. A complex value is COMPLEX(KIND=8): its real and imaginary parts lie
+//    as the C functions' value[0] and value[1].
+// 3. A text returned is blank padded to the whole argument, cut to fit.
+#include "fortran_texts.h"
+#include <fyrenv/kel.h>
+
+#include <cstdint>
+#include <string>
+
+using kel::flagOf;
+using kel::FortranLength;
+using kel::fortranText;
+using kel::padFortranText;
+
+namespace {
+
+// A comment for a setter: blank keeps the replaced card's (note 1).
+const char *commentOf(const std::string &comment) {
+    return comment.empty() ? nullptr : comment.c_str();
+}
+
+void setFound(int *found, int result) {
+    *found = result != 0 ? 1 : 0;
+}
+
+} // namespace
+
+extern "C" {
+
+void kel_begin_(int *status) {
+    kelBegin(status);
+}
+void kel_end_(int *status) {
+    kelEnd(status);
+}
+void kel_annul_(const int *object, int *status) {
+    kelAnnul(*object, status);
+}
+void kel_export_(const int *object, int *status) {
+    kelExport(*object, status);
+}
+
+void kel_fitschan_(int *fc, int *status) {
+    *fc = kelFitsChan(nullptr, nullptr, " ", status);
+}
+
+void kel_putfits_(const int *fc, const char *card, const int *overwrite, int *status,
+                  FortranLength length) {
+    kelPutFits(*fc, fortranText(card, length).c_str(), flagOf(overwrite), status);
+}
+
+void kel_findfits_(const int *fc, const char *name, char *card, const int *inc, int *found,
+                   int *status, FortranLength lname, FortranLength lcard) {
+    char found80[81];
+    int result = kelFindFits(*fc, fortranText(name, lname).c_str(), found80, flagOf(inc), status);
+    if (result) padFortranText(card, found80, lcard);
+    setFound(found, result);
+}
+
+void kel_delfits_(const int *fc, int *status) {
+    kelDelFits(*fc, status);
+}
+
+void kel_clear_(const int *object, const char *attrib, int *status, FortranLength length) {
+    kelClear(*object, fortranText(attrib, length).c_str(), status);
+}
+
+void kel_getcard_(const int *fc, int *icard, int *status) {
+    int card = kelGetCard(*fc, status);
+    if (*status == 0) *icard = card;
+}
+void kel_setcard_(const int *fc, const int *icard, int *status) {
+    kelSetCard(*fc, *icard, status);
+}
+void kel_ncard_(const int *fc, int *ncard, int *status) {
+    int count = kelNCard(*fc, status);
+    if (*status == 0) *ncard = count;
+}
+
+void kel_getfitsi_(const int *fc, const char *name, int *value, int *found, int *status,
+                   FortranLength length) {
+    setFound(found, kelGetFitsI(*fc, fortranText(name, length).c_str(), value, status));
+}
+void kel_getfitsk_(const int *fc, const char *name, int64_t *value, int *found, int *status,
+                   FortranLength length) {
+    setFound(found, kelGetFitsK(*fc, fortranText(name, length).c_str(), value, status));
+}
+void kel_getfitsd_(const int *fc, const char *name, double *value, int *found, int *status,
+                   FortranLength length) {
+    setFound(found, kelGetFitsD(*fc, fortranText(name, length).c_str(), value, status));
+}
+void kel_getfitsl_(const int *fc, const char *name, int *value, int *found, int *status,
+                   FortranLength length) {
+    setFound(found, kelGetFitsL(*fc, fortranText(name, length).c_str(), value, status));
+}
+void kel_getfitscd_(const int *fc, const char *name, double value[2], int *found, int *status,
+                    FortranLength length) {
+    setFound(found, kelGetFitsCD(*fc, fortranText(name, length).c_str(), value, status));
+}
+void kel_getfitss_(const int *fc, const char *name, char *value, int *found, int *status,
+                   FortranLength lname, FortranLength lvalue) {
+    std::string text(lvalue + 1, '\0');
+    int result = kelGetFitsS(*fc, fortranText(name, lname).c_str(), text.data(),
+                             env::textLength(lvalue + 1), status);
+    if (result) padFortranText(value, text.c_str(), lvalue);
+    setFound(found, result);
+}
+
+void kel_setfitsi_(const int *fc, const char *name, const int *value, const char *comment,
+                   int *status, FortranLength lname, FortranLength lcomment) {
+    std::string note = fortranText(comment, lcomment);
+    kelSetFitsI(*fc, fortranText(name, lname).c_str(), *value, commentOf(note), status);
+}
+void kel_setfitsk_(const int *fc, const char *name, const int64_t *value, const char *comment,
+                   int *status, FortranLength lname, FortranLength lcomment) {
+    std::string note = fortranText(comment, lcomment);
+    kelSetFitsK(*fc, fortranText(name, lname).c_str(), *value, commentOf(note), status);
+}
+void kel_setfitsd_(const int *fc, const char *name, const double *value, const char *comment,
+                   int *status, FortranLength lname, FortranLength lcomment) {
+    std::string note = fortranText(comment, lcomment);
+    kelSetFitsD(*fc, fortranText(name, lname).c_str(), *value, commentOf(note), status);
+}
+void kel_setfitsl_(const int *fc, const char *name, const int *value, const char *comment,
+                   int *status, FortranLength lname, FortranLength lcomment) {
+    std::string note = fortranText(comment, lcomment);
+    kelSetFitsL(*fc, fortranText(name, lname).c_str(), flagOf(value), commentOf(note), status);
+}
+void kel_setfitscd_(const int *fc, const char *name, const double value[2], const char *comment,
+                    int *status, FortranLength lname, FortranLength lcomment) {
+    std::string note = fortranText(comment, lcomment);
+    kelSetFitsCD(*fc, fortranText(name, lname).c_str(), value, commentOf(note), status);
+}
+void kel_setfitss_(const int *fc, const char *name, const char *value, const char *comment,
+                   int *status, FortranLength lname, FortranLength lvalue, FortranLength lcomment) {
+    std::string note = fortranText(comment, lcomment);
+    kelSetFitsS(*fc, fortranText(name, lname).c_str(), fortranText(value, lvalue).c_str(),
+                commentOf(note), status);
+}
+
+void kel_keymap_(int *map, int *status) {
+    *map = kelKeyMap(" ", status);
+}
+
+void kel_mapput0i_(const int *map, const char *key, const int *value, const char *comment,
+                   int *status, FortranLength lkey, FortranLength lcomment) {
+    kelMapPut0I(*map, fortranText(key, lkey).c_str(), *value,
+                fortranText(comment, lcomment).c_str(), status);
+}
+void kel_mapput0k_(const int *map, const char *key, const int64_t *value, const char *comment,
+                   int *status, FortranLength lkey, FortranLength lcomment) {
+    kelMapPut0K(*map, fortranText(key, lkey).c_str(), *value,
+                fortranText(comment, lcomment).c_str(), status);
+}
+void kel_mapput0d_(const int *map, const char *key, const double *value, const char *comment,
+                   int *status, FortranLength lkey, FortranLength lcomment) {
+    kelMapPut0D(*map, fortranText(key, lkey).c_str(), *value,
+                fortranText(comment, lcomment).c_str(), status);
+}
+void kel_mapput0l_(const int *map, const char *key, const int *value, const char *comment,
+                   int *status, FortranLength lkey, FortranLength lcomment) {
+    kelMapPut0L(*map, fortranText(key, lkey).c_str(), flagOf(value),
+                fortranText(comment, lcomment).c_str(), status);
+}
+void kel_mapput0c_(const int *map, const char *key, const char *value, const char *comment,
+                   int *status, FortranLength lkey, FortranLength lvalue, FortranLength lcomment) {
+    kelMapPut0C(*map, fortranText(key, lkey).c_str(), fortranText(value, lvalue).c_str(),
+                fortranText(comment, lcomment).c_str(), status);
+}
+
+void kel_mapget0i_(const int *map, const char *key, int *value, int *found, int *status,
+                   FortranLength lkey) {
+    setFound(found, kelMapGet0I(*map, fortranText(key, lkey).c_str(), value, status));
+}
+void kel_mapget0k_(const int *map, const char *key, int64_t *value, int *found, int *status,
+                   FortranLength lkey) {
+    setFound(found, kelMapGet0K(*map, fortranText(key, lkey).c_str(), value, status));
+}
+void kel_mapget0d_(const int *map, const char *key, double *value, int *found, int *status,
+                   FortranLength lkey) {
+    setFound(found, kelMapGet0D(*map, fortranText(key, lkey).c_str(), value, status));
+}
+void kel_mapget0l_(const int *map, const char *key, int *value, int *found, int *status,
+                   FortranLength lkey) {
+    setFound(found, kelMapGet0L(*map, fortranText(key, lkey).c_str(), value, status));
+}
+void kel_mapget0c_(const int *map, const char *key, char *value, int *found, int *status,
+                   FortranLength lkey, FortranLength lvalue) {
+    std::string text(lvalue + 1, '\0');
+    int result = kelMapGet0C(*map, fortranText(key, lkey).c_str(), text.data(),
+                             env::textLength(lvalue + 1), status);
+    if (result) padFortranText(value, text.c_str(), lvalue);
+    setFound(found, result);
+}
+void kel_maphaskey_(const int *map, const char *key, int *found, int *status, FortranLength lkey) {
+    setFound(found, kelMapHasKey(*map, fortranText(key, lkey).c_str(), status));
+}
+
+} // extern "C"
