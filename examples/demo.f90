@@ -1,77 +1,122 @@
-! demo.f90: the fyr Fortran binding in a few steps, for copying from.
+! demo.f90: a reduction step in Fortran with fyr, for copying from.
 !
-!   fyr_demo_fortran [FOLDER]
+!   fyr_demo_fortran IN=demo.fit OUT=copy.fit
 !
-! Makes demo.fit in FOLDER (the current folder by default), then opens it
-! read-only and for update, and finally shows what a failed open reports.
+! First makes demo.fit in the current folder, a sample to work on: a
+! primary header with keywords of every type and a binary table STARS.
+! Then the step itself: opens the file that parameter IN names, reads
+! keywords of each type from its header and the table with a column of
+! it, adds a HISTORY record, writes the header and the table into the new
+! file that parameter OUT names, and closes both. A parameter missing from
+! the command line is asked for on the terminal.
+!
 ! Build it against an installed fyr with
 !
 !   gfortran demo.f90 $(pkg-config --cflags --libs fyr) -o demo
 !
-! Every FYR_ routine takes an inherited STATUS last: it does nothing while
-! STATUS is not 0, so a run of calls needs one test at the end. FYR_CLOSE
-! is the exception: it always closes, so it can clean up after a failure.
-! The units that fyr hands out are CFITSIO units: CFITSIO's own Fortran
-! routines (FTGKYJ, FTPKYJ, ...) work on them directly. They keep a status
-! of their own (FSTAT here), and they need an open unit: call them only
-! while STATUS is 0. FYR_FIOER turns a CFITSIO failure into reports.
+! USE FYR gives the constants of FYR_PAR and the interfaces of every fyr
+! and object library routine, so gfortran checks each call. Every routine
+! takes an inherited STATUS last and does nothing while it is not 0, so a
+! run of calls needs one test at the end; FYR_CLOSE always closes. Objects
+! (FitsChans, FitsTables) are integer identifiers; those made between
+! KEL_BEGIN and KEL_END go at KEL_END.
 program demo
-    use, intrinsic :: iso_fortran_env, only: output_unit
+    use fyr
     implicit none
-    include 'FYR_PAR'              ! FYR__NOLUN, FYR__MXPTH, FYR__FITSOK, ...
-    include 'FYR_INTERFACES'       ! every fyr routine's arguments checked
-    character(len=FYR__MXPTH) :: folder, path
-    character(len=80) :: comment
-    integer :: funit               ! FYR__NOLUN when no file is open
-    integer :: blockf, naxis
-    integer :: status              ! fyr's status: 0 means all is well
-    integer :: fstat               ! CFITSIO's status
+    integer :: status, funit, out, blockf, fc, table, nrow, ncol, nelem, i
+    integer :: exposure
+    integer(kind=8) :: npix
+    double precision :: ra
+    double precision :: flux(100)
+    logical :: simple, found
+    complex(kind=8) :: gain
+    character(len=68) :: object, name
+    character(len=200) :: observer
 
-    folder = '.'
-    if (command_argument_count() > 0) call get_command_argument(1, folder)
-    ! A name without an extension gets '.fit': this is FOLDER/demo.fit.
-    path = trim(folder) // '/demo'
     status = 0
-    fstat = FYR__FITSOK
+    call kel_begin(status)
+    call make_sample(status)
 
-    ! 1. Create the file (replacing an old one): it starts with an empty
-    !    primary HDU. Write data or extensions with CFITSIO, then close.
-    call fyr_new(path, 1, .true., funit, status)
-    if (status == 0) call ftpkys(funit, 'OBJECT', 'M31', 'written by demo.f90', fstat)
-    call fyr_close(funit, status)
+    ! 1. Open the file that parameter IN names, and copy its primary
+    !    header into a FitsChan.
+    call fyr_assoc('IN', 'READ', funit, blockf, status)
+    call kel_fitschan(fc, status)
+    call fyr_hd2fc(funit, fc, status)
 
-    ! 2. Open it read-only and read a keyword with CFITSIO.
-    call fyr_open(path, 'READ', funit, blockf, status)
-    ! CFITSIO's Fortran wrappers read an output text before they fill it.
-    comment = ' '
-    if (status == 0) call ftgkyj(funit, 'NAXIS', naxis, comment, fstat)
-    call fyr_close(funit, status)
-
-    ! 3. Open it for update, add a keyword, and list the header.
-    call fyr_open(path, 'UPDATE', funit, blockf, status)
-    if (status == 0) call ftukyj(funit, 'EXPOSURE', 1200, 'seconds', fstat)
-    call fyr_showheader(funit, .false., status)
-    call fyr_close(funit, status)
-
-    if (fstat /= FYR__FITSOK) then
-        call fyr_fioer(fstat, ' ', ' ', 'CFITSIO failed on demo.fit.', status)
+    ! 2. Keywords of each type; FOUND says whether the header has one.
+    call kel_getfitss(fc, 'OBJECT', object, found, status)
+    call kel_getfitsd(fc, 'RA_OBJ', ra, found, status)
+    call kel_getfitsi(fc, 'EXPOSURE', exposure, found, status)
+    call kel_getfitsk(fc, 'NPIX', npix, found, status)
+    call kel_getfitsl(fc, 'SIMPLE', simple, found, status)
+    call kel_getfitscd(fc, 'GAIN', gain, found, status)
+    call kel_getfitss(fc, 'OBSERVER', observer, found, status)
+    if (status == 0) then
+        write (*, '(3A, F8.3, A, I0, A, I0)') 'OBJECT ', trim(object), ', RA_OBJ ', ra, &
+            ', EXPOSURE ', exposure, ', NPIX ', npix
+        write (*, '(A, L1, A, 2F6.2, A)') 'SIMPLE ', simple, ', GAIN (', gain, ')'
+        write (*, '(2A)') 'OBSERVER (a long string) ', trim(observer)
     end if
+
+    ! 3. The table STARS (version 1) and its column FLUX.
+    call fyr_bt2ft(funit, 'STARS', 1, 0, table, status)
+    call kel_geti(table, 'NRow', nrow, status)
+    call kel_geti(table, 'NColumn', ncol, status)
+    do i = 1, ncol
+        call kel_columnname(table, i, name, status)
+        if (status == 0) write (*, '(A, I0, 2A)') 'column ', i, ': ', trim(name)
+    end do
+    call kel_getcolumnd(table, 'FLUX', size(flux), flux, nelem, status)
+    if (status == 0) write (*, '(I0, A, 3F8.2)') nelem, ' fluxes:', flux(1:nelem)
+
+    ! 4. A HISTORY record, then the copy: the header (cleaned of what is
+    !    the file's structure) into the new file that OUT names, and the
+    !    table after it.
+    call kel_setcard(fc, huge(1), status)
+    call kel_putfits(fc, 'HISTORY demo.f90: fluxes read and the file copied', .false., status)
+    call fyr_clean(fc, status)
+    call fyr_creat('OUT', 1, .true., out, status)
+    call fyr_fc2hd(fc, .false., out, status)
+    call fyr_ft2bt(table, out, 'STARS', 1, .false., status)
+
+    ! 5. Close both files (whatever the status) and release the objects.
+    call fyr_close(out, status)
+    call fyr_close(funit, status)
+    call kel_end(status)
     if (status /= 0) then
-        ! Show the user why, then give up.
         call flusherrors(status)
         stop 1
     end if
-    print '(3A, I0)', 'Wrote and read ', trim(path), '.fit: NAXIS = ', naxis
+    write (*, '(A)') 'The copy is written.'
 
-    ! 4. A file that does not exist: FYR_OPEN returns FYR__NOLUN, a
-    !    non-zero STATUS and reports that say why. FLUSHERRORS shows them
-    !    to the user (on standard error) and sets STATUS back to 0;
-    !    ANNULERRORS would discard them instead.
-    path = trim(folder) // '/no-such-file'
-    call fyr_open(path, 'READ', funit, blockf, status)
-    if (status /= 0) then
-        print '(3A)', 'Opening ', trim(path), ' failed as it should; its reports follow:'
-        flush (output_unit)
-        call flusherrors(status)
-    end if
+contains
+
+    ! demo.fit: keywords of every type set in a FitsChan and a table made
+    ! column by column, written with fyr.
+    subroutine make_sample(status)
+        integer, intent(inout) :: status
+        integer :: sample, fc, table
+        character(len=8) :: names(3)
+
+        call kel_fitschan(fc, status)
+        call kel_setfitss(fc, 'OBJECT', 'M31', 'the object', status)
+        call kel_setfitsd(fc, 'RA_OBJ', 10.684708d0, 'degrees', status)
+        call kel_setfitsi(fc, 'EXPOSURE', 1200, 'seconds', status)
+        call kel_setfitsk(fc, 'NPIX', 16777216_8, ' ', status)
+        call kel_setfitscd(fc, 'GAIN', (1.5d0, -0.25d0), ' ', status)
+        call kel_setfitss(fc, 'OBSERVER', repeat('A. N. Observer and colleagues, ', 4), &
+                          'a string longer than a card', status)
+        call kel_fitstable(0, table, status)
+        call kel_addcolumn(table, 'NAME', KEL__STRINGTYPE, 0, [1], 8, ' ', status)
+        call kel_addcolumn(table, 'FLUX', KEL__DOUBLETYPE, 0, [1], 0, 'Jy', status)
+        names = [character(len=8) :: 'alpha', 'beta', 'gamma']
+        call kel_putcolumnc(table, 'NAME', 3, names, status)
+        call kel_putcolumnd(table, 'FLUX', 3, [1.5d0, 2.25d0, 0.75d0], status)
+
+        call fyr_new('demo.fit', 1, .true., sample, status)
+        call fyr_fc2hd(fc, .false., sample, status)
+        call fyr_ft2bt(table, sample, 'STARS', 1, .false., status)
+        call fyr_close(sample, status)
+    end subroutine make_sample
+
 end program demo
