@@ -65,6 +65,7 @@ extern "C" void fyr_clean_(const int *fc, int *status) {
     if (*status != 0) return;
     env::atBoundary("FYR_CLEAN", status, [&] {
         env::ObjectContext context(status);
+        const env::ObjectHold hold(*fc);
         removeObjectCards(*fc, status);
         removeStructuralCards(*fc, status);
     });

@@ -174,5 +174,8 @@ void writeCards(int fc, bool clear, int funit, int *status) {
 extern "C" void fyr_fc2hd_(const int *fc, const int *clear, const int *funit, int *status) {
     if (*status != 0) return;
     const fyr::CfitsioCall inCfitsio;
-    env::atBoundary("FYR_FC2HD", status, [&] { writeCards(*fc, *clear != 0, *funit, status); });
+    env::atBoundary("FYR_FC2HD", status, [&] {
+        const env::ObjectHold hold(*fc);
+        writeCards(*fc, *clear != 0, *funit, status);
+    });
 }

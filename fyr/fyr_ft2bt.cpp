@@ -470,6 +470,7 @@ extern "C" void fyr_ft2bt_(const int *table, const int *funit, const char *extna
     if (*status != 0) return;
     const fyr::CfitsioCall inCfitsio;
     env::atBoundary("FYR_FT2BT", status, [&] {
+        const env::ObjectHold hold(*table);
         writeTable(*table, *funit, fyr::CharArg(extnam, extnamLength), *kelver, *mkchdu != 0,
                    status);
     });

@@ -105,5 +105,8 @@ void copyHeader(int funit, int fc, int *status) {
 extern "C" void fyr_hd2fc_(const int *funit, const int *fc, int *status) {
     if (*status != 0) return;
     const fyr::CfitsioCall inCfitsio;
-    env::atBoundary("FYR_HD2FC", status, [&] { copyHeader(*funit, *fc, status); });
+    env::atBoundary("FYR_HD2FC", status, [&] {
+        const env::ObjectHold hold(*fc);
+        copyHeader(*funit, *fc, status);
+    });
 }

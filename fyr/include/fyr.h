@@ -61,7 +61,13 @@
  *     (*kelGetStatusPtr(), so one thread's failure does not stop another
  *     thread's calls) and its object contexts.
  *   Shared, and guarded: the objects themselves (any thread may use any
- *     object; each call of the object library is whole), CFITSIO's unit
+ *     object; each call of the object library is whole, under the locks of
+ *     the objects it works on, so calls on different objects run at once;
+ *     and each function here that works on an object through many calls
+ *     of the object library holds it for its whole call with kelLock:
+ *     fyrClean, fyrFc2hd and fyrHd2fc their FitsChan, fyrFt2bt its
+ *     table, so fyrFc2hd beside fyrClean on one channel writes it as it
+ *     was before the clean or after, never half cleaned), CFITSIO's unit
  *     table, the message filter and the output of messages and reports;
  *     the product that fyrPcadc remembers from a primary HDU, one for the
  *     process under a lock of its own (threads that write products at
@@ -89,14 +95,14 @@
  *     fyrCreat may ask the user on the terminal, a dialogue that must not
  *     mix with another thread's.
  *   The caller's part: a fitsfile must not be used by another thread with
- *     CFITSIO directly during a call on it; an object that a call changes
- *     (the FitsChan of fyrHd2fc or fyrClean, ...) must not be used by
- *     another thread meanwhile, since such a call is many calls of the
- *     object library. Opening a file again while another thread works on
- *     it through a handle it has (CFITSIO then shares the file and moves
- *     it to the HDU the name asks for) is not kept apart from that work:
- *     open every handle of one file before threads share them. Nor are
- *     two creations of one file at once (fyrNew, fyrCreat).
+ *     CFITSIO directly during a call on it; a program's own run of object
+ *     library calls that must not be interleaved with another thread's
+ *     holds the object itself (kelLock, kelUnlock). Opening a file again
+ *     while another thread works on it through a handle it has (CFITSIO
+ *     then shares the file and moves it to the HDU the name asks for) is
+ *     not kept apart from that work: open every handle of one file before
+ *     threads share them. Nor are two creations of one file at once
+ *     (fyrNew, fyrCreat).
  *   CFITSIO's error-message stack, which is one for the process: a failed
  *     call's FITSIO error chain carries CFITSIO's messages only when they
  *     can be known to be its own, that is when no other call of fyr was

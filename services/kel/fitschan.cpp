@@ -426,7 +426,8 @@ int kelLoadFits(int fc, int ncards, KelCardSource source, void *context, int *re
         }
         std::size_t kept = 0;
         bool given = fillRoom(room, total, source, context, kept);
-        FitsChan::Room old = kel::underLock([&] { return chan->adopt(std::move(room), kept); });
+        FitsChan::Room old =
+            kel::underLock(chan, [&] { return chan->adopt(std::move(room), kept); });
         if (!given) return 0;
         *refused = static_cast<int>(total - kept);
         return 1;

@@ -699,7 +699,7 @@ Storage newColumnStorage(std::size_t size) {
 // cell shape, so the column checked is found again as it was. The data it
 // held are freed after the lock, by the last reader.
 void putInPlace(const CheckedPut &put, SharedStorage stored, const char *routine, int *status) {
-    SharedStorage replaced = kel::underLock([&] {
+    SharedStorage replaced = kel::underLock(put.table, [&] {
         Column *named = findColumn(*put.table, put.column.c_str(), routine, status);
         if (named == nullptr) return SharedStorage();
         named->bytes = put.size;

@@ -26,6 +26,8 @@
 #include <atomic>
 #include <climits>
 #include <cstdint>
+#include <iterator>
+#include <mutex>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -48,20 +50,35 @@ struct Context {
     std::size_t pruneAt = 1024;
 };
 
-// Shared by all threads, under kel::libraryLock.
-std::unordered_map<int, Handle> handles;
-// The handle found last: a run of calls on one object (a header read card by
-// card) looks it up once. Elements of an unordered_map keep their address
-// until erased, so only eraseHandle has to forget it.
-int cachedId = 0;
-Handle *cachedHandle = nullptr;
-int lastIdentifier = 0;
+// The handle table, in shards by identifier: threads that work on
+// different objects find them under different locks. A shard's lock is
+// held only to find, add or take out a handle; a handle taken out gives
+// its reference to the caller, which drops it after the lock.
+struct Shard {
+    std::mutex lock;
+    std::unordered_map<int, Handle> handles;
+};
+constexpr std::size_t SHARDS = 64;
+Shard shards[SHARDS];
+
+Shard &shardOf(int id) {
+    return shards[static_cast<unsigned>(id) % SHARDS];
+}
+
+std::atomic<int> lastIdentifier{0};
 
 // The calling thread's own.
 std::vector<Context> &contexts() {
     return env::ThreadState<std::vector<Context>>::get();
 }
 thread_local int objectLibraryStatus = 0;
+thread_local kel::CallFrame *currentFrame = nullptr;
+
+// The objects the calling thread holds with kelLock, with the identifier
+// each was held under, in the order held.
+std::vector<std::pair<int, kel::ObjectRef>> &holds() {
+    return env::ThreadState<std::vector<std::pair<int, kel::ObjectRef>>>::get();
+}
 
 std::atomic<unsigned long> threadsSeen{0};
 
@@ -75,11 +92,9 @@ int currentLevel() {
     return static_cast<int>(contexts().size());
 }
 
-int nextIdentifier() {
-    do {
-        lastIdentifier = lastIdentifier == INT_MAX ? 1 : lastIdentifier + 1;
-    } while (handles.count(lastIdentifier) != 0);
-    return lastIdentifier;
+// The identifier after `id`, wrapping to 1 past INT_MAX.
+int following(int id) {
+    return id == INT_MAX ? 1 : id + 1;
 }
 
 // Whether `id` is held by the calling thread's context `level`.
@@ -88,8 +103,10 @@ bool belongsTo(const Handle &handle, int level) {
 }
 
 bool belongsTo(int id, int level) {
-    auto found = handles.find(id);
-    return found != handles.end() && belongsTo(found->second, level);
+    Shard &shard = shardOf(id);
+    std::lock_guard<std::mutex> held(shard.lock);
+    auto found = shard.handles.find(id);
+    return found != shard.handles.end() && belongsTo(found->second, level);
 }
 
 void enrol(int id, int level) {
@@ -102,32 +119,59 @@ void enrol(int id, int level) {
     context.ids.push_back(id);
 }
 
-void eraseHandle(int id) {
-    if (id == cachedId) cachedId = 0;
-    handles.erase(id);
+// Takes the handle of `id` out of the table (when `keep` allows); its
+// reference, for the caller to drop after the lock, or null.
+template <class Keep> kel::ObjectRef takeHandle(int id, Keep keep) {
+    Shard &shard = shardOf(id);
+    std::lock_guard<std::mutex> held(shard.lock);
+    auto found = shard.handles.find(id);
+    if (found == shard.handles.end() || !keep(found->second)) return nullptr;
+    kel::ObjectRef object = std::move(found->second.object);
+    shard.handles.erase(found);
+    return object;
 }
 
-// The handle of `id`, or null. Reports only while the status is 0.
-Handle *liveHandle(int id, const char *routine, int *status) {
-    if (id == cachedId && id != 0) return cachedHandle;
-    auto found = handles.find(id);
-    if (found != handles.end()) {
-        cachedId = id;
-        cachedHandle = &found->second;
-        return cachedHandle;
+kel::ObjectRef takeHandle(int id) {
+    return takeHandle(id, [](const Handle &) { return true; });
+}
+
+// The object of `id`, or null.
+kel::ObjectRef lookUp(int id) {
+    Shard &shard = shardOf(id);
+    std::lock_guard<std::mutex> held(shard.lock);
+    auto found = shard.handles.find(id);
+    return found != shard.handles.end() ? found->second.object : nullptr;
+}
+
+bool isLive(int id) {
+    Shard &shard = shardOf(id);
+    std::lock_guard<std::mutex> held(shard.lock);
+    return shard.handles.count(id) != 0;
+}
+
+void reportNoObject(int id, const char *routine, int *status) {
+    if (*status != 0) return;
+    setToken("ROUTINE", routine);
+    if (id == 0) {
+        kel::report("^ROUTINE: no object was given (the identifier is 0).", status);
+    } else {
+        setTokenInt("ID", id);
+        kel::report("^ROUTINE: the identifier ^ID names no object (never made, or "
+                    "already annulled).",
+                    status);
     }
-    if (*status == 0) {
-        setToken("ROUTINE", routine);
-        if (id == 0) {
-            kel::report("^ROUTINE: no object was given (the identifier is 0).", status);
-        } else {
-            setTokenInt("ID", id);
-            kel::report("^ROUTINE: the identifier ^ID names no object (never made, or "
-                        "already annulled).",
-                        status);
-        }
+}
+
+// The object of `id`, locked in the calling frame; null after a report
+// (only while the status is 0).
+kel::ObjectRef liveObject(int id, const char *routine, int *status) {
+    kel::ObjectRef object = id != 0 ? lookUp(id) : nullptr;
+    if (object == nullptr) {
+        reportNoObject(id, routine, status);
+        return nullptr;
     }
-    return nullptr;
+    if (kel::CallFrame *frame = kel::CallFrame::current()) frame->take(object);
+    return object;
 }
 
 } // namespace
@@ -148,27 +192,93 @@ const char *className(ObjectClass objectClass) {
     return "Object";
 }
 
+CallFrame::CallFrame() : outer_(currentFrame) {
+    currentFrame = this;
+}
+
+CallFrame::~CallFrame() {
+    for (auto object = held_.rbegin(); object != held_.rend(); ++object)
+        (*object)->lock().unlock();
+    currentFrame = outer_;
+    // held_ goes now, with every lock released: a last reference frees
+    // its object here.
+}
+
+CallFrame *CallFrame::current() {
+    return currentFrame;
+}
+
+void CallFrame::take(ObjectRef object) {
+    for (const ObjectRef &held : held_)
+        if (held == object) return;
+    held_.reserve(held_.size() + 1);
+    if (object->lock().try_lock()) {
+        held_.push_back(std::move(object));
+        return;
+    }
+    if (held_.empty()) {
+        object->lock().lock();
+        held_.push_back(std::move(object));
+        return;
+    }
+    // Another thread holds it while this frame holds others: waiting here
+    // could wait for a thread that waits for this one. Let go of all and
+    // take them again.
+    for (auto held = held_.rbegin(); held != held_.rend(); ++held)
+        (*held)->lock().unlock();
+    held_.push_back(std::move(object));
+    lockAll(held_.size() - 1);
+}
+
+// Locks every object of held_, none of them locked on entry: waits for
+// the one at `waitFor` and tries the rest; when one is taken meanwhile,
+// lets go of all and waits for that one instead.
+void CallFrame::lockAll(std::size_t waitFor) {
+    for (;;) {
+        held_[waitFor]->lock().lock();
+        std::size_t busy = held_.size();
+        for (std::size_t i = 0; i < held_.size() && busy == held_.size(); ++i) {
+            if (i == waitFor) continue;
+            if (!held_[i]->lock().try_lock()) {
+                busy = i;
+                for (std::size_t j = 0; j < i; ++j)
+                    if (j != waitFor) held_[j]->lock().unlock();
+                held_[waitFor]->lock().unlock();
+            }
+        }
+        if (busy == held_.size()) return;
+        waitFor = busy;
+    }
+}
+
 int newIdentifier(ObjectRef object) {
     int level = currentLevel();
-    int id = nextIdentifier();
-    handles.emplace(id, Handle{std::move(object), level, thisThread()});
+    int id = 0;
+    for (bool added = false; !added;) {
+        int last = lastIdentifier.load();
+        while (!lastIdentifier.compare_exchange_weak(last, following(last))) {
+        }
+        id = following(last);
+        Shard &shard = shardOf(id);
+        std::lock_guard<std::mutex> held(shard.lock);
+        // Past INT_MAX an identifier still live is passed over.
+        added = shard.handles.try_emplace(id, Handle{object, level, thisThread()}).second;
+    }
     try {
         enrol(id, level);
     } catch (...) {
-        eraseHandle(id);
+        takeHandle(id);
         throw;
     }
     return id;
 }
 
 Object *findObject(int id, const char *routine, int *status) {
-    Handle *handle = liveHandle(id, routine, status);
-    return handle != nullptr ? handle->object.get() : nullptr;
+    return liveObject(id, routine, status).get();
 }
 
 ObjectRef sharedObject(int id, const char *routine, int *status) {
-    Handle *handle = liveHandle(id, routine, status);
-    return handle != nullptr ? handle->object : nullptr;
+    return liveObject(id, routine, status);
 }
 
 void report(const char *text, int *status) {
@@ -184,8 +294,6 @@ void reportWrongClass(int id, const Object &object, ObjectClass wanted, const ch
     setToken("WANTED", className(wanted));
     report("^ROUTINE: the identifier ^ID names a ^CLASS, not a ^WANTED.", status);
 }
-
-std::mutex libraryLock;
 
 } // namespace kel
 
@@ -205,36 +313,56 @@ void kelEnd(int *status) {
         int level = currentLevel();
         Context ending = std::move(contexts().back());
         contexts().pop_back();
-        for (int id : ending.ids)
-            if (belongsTo(id, level)) eraseHandle(id);
+        std::vector<kel::ObjectRef> released;
+        for (int id : ending.ids) {
+            kel::ObjectRef object =
+                takeHandle(id, [level](const Handle &handle) { return belongsTo(handle, level); });
+            if (object != nullptr) released.push_back(std::move(object));
+        }
     });
 }
 
 void kelExport(int object, int *status) {
     kel::guarded("kelExport", status, [&] {
-        Handle *handle = liveHandle(object, "kelExport", status);
         int level = currentLevel();
-        if (handle == nullptr || level == 0 || !belongsTo(*handle, level)) return;
-        handle->level = level - 1;
-        enrol(object, level - 1);
+        bool moved = false;
+        bool live = false;
+        {
+            Shard &shard = shardOf(object);
+            std::lock_guard<std::mutex> held(shard.lock);
+            auto found = shard.handles.find(object);
+            live = found != shard.handles.end();
+            if (live && level != 0 && belongsTo(found->second, level)) {
+                found->second.level = level - 1;
+                moved = true;
+            }
+        }
+        if (!live) reportNoObject(object, "kelExport", status);
+        if (moved) enrol(object, level - 1);
     });
 }
 
 void kelAnnul(int object, int *status) {
     if (object == 0) return;
     kel::guarded("kelAnnul", status, [&] {
-        if (liveHandle(object, "kelAnnul", status) != nullptr) eraseHandle(object);
+        // Dropped at the end of the body, after the table's lock.
+        kel::ObjectRef annulled = takeHandle(object);
+        if (annulled == nullptr) reportNoObject(object, "kelAnnul", status);
     });
 }
 
 int kelIsValid(int object, int *status) {
     if (*status != 0) return 0;
-    return kel::guarded("kelIsValid", status, [&] { return handles.count(object) != 0 ? 1 : 0; });
+    return kel::guarded("kelIsValid", status, [&] { return isLive(object) ? 1 : 0; });
 }
 
 int kelObjectCount(void) {
-    std::lock_guard<std::mutex> hold(kel::libraryLock);
-    return static_cast<int>(handles.size());
+    std::size_t count = 0;
+    for (Shard &shard : shards) {
+        std::lock_guard<std::mutex> held(shard.lock);
+        count += shard.handles.size();
+    }
+    return static_cast<int>(count);
 }
 
 void kelClassName(int object, char *name, int length, int *status) {
@@ -242,6 +370,38 @@ void kelClassName(int object, char *name, int length, int *status) {
     kel::guarded("kelClassName", status, [&] {
         const kel::Object *found = kel::findObject(object, "kelClassName", status);
         if (found != nullptr) kel::putText(kel::className(found->objectClass()), name, length);
+    });
+}
+
+void kelLock(int object, int *status) {
+    if (*status != 0) return;
+    kel::guarded("kelLock", status, [&] {
+        kel::ObjectRef found = object != 0 ? lookUp(object) : nullptr;
+        if (found == nullptr) {
+            reportNoObject(object, "kelLock", status);
+            return;
+        }
+        holds().reserve(holds().size() + 1);
+        found->lock().lock();
+        holds().emplace_back(object, std::move(found));
+    });
+}
+
+void kelUnlock(int object, int *status) {
+    kel::guarded("kelUnlock", status, [&] {
+        std::vector<std::pair<int, kel::ObjectRef>> &held = holds();
+        auto last = std::find_if(held.rbegin(), held.rend(),
+                                 [object](const auto &hold) { return hold.first == object; });
+        if (last == held.rend()) {
+            if (*status == 0) {
+                setTokenInt("ID", object);
+                kel::report("kelUnlock: the object ^ID is not held by this thread.", status);
+            }
+            return;
+        }
+        kel::ObjectRef ended = std::move(last->second);
+        held.erase(std::next(last).base());
+        ended->lock().unlock();
     });
 }
 
@@ -253,8 +413,7 @@ int kelP2I(const void *pointer, int *status) {
     if (*status != 0 || pointer == nullptr) return 0;
     return kel::guarded("kelP2I", status, [&] {
         auto value = reinterpret_cast<std::uintptr_t>(pointer);
-        if (value <= static_cast<std::uintptr_t>(INT_MAX) &&
-            handles.count(static_cast<int>(value)) != 0)
+        if (value <= static_cast<std::uintptr_t>(INT_MAX) && isLive(static_cast<int>(value)))
             return static_cast<int>(value);
         kel::report("kelP2I: the pointer names no live object.", status);
         return 0;
@@ -264,7 +423,10 @@ int kelP2I(const void *pointer, int *status) {
 void *kelI2P(int object, int *status) {
     if (*status != 0 || object == 0) return nullptr;
     return kel::guarded("kelI2P", status, [&]() -> void * {
-        if (kel::findObject(object, "kelI2P", status) == nullptr) return nullptr;
+        if (!isLive(object)) {
+            reportNoObject(object, "kelI2P", status);
+            return nullptr;
+        }
         return reinterpret_cast<void *>(static_cast<std::uintptr_t>(object));
     });
 }

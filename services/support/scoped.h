@@ -46,6 +46,31 @@ class ObjectContext {
     int *status_;
 };
 
+// A hold of an object (kelLock) for the scope: a routine that is many
+// calls of the object library sees the object, and leaves it, whole. An
+// identifier that names no object holds nothing, in silence: the
+// routine's own first call on it makes the report.
+class ObjectHold {
+  public:
+    explicit ObjectHold(int object) : object_(object) {
+        ErrorMark mark;
+        int status = 0;
+        kelLock(object_, &status);
+        held_ = status == 0;
+        if (!held_) annulErrors(&status);
+    }
+    ~ObjectHold() {
+        int status = 0;
+        if (held_) kelUnlock(object_, &status);
+    }
+    ObjectHold(const ObjectHold &) = delete;
+    ObjectHold &operator=(const ObjectHold &) = delete;
+
+  private:
+    int object_;
+    bool held_ = false;
+};
+
 // The language bridge's global lock.
 class GlobalLock {
   public:

@@ -711,6 +711,76 @@ TEST_F(Threads, TheRememberedProductIsOneForTheProcess) {
                                 "extension's PRODUCT is not written.");
 }
 
+// A channel of `alternates` world coordinate descriptions (the primary
+// one and alternates A, B, ...), each of four cards, after one other card.
+void fillWithDescriptions(int fc, int alternates, int *status) {
+    kelEmptyFits(fc, status);
+    kelPutFits(fc, card("OBJECT  = 'm31'").c_str(), 0, status);
+    for (int a = 0; a < alternates; ++a) {
+        const std::string letter = a == 0 ? " " : std::string(1, static_cast<char>('A' + a - 1));
+        kelPutFits(fc, card("CTYPE1" + letter + " = 'RA---TAN'").c_str(), 0, status);
+        kelPutFits(fc, card("CRPIX1" + letter + " = 1.0").c_str(), 0, status);
+        kelPutFits(fc, card("CRVAL1" + letter + " = " + std::to_string(a) + ".5").c_str(), 0,
+                   status);
+        kelPutFits(fc, card("CDELT1" + letter + " = 0.001").c_str(), 0, status);
+    }
+}
+
+// fyrFc2hd beside fyrClean on one channel writes the channel as it was
+// before the clean or after it, never half cleaned: each call holds the
+// channel for its whole run, though both are many calls of the object
+// library.
+TEST_F(Threads, AHeaderIsWrittenWholeBesideACleanOfItsChannel) {
+    fyrtest::Deadline deadline{120};
+    constexpr int ALTERNATES = 27;
+    constexpr int ROUNDS = 150;
+    int fc = kelFitsChan(nullptr, nullptr, " ", &status);
+    Texts wrong;
+    for (int round = 0; round < ROUNDS && wrong.empty(); ++round) {
+        fillWithDescriptions(fc, ALTERNATES, &status);
+        ASSERT_EQ(status, 0);
+        fitsfile *out = nullptr;
+        fyrNew(dir.file("whole.fits").c_str(), 1, 1, &out, &status);
+        ASSERT_EQ(status, 0);
+        std::atomic<int> ready{0};
+        auto together = [&ready] {
+            ++ready;
+            while (ready.load() < 2)
+                std::this_thread::yield();
+        };
+        int cleanStatus = 0;
+        int writeStatus = 0;
+        std::thread cleaner([&] {
+            together();
+            fyrClean(static_cast<KelFitsChan *>(kelI2P(fc, &cleanStatus)), &cleanStatus);
+        });
+        std::thread writer([&] {
+            together();
+            fyrFc2hd(static_cast<KelFitsChan *>(kelI2P(fc, &writeStatus)), 0, out, &writeStatus);
+        });
+        cleaner.join();
+        writer.join();
+        EXPECT_EQ(cleanStatus, 0);
+        EXPECT_EQ(writeStatus, 0);
+        int keys = 0;
+        int fstat = 0;
+        fits_get_hdrspace(out, &keys, nullptr, &fstat);
+        int descriptions = 0;
+        for (int k = 1; k <= keys; ++k) {
+            char record[FLEN_CARD] = "";
+            fits_read_record(out, k, record, &fstat);
+            if (std::string_view(record).starts_with("CTYPE1")) ++descriptions;
+        }
+        fyrClose(&out, &status);
+        if (descriptions != 0 && descriptions != ALTERNATES)
+            wrong.push_back("round " + std::to_string(round) + " wrote " +
+                            std::to_string(descriptions) + " of the " + std::to_string(ALTERNATES) +
+                            " descriptions");
+    }
+    kelAnnul(fc, &status);
+    EXPECT_EQ(wrong, Texts{});
+}
+
 // Threads failing at once on files of their own: CFITSIO's one message
 // stack must not lend a thread's messages, which name its file, to another
 // thread's report. Every report names the thread's own file or none.

@@ -39,9 +39,11 @@
  * library keeps its own status for them behind kelGetStatusPtr().
  *
  * Threads: see Threads in fyr.h. Of the object library in particular: each
- * call is whole, as if made alone, under the library's own lock, which
- * kelPutColumnData and kelGetColumnData release while they copy the data
- * (the copy still sees one state of the column). The status behind
+ * call is whole, as if made alone, under the locks of the objects it
+ * works on (each object has its own, so calls on different objects run at
+ * once), which kelPutColumnData and kelGetColumnData release while they
+ * copy the data (the copy still sees one state of the column); a run of
+ * calls is whole between kelLock and kelUnlock. The status behind
  * kelGetStatusPtr() and the object contexts are the calling thread's. An
  * object made inside a context belongs to that context of that thread:
  * only that thread's kelEnd releases it and only its kelExport moves it (a
@@ -156,6 +158,32 @@ int fyrenv_kelObjectCount(void);
  *   status  inherited status
  */
 void fyrenv_kelClassName(int object, char *name, int length, int *status);
+
+/* kelLock, kelUnlock: hold an object for a run of calls.
+ *
+ * Given:
+ *   object  the object: kelLock holds it for the calling thread,
+ *           kelUnlock ends the thread's last hold of it
+ * Given and returned:
+ *   status  inherited status; kelUnlock runs whatever it holds
+ * Reports:
+ *   "kelUnlock: the object ^ID is not held by this thread." (only while
+ *   *status is 0)
+ * Notes:
+ *   1. While a thread holds an object, the calls of other threads on it
+ *      wait; the holder's own calls run. The run of calls between kelLock
+ *      and kelUnlock sees the object, and leaves it, as one call would:
+ *      no other thread's call comes between them on that object.
+ *   2. Holds nest: each kelLock is ended by one kelUnlock, on the same
+ *      thread. The hold keeps the object alive: kelUnlock ends it even
+ *      after the identifier was annulled.
+ *   3. A thread that holds an object must not, during the hold, wait for
+ *      another object that another thread may hold while it waits for
+ *      this one (two holds taken in opposite orders wait for ever).
+ *      Calls that take other objects briefly are safe.
+ */
+void fyrenv_kelLock(int object, int *status);
+void fyrenv_kelUnlock(int object, int *status);
 
 /* ---- The C binding's conversions ---- */
 

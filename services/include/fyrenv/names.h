@@ -104,6 +104,8 @@
 #define kelAnnul fyrenv_kelAnnul
 #define kelIsValid fyrenv_kelIsValid
 #define kelObjectCount fyrenv_kelObjectCount
+#define kelLock fyrenv_kelLock
+#define kelUnlock fyrenv_kelUnlock
 #define kelClassName fyrenv_kelClassName
 #define kelP2I fyrenv_kelP2I
 #define kelI2P fyrenv_kelI2P

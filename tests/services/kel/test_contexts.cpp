@@ -2,7 +2,9 @@
 // the C binding's pointer conversions and the inherited status.
 #include "kel_test.h"
 
+#include <atomic>
 #include <cstdint>
+#include <thread>
 
 using keltest::takeReports;
 using Texts = std::vector<std::string>;
@@ -205,6 +207,61 @@ TEST_F(KelContextTest, TheObjectLibraryKeepsOneStatusOfItsOwn) {
     EXPECT_TRUE(kelIsValid(map, own));
     kelAnnul(map, own);
     EXPECT_EQ(*own, 0);
+}
+
+// A hold makes a run of calls whole for other threads: a reader on another
+// thread sees the key map before the run or after it, never in between.
+// Holds nest, outlive an annul of the identifier, and end only on the
+// thread that took them.
+TEST_F(KelContextTest, AHoldMakesARunOfCallsWholeForOtherThreads) {
+    constexpr int ROUNDS = 300;
+    constexpr int KEYS = 8;
+    int map = newKeyMap();
+    std::atomic<bool> done{false};
+    std::atomic<int> torn{0};
+    std::thread reader([&] {
+        int own = 0;
+        while (!done) {
+            int size = kelMapSize(map, &own);
+            if (size % KEYS != 0) ++torn;
+        }
+    });
+    for (int round = 0; round < ROUNDS; ++round) {
+        kelLock(map, &status);
+        for (int k = 0; k < KEYS; ++k)
+            kelMapPut0I(map, ("R" + std::to_string(round) + "K" + std::to_string(k)).c_str(), k,
+                        " ", &status);
+        kelUnlock(map, &status);
+    }
+    done = true;
+    reader.join();
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(torn.load(), 0) << "a reader saw a run half made";
+
+    kelLock(map, &status);
+    kelLock(map, &status);
+    kelAnnul(map, &status);
+    kelUnlock(map, &status);
+    kelUnlock(map, &status);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(takeReports(), Texts{});
+
+    int other = newKeyMap();
+    kelLock(other, &status);
+    int elsewhere = 0;
+    std::thread([&] {
+        kelUnlock(other, &elsewhere);
+        fyrtest::discardReports();
+    }).join();
+    EXPECT_EQ(elsewhere, KEL__ERROR);
+    kelUnlock(other, &status);
+    EXPECT_EQ(status, 0);
+    kelUnlock(other, &status);
+    EXPECT_EQ(status, KEL__ERROR);
+    EXPECT_EQ(takeReports(), Texts{"kelUnlock: the object " + std::to_string(other) +
+                                   " is not held by this thread."});
+    status = 0;
+    kelAnnul(other, &status);
 }
 
 } // namespace
