@@ -86,6 +86,11 @@
 // 9. A blank name is refused rather than searched for: no extension
 //    matches it (one without EXTNAME is never found by name), so the search
 //    could only say "no such extension" of a table that may well be there.
+// 10. A 'K' column with TZEROn 2^63 (TSCALn 1) is unsigned 64-bit: its
+//     TZEROn stays in the header, where kelFitsTable takes it for the
+//     column's type, and its elements are read with the offset flipped in,
+//     exactly; any other scaling of 'K' is held as doubles (note 2). Its
+//     TNULLn stays as the file gives it, in the stored values.
 #include "fyr_routines.h"
 
 #include "boundary.h"
@@ -103,6 +108,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -181,7 +187,15 @@ bool integerNull(fitsfile *file, int icol, long long *tnull) {
 }
 
 bool isInteger(const tcolumn &column) {
-    return column.tdatatype == TBYTE || column.tdatatype == TSHORT || column.tdatatype == TLONG;
+    return column.tdatatype == TBYTE || column.tdatatype == TSHORT || column.tdatatype == TLONG ||
+           column.tdatatype == TLONGLONG;
+}
+
+// A K column whose TZEROn of 2^63 (TSCALn 1) makes it unsigned: held as
+// such, its offset part of its type rather than a scaling (note 10).
+bool isUnsigned64(const tcolumn &column) {
+    return column.tdatatype == TLONGLONG && column.tscale == 1 &&
+           column.tzero == 9223372036854775808.0;
 }
 
 // `value` (a card's value text) for `keyword` in `header`, in place of the
@@ -213,7 +227,7 @@ void followScaling(fitsfile *file, int header, int *status) {
     fits_get_num_cols(file, &ncols, &fstat);
     for (int icol = 1; icol <= ncols && fstat == FYR__FITSOK && *status == 0; ++icol) {
         const tcolumn &column = fileColumn(file, icol);
-        if (!isScaled(column)) continue;
+        if (!isScaled(column) || isUnsigned64(column)) continue;
         char letter = holdingLetter(column);
         if (letter != 0) {
             std::string value("'");
@@ -239,13 +253,26 @@ void followScaling(fitsfile *file, int header, int *status) {
 
 // ---- the header and the columns ----
 
-void removeScalingCards(int header, int *status) {
+// Whether `card` (TSCALn or TZEROn) is one of an unsigned 64-bit column.
+bool ofUnsignedColumn(fitsfile *file, const fyr::Card &card) {
+    int icol = std::atoi(card.data() + 5);
+    return icol >= 1 && icol <= fyr::cfitsio::columnCount(file) &&
+           isUnsigned64(fileColumn(file, icol));
+}
+
+// The TSCALn and TZEROn cards, but those that make a K column unsigned,
+// which kelFitsTable takes for the column's type.
+void removeScalingCards(fitsfile *file, int header, int *status) {
     fyr::Card card;
     for (const char *templt : {"TSCAL%d", "TZERO%d"}) {
         Name name(templt);
         kelClear(header, "Card", status);
-        while (kelFindFits(header, name.c_str(), card.data(), 0, status))
-            kelDelFits(header, status);
+        while (kelFindFits(header, name.c_str(), card.data(), 0, status)) {
+            if (ofUnsignedColumn(file, card))
+                kelFindFits(header, name.c_str(), card.data(), 1, status);
+            else
+                kelDelFits(header, status);
+        }
     }
 }
 
@@ -332,7 +359,6 @@ struct Reader {
     bool plan(int icol) {
         auto [cname, ctype, nel] = fyr::columnFacts(table, icol, status);
         if (*status != 0) return false;
-        long long totnel = static_cast<long long>(nel) * nrow;
 
         if (icol > fyr::cfitsio::columnCount(file)) {
             *fstat = BAD_COL_NUM;
@@ -340,38 +366,42 @@ struct Reader {
         }
         const tcolumn &column = fileColumn(file, icol);
         fyr::ColumnFill fill;
-        long long elementBytes = fyr::elementBytesOf(ctype);
+        fill.to = env::columnType(ctype);
         int clen = 0;
         if (ctype == KEL__STRINGTYPE) {
             clen = stringLength(header, icol, nel, status);
             if (*status != 0) return false;
-            elementBytes = clen;
         }
-        fill.from = env::columnTypeOfDatatype(column.tdatatype);
-        if (elementBytes == 0 || fill.from == nullptr) {
+        // An unsigned column's offset is part of how its elements are read.
+        bool unsigned64 = ctype == KEL__UKINTTYPE;
+        fill.from = unsigned64 ? fill.to : env::columnTypeOfDatatype(column.tdatatype);
+        if (fill.to == nullptr || fill.from == nullptr) {
             reportUnsupported(header, icol, cname, status);
             return false;
         }
 
+        // A cell's bytes are its elements of the type held, `unit` bytes
+        // each (characters for strings, bytes of bits for a bit column).
+        long long cell = env::cellBytesOf(*fill.to, nel, clen);
+        long long unit = ctype == KEL__STRINGTYPE ? clen : fill.to->bytes;
         std::size_t size = 0;
-        if (!fyr::columnBytes(totnel, elementBytes, &size)) {
+        if (!fyr::columnBytes(nrow, cell, &size)) {
             *status = FYR__ERROR;
             setTokenInt("C", icol);
             setToken("NROW", std::to_string(nrow).c_str());
-            setToken("NEL", std::to_string(nel).c_str());
-            setToken("BYTES", std::to_string(elementBytes).c_str());
+            setToken("NEL", std::to_string(cell / unit).c_str());
+            setToken("BYTES", std::to_string(unit).c_str());
             reportError(" ",
                         "Column ^C has ^NROW rows of ^NEL elements of ^BYTES bytes, more than one "
                         "memory block can hold.",
                         status);
             return false;
         }
-        fill.to = env::columnType(ctype);
         fill.offset = column.tbcol;
-        fill.elements = ctype == KEL__STRINGTYPE ? static_cast<long long>(nel) * clen : nel;
+        fill.elements = cell / fill.to->bytes;
         fill.stringLength = clen;
-        fill.scale = column.tscale;
-        fill.zero = column.tzero;
+        fill.scale = unsigned64 ? 1 : column.tscale;
+        fill.zero = unsigned64 ? 0 : column.tzero;
         fill.undefinedValue = isInteger(column) && fill.to->code == KEL__DOUBLETYPE &&
                               integerNull(file, icol, &fill.undefined);
         if (!withinRow(fill)) return false;
@@ -504,7 +534,7 @@ int fyr::readCurrentTable(fitsfile *file, int funit, RowRange rows, int *fstat, 
     int header = kelFitsChan(nullptr, nullptr, " ", status);
     fyr_hd2fc_(&funit, &header, status);
     if (*status == 0) followScaling(file, header, status);
-    removeScalingCards(header, status);
+    removeScalingCards(file, header, status);
 
     int naxis2 = 0;
     if (!kelGetFitsI(header, "NAXIS2", &naxis2, status) && *status == 0) {

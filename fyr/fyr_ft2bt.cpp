@@ -77,8 +77,8 @@
 //    written as the table's header carries it.
 // 8. Every column name, unit and the EXTNAME must be a card's string value
 //    of at most 68 printable ASCII characters (an apostrophe taking two),
-//    and the table must have at most 999 columns of the six types a table
-//    holds data of; otherwise nothing is written, rather than a text cut or
+//    and the table must have at most 999 columns of the types a table holds
+//    data of; otherwise nothing is written, rather than a text cut or
 //    blanked or a header a reader refuses.
 // 9. The table's own CHECKSUM and DATASUM cards (a table read from a file
 //    with checksums carries those of the HDU it came from) are left out:
@@ -109,6 +109,7 @@
 #include <climits>
 #include <limits>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace {
@@ -202,12 +203,22 @@ void dropCards(int header, const std::string &keyword, int *status) {
         kelDelFits(header, status);
 }
 
-// Deletes the TNULLn cards of the float and double columns: NaN is their
+// Whether the elements of column type `type` are floating-point numbers
+// (complex ones too).
+bool floatingElements(int type) {
+    bool floating = false;
+    env::visitColumnType(type, [&](auto tag) {
+        using Held = typename decltype(tag)::Traits;
+        floating = std::is_floating_point_v<typename Held::Component>;
+    });
+    return floating;
+}
+
+// Deletes the TNULLn cards of the floating-point columns: NaN is their
 // undefined value, and fitsverify refuses TNULLn on such a column.
 void dropFloatNulls(int header, const KelHeldColumns &held, int *status) {
     for (int icol = 1; icol <= held.ncol; ++icol) {
-        int type = held.columns[icol - 1].type;
-        if (type == KEL__FLOATTYPE || type == KEL__DOUBLETYPE)
+        if (floatingElements(held.columns[icol - 1].type))
             dropCards(header, "TNULL" + std::to_string(icol), status);
     }
 }
@@ -253,9 +264,10 @@ void writeScaledColumn(fitsfile *file, int table, int icol, const KelColumnData 
 
 // Whether CFITSIO scales column `icol` of the current HDU (its header
 // read): such a column is written through CFITSIO's column writer. String
-// columns are never scaled.
+// columns are never scaled, and the TZEROn of an unsigned 64-bit column is
+// part of how its elements are written into the rows.
 bool scaledColumn(fitsfile *file, int icol, const KelColumnData &column, int *fstat) {
-    if (column.type == KEL__STRINGTYPE) return false;
+    if (column.type == KEL__STRINGTYPE || column.type == KEL__UKINTTYPE) return false;
     double scale = 1;
     double zero = 0;
     fits_get_bcolparms(file, icol, nullptr, nullptr, nullptr, nullptr, &scale, &zero, nullptr,

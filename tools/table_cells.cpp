@@ -26,6 +26,7 @@ const char *typeName(int type) {
 }
 
 std::string cellLength(const Column &column) {
+    if (column.type == KEL__BITTYPE) return std::to_string(column.bits) + " bits";
     if (column.type != KEL__STRINGTYPE) return std::to_string(column.length);
     std::string strings = std::to_string(column.lenc) + (column.lenc == 1 ? " char" : " chars");
     return column.length == 1 ? strings : std::to_string(column.length) + " x " + strings;
@@ -60,22 +61,50 @@ template <typename T> Value integer(T value) {
     return Value(Value::Kind::Number, std::string(text, written.ptr));
 }
 
+// A number of a column's elements: an integer exactly, a real as `digits`
+// asks; undefined for the value the reader stores for an undefined float.
+template <typename T> Value number(T value, Digits digits) {
+    if constexpr (std::is_integral_v<T>) {
+        return integer(value);
+    } else {
+        if (env::isUndefinedValue(value)) return {};
+        return real(value, digits);
+    }
+}
+
+// A bit column's cell `index` as its bits, the first one first: "0110".
+Value bitsElement(const Column &column, std::size_t index) {
+    auto bytes = static_cast<std::size_t>((column.bits + 7) / 8);
+    const unsigned char *cell = column.data.data() + index * bytes;
+    std::string text;
+    for (int bit = 0; bit < column.bits; ++bit)
+        text += (cell[bit / 8] >> (7 - bit % 8) & 1) != 0 ? '1' : '0';
+    return Value(Value::Kind::String, text);
+}
+
 // Element `index` of a column of the type of `Type` (a column-type tag).
 template <class Type> Value typedElement(const Column &column, std::size_t index, Digits digits) {
     using Held = typename Type::Traits;
-    if constexpr (Held::asBytes) {
+    if constexpr (Type::code == KEL__LOGICALTYPE) {
+        unsigned char value = column.data[index];
+        if (value == 0) return {};
+        return Value(Value::Kind::Logical, value == 'T' ? "true" : "false");
+    } else if constexpr (Type::code == KEL__BITTYPE) {
+        return bitsElement(column, index);
+    } else if constexpr (Held::components == 2) {
+        // A part that is no finite number, which JSON cannot hold, is null.
+        using Component = typename Held::Component;
+        auto part = [&](std::size_t k) {
+            auto value = valueAt<Component>(column, 2 * index + k);
+            return std::isfinite(value) ? real(value, digits).text : std::string("null");
+        };
+        return Value(Value::Kind::Pair, part(0), part(1));
+    } else if constexpr (Held::asBytes) {
         auto width = static_cast<std::size_t>(column.lenc);
         const char *text = reinterpret_cast<const char *>(column.data.data()) + index * width;
         return Value(Value::Kind::String, trimmed(std::string_view(text, width)));
     } else {
-        using Component = typename Held::Component;
-        auto value = valueAt<Component>(column, index);
-        if constexpr (std::is_integral_v<Component>) {
-            return integer(value);
-        } else {
-            if (env::isUndefinedValue(value)) return {};
-            return real(value, digits);
-        }
+        return number(valueAt<typename Held::Component>(column, index), digits);
     }
 }
 
@@ -92,6 +121,11 @@ std::vector<Column> heldColumns(int table, int *status) {
         column.type = kelGetI(table, ("ColumnType" + quoted).c_str(), status);
         column.length = kelGetI(table, ("ColumnLength" + quoted).c_str(), status);
         column.lenc = kelGetI(table, ("ColumnLenC" + quoted).c_str(), status);
+        if (column.type == KEL__BITTYPE) {
+            // A cell of bits is one element of the listing.
+            column.bits = column.length;
+            column.length = 1;
+        }
         char unit[72];
         kelColumnUnit(table, column.name.c_str(), unit, sizeof unit, status);
         column.unit = trimmed(unit);

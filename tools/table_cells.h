@@ -17,6 +17,7 @@ struct Column {
     int type = 0;
     int length = 0; // elements in a cell
     int lenc = 0;   // characters of each string of a string column
+    int bits = 0;   // of a cell of a bit column, which is listed as one element
     std::string unit;
     std::vector<unsigned char> data;
     // A flag an element, set for an integer equal to the column's TNULLn;
@@ -47,8 +48,10 @@ ColumnEntry entryOf(const Column &column);
 enum class Digits { Shown, Exact };
 
 // Element `index` of a column: a string without its trailing blanks, a
-// number (an integer exactly), or undefined (a NaN, the value the reader
-// stores for an undefined float, or an integer flagged undefined). An
+// number (an integer exactly), a logical (T or F), a complex pair, a cell
+// of bits as one string of 0s and 1s, or undefined (a NaN, the value the
+// reader stores for an undefined float, an integer flagged undefined, or a
+// logical of 0). An
 // infinity, which JSON cannot hold, is the string "inf" or "-inf".
 Value elementOf(const Column &column, std::size_t index, Digits digits);
 

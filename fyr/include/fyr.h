@@ -874,8 +874,8 @@ void fyrScadc(VoxProvenance *prov, const char *param, int *status);
  *   "Keyword NAXIS2 not found in binary table header.", "Keyword ^K not
  *     found in binary table header.", "Cannot determine the length of
  *     fixed-length strings in column ^C.", "Column ^C (^NAME) has TFORM^C =
- *     '^TFORM': a FitsTable does not hold that type." (K, L, X, C, M,
- *     variable-length arrays), a column too large for one memory block, or
+ *     '^TFORM': a FitsTable does not hold that type." (variable-length
+ *     arrays), a column too large for one memory block, or
  *     a failure of the object library or the memory service; each followed
  *     by "Failed to read a binary table from FITS extension ^X."
  * Notes:

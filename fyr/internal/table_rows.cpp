@@ -55,6 +55,15 @@ void putBytes(const unsigned char *from, long long rows, long long cellBytes, un
         std::memcpy(to, from, static_cast<std::size_t>(cellBytes));
 }
 
+// The padding bits of each of `rows` cells of `bits` bits written as zeros.
+void clearPadding(long long rows, int bits, long long cellBytes, unsigned char *to,
+                  long long stride) {
+    if (bits % 8 == 0 || cellBytes == 0) return;
+    auto kept = static_cast<unsigned char>(0xFF << (8 - bits % 8));
+    for (long long row = 0; row < rows; ++row, to += stride)
+        to[cellBytes - 1] &= kept;
+}
+
 void putFill(int fill, long long rows, long long cellBytes, unsigned char *to, long long stride) {
     for (long long row = 0; row < rows; ++row, to += stride)
         std::memset(to, fill, static_cast<std::size_t>(cellBytes));
@@ -95,9 +104,9 @@ unsigned long DataSum::value() const {
 TableRows::TableRows(const KelHeldColumns &held, const std::vector<bool> &direct) {
     for (int i = 0; i < held.ncol; ++i) {
         const KelColumnData &column = held.columns[i];
-        long long element =
-            column.type == KEL__STRINGTYPE ? column.clen : elementBytesOf(column.type);
-        long long cellBytes = element * column.nel;
+        const env::ColumnType *type = env::columnType(column.type);
+        long long cellBytes =
+            type != nullptr ? env::cellBytesOf(*type, column.nel, column.clen) : 0;
         placed_.push_back({&column, rowBytes_, cellBytes, direct[static_cast<std::size_t>(i)]});
         rowBytes_ += cellBytes;
     }
@@ -125,6 +134,8 @@ void TableRows::fillColumn(const Placed &placed, long long first, long long coun
         unsigned char *missingRows = to + stored * rowBytes_;
         if constexpr (Held::asBytes) {
             putBytes(from, stored, placed.cellBytes, to, rowBytes_);
+            if constexpr (Held::packedBits)
+                clearPadding(stored, column.nel, placed.cellBytes, to, rowBytes_);
             putFill(Held::missingByte, missing, placed.cellBytes, missingRows, rowBytes_);
         } else {
             putCells<Held>(from, stored, column.nel, to, rowBytes_);

@@ -8,11 +8,12 @@
 //    THEAP, END) are not kept: kelGetTableHeader makes them afresh for the
 //    columns and rows the table holds then. Every other card is kept in its
 //    order and follows them.
-// 2. Column types: B, I, J, E, D and A give the six codes that carry data.
-//    K gives KEL__KINTTYPE; L, X, C, M and variable-length arrays give
-//    KEL__UNDEFTYPE, except that a variable-length array of characters is a
-//    KEL__STRINGTYPE column (its string length cannot be known, which a
-//    reader reports). Such columns describe the header but hold no data.
+// 2. Column types: B, I, J, E, D, A, K, L, X, C and M give the codes that
+//    carry data (column_types.h), 'K' with the unsigned offset
+//    KEL__UKINTTYPE. Variable-length arrays give KEL__UNDEFTYPE, except
+//    that a variable-length array of characters is a KEL__STRINGTYPE column
+//    (its string length cannot be known, which a reader reports). Such
+//    columns describe the header but hold no data.
 // 3. A string column's cell holds ColumnLength strings of ColumnLenC
 //    characters: the first TDIMn axis is the string length and the others
 //    give the strings per cell; without TDIMn, 'rAw' holds r/w strings of w
@@ -106,9 +107,16 @@ bool holdsData(int type) {
     return env::columnType(type) != nullptr;
 }
 
-// Bytes per element of a column type that holds data (a string: one char).
+// Bytes per element of a column type that holds data (a string: one char;
+// a bit column: eight bits).
 int elementBytes(int type) {
     return env::columnType(type)->bytes;
+}
+
+// Bytes of a cell of `nel` elements (strings of `clen`) of a type that
+// holds data.
+long long cellBytesOf(int type, long long nel, long long clen) {
+    return env::cellBytesOf(*env::columnType(type), nel, clen);
 }
 
 class FitsTable : public kel::Object {
@@ -160,7 +168,24 @@ bool isStructural(std::string_view keyword) {
 struct ColumnCards {
     std::string ttype, tform, tdim, tunit;
     bool hasTform = false, hasTdim = false;
+    // TZEROn and TSCALn: their value texts and places among the other cards.
+    std::string tzero, tscal;
+    int tzeroCard = -1, tscalCard = -1;
 };
+
+// TZEROn = 2^63, without a TSCALn other than 1: the offset that makes a K
+// column unsigned.
+bool unsignedOffset(const ColumnCards &cards) {
+    if (cards.tzeroCard < 0) return false;
+    std::string tzero(kel::trimmed(cards.tzero));
+    std::string tscal(kel::trimmed(cards.tscal));
+    char *end = nullptr;
+    long double zero = std::strtold(tzero.c_str(), &end);
+    if (tzero.empty() || *end != '\0' || zero != 9223372036854775808.0L) return false;
+    if (cards.tscalCard < 0) return true;
+    double scale = std::strtod(tscal.c_str(), &end);
+    return !tscal.empty() && *end == '\0' && scale == 1;
+}
 
 bool textValue(const Card &card, std::string *value) {
     kel::CardValue found = kel::cardValue(card);
@@ -228,7 +253,7 @@ int typeOfDatacode(int datacode) {
     // (note 2); no other variable-length array holds data.
     if (datacode == -TSTRING) return KEL__STRINGTYPE;
     if (const env::ColumnType *held = env::columnTypeOfDatatype(datacode)) return held->code;
-    return datacode == TLONGLONG ? KEL__KINTTYPE : KEL__UNDEFTYPE;
+    return KEL__UNDEFTYPE;
 }
 
 // Column `n` from its cards, or false after a report.
@@ -296,9 +321,42 @@ bool makeColumn(int n, const ColumnCards &cards, Column *column, int *status) {
         column->nel = string ? 1 : static_cast<int>(repeat);
         column->clen = string ? static_cast<int>(repeat) : 0;
     }
-    column->cellBytes =
-        static_cast<long long>(column->nel) * (string ? column->clen : elementBytes(column->type));
+    column->cellBytes = cellBytesOf(column->type, column->nel, column->clen);
     return true;
+}
+
+// The first TZEROn or TSCALn of a column, which stays among the other
+// cards at `place` unless it makes the column unsigned.
+template <class CardsOf>
+void noteScaling(const std::string &keyword, const Card &card, int place, CardsOf &cardsOf) {
+    int n = 0;
+    kel::CardValue value = kel::cardValue(card);
+    if (value.kind != kel::ValueKind::Other) return;
+    if ((n = indexedKeyword(keyword, "TZERO")) != 0 && cardsOf(n).tzeroCard < 0) {
+        cardsOf(n).tzero = std::string(value.text);
+        cardsOf(n).tzeroCard = place;
+    } else if ((n = indexedKeyword(keyword, "TSCAL")) != 0 && cardsOf(n).tscalCard < 0) {
+        cardsOf(n).tscal = std::string(value.text);
+        cardsOf(n).tscalCard = place;
+    }
+}
+
+// A K column with the unsigned offset is an unsigned 64-bit column; its
+// TZEROn and TSCALn are the column's type, which kelGetTableHeader writes
+// again, not other cards.
+void takeUnsignedColumns(const std::vector<ColumnCards> &found, FitsTable *table) {
+    std::vector<bool> dropped(table->otherCards.size(), false);
+    for (std::size_t i = 0; i < found.size(); ++i) {
+        Column &column = table->columns[i];
+        if (column.type != KEL__KINTTYPE || column.variable || !unsignedOffset(found[i])) continue;
+        column.type = KEL__UKINTTYPE;
+        for (int place : {found[i].tzeroCard, found[i].tscalCard})
+            if (place >= 0) dropped[static_cast<std::size_t>(place)] = true;
+    }
+    std::vector<Card> kept;
+    for (std::size_t i = 0; i < dropped.size(); ++i)
+        if (!dropped[i]) kept.push_back(table->otherCards[i]);
+    table->otherCards = std::move(kept);
 }
 
 // Fills `table` from the cards of `chan`, or false after a report.
@@ -352,6 +410,7 @@ bool readHeader(const FitsChan &chan, FitsTable *table, int *status) {
         } else if ((n = indexedKeyword(keyword, "TUNIT")) != 0) {
             if (textValue(card, &value) && cardsOf(n).tunit.empty()) cardsOf(n).tunit = value;
         } else {
+            noteScaling(keyword, card, static_cast<int>(table->otherCards.size()), cardsOf);
             table->otherCards.push_back(card);
         }
     }
@@ -369,6 +428,7 @@ bool readHeader(const FitsChan &chan, FitsTable *table, int *status) {
             column.rows = naxis2;
         table->columns.push_back(std::move(column));
     }
+    takeUnsignedColumns(found, table);
     return true;
 }
 
@@ -467,6 +527,9 @@ void writeHeader(const FitsTable &table, FitsChan &chan, int *status) {
         auto keyword = [&n](const char *stem) { return std::string(stem).append(n); };
         out.put(keyword("TTYPE"), quoted(column.name), "label for field");
         out.put(keyword("TFORM"), quoted(tformOf(column)), "data format of field");
+        if (column.type == KEL__UKINTTYPE) {
+            out.put(keyword("TZERO"), "9223372036854775808", "offset for unsigned integers");
+        }
         std::string tdim = tdimOf(column);
         if (!tdim.empty()) out.put(keyword("TDIM"), quoted(tdim), "dimensions of field");
         if (!column.unit.empty())
@@ -505,8 +568,10 @@ std::size_t copiedElementBytes(const Column &column) {
 bool columnExtent(const Column &column, long long rows, std::size_t *elements, std::size_t *bytes) {
     std::size_t count = 0;
     std::size_t total = 0;
-    if (__builtin_mul_overflow(static_cast<std::size_t>(rows), static_cast<std::size_t>(column.nel),
-                               &count) ||
+    std::size_t elementSize = copiedElementBytes(column);
+    std::size_t perCell =
+        elementSize == 0 ? 0 : static_cast<std::size_t>(column.cellBytes) / elementSize;
+    if (__builtin_mul_overflow(static_cast<std::size_t>(rows), perCell, &count) ||
         __builtin_mul_overflow(count, copiedElementBytes(column), &total))
         return false;
     *elements = count;
@@ -664,12 +729,9 @@ Column *checkPut(int table, const char *column, int clen, size_t size, const cha
         setTokenInt("CLEN", clen);
         return refuse("^ROUTINE: the strings of column \"^NAME\" cannot be ^CLEN characters long.");
     }
-    long long cellBytes = 0;
-    if (__builtin_mul_overflow(static_cast<long long>(named->nel),
-                               string ? static_cast<long long>(clen)
-                                      : static_cast<long long>(elementBytes(named->type)),
-                               &cellBytes) ||
-        cellBytes > INT_MAX)
+    // Both factors are ints: the product passes no long long.
+    long long cellBytes = cellBytesOf(named->type, named->nel, clen);
+    if (cellBytes > INT_MAX)
         return refuse("^ROUTINE: a cell of column \"^NAME\" would pass 2^31 bytes.");
     std::size_t rows = cellBytes == 0 ? 0 : size / static_cast<std::size_t>(cellBytes);
     if ((cellBytes == 0 && size != 0) ||
@@ -934,17 +996,16 @@ void kelAddColumn(int table, const char *name, int type, int ndim, const int *di
         }
         column.shape.assign(dims, dims + ndim);
         column.hasShape = ndim > 0;
-        long long cell = string ? clen : elementBytes(type);
         bool fits = axesProduct(column.shape, 0, &column.nel);
         for (int axis : column.shape)
             fits = fits && axis >= 0;
-        if (!fits || static_cast<long long>(column.nel) * cell > INT_MAX) {
+        if (!fits || cellBytesOf(type, column.nel, column.clen) > INT_MAX) {
             kel::report("kelAddColumn: the cell shape has a negative axis or more than 2^31 "
                         "bytes.",
                         status);
             return;
         }
-        column.cellBytes = column.nel * cell;
+        column.cellBytes = cellBytesOf(type, column.nel, column.clen);
         found->columns.push_back(std::move(column));
     });
 }

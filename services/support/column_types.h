@@ -32,7 +32,11 @@ struct ColumnType {
 
 // clang-format off
 // A J column's file type, TLONG, would name a C long; its elements are ints.
-// A string column's elements are moved as their characters.
+// A string column's elements are moved as their characters, and so are
+// the bytes of logical and bit columns (a bit column's `bytes` is that of
+// eight of its elements). An unsigned 64-bit column is a K column of the
+// file, its TZEROn of 2^63 part of how its elements are written; so the
+// row of K comes first, for a file's column of TLONGLONG.
 inline constexpr ColumnType COLUMN_TYPES[] = {
     {KEL__BYTETYPE,   'B', 1, TBYTE,   TBYTE,   "byte"},
     {KEL__SINTTYPE,   'I', 2, TSHORT,  TSHORT,  "int16"},
@@ -40,6 +44,12 @@ inline constexpr ColumnType COLUMN_TYPES[] = {
     {KEL__FLOATTYPE,  'E', 4, TFLOAT,  TFLOAT,  "float"},
     {KEL__DOUBLETYPE, 'D', 8, TDOUBLE, TDOUBLE, "double"},
     {KEL__STRINGTYPE, 'A', 1, TSTRING, TBYTE,   "string"},
+    {KEL__KINTTYPE,     'K', 8,  TLONGLONG,   TLONGLONG,   "int64"},
+    {KEL__UKINTTYPE,    'K', 8,  TLONGLONG,   TULONGLONG,  "uint64"},
+    {KEL__LOGICALTYPE,  'L', 1,  TLOGICAL,    TBYTE,       "logical"},
+    {KEL__BITTYPE,      'X', 1,  TBIT,        TBYTE,       "bits"},
+    {KEL__COMPLEXTYPE,  'C', 8,  TCOMPLEX,    TCOMPLEX,    "complex"},
+    {KEL__DCOMPLEXTYPE, 'M', 16, TDBLCOMPLEX, TDBLCOMPLEX, "double complex"},
 };
 // clang-format on
 
@@ -56,6 +66,14 @@ constexpr const ColumnType *columnTypeOfDatatype(int datatype) {
     for (const ColumnType &type : COLUMN_TYPES)
         if (type.datatype == datatype) return &type;
     return nullptr;
+}
+
+// The bytes of a cell of `nel` elements of type `type`, each a string of
+// `clen` characters in a string column; a bit column's `nel` counts bits.
+constexpr long long cellBytesOf(const ColumnType &type, long long nel, long long clen) {
+    if (type.code == KEL__STRINGTYPE) return nel * clen;
+    if (type.code == KEL__BITTYPE) return (nel + 7) / 8;
+    return nel * type.bytes;
 }
 
 // ---- elements ----
@@ -106,13 +124,21 @@ template <class T> constexpr bool isUndefinedValue(T value) {
 // complex element), each big-endian in a file. `undefinedValues`: the
 // numbers follow isUndefinedValue, so that the table holds an undefined
 // one as the most negative finite value and a file as a NaN.
-template <class C, int N = 1> struct Numbers {
+// `Offset` is added to each number (bits flipped) on its way to and from
+// a file, so that an unsigned number is held as the signed one written.
+template <class C, int N = 1, C Offset = C(0)> struct Numbers {
     using Component = C;
     static constexpr int components = N;
     static constexpr bool asBytes = false;
     static constexpr bool undefinedValues = std::is_floating_point_v<C> && N == 1;
-    static C decode(const unsigned char *bytes) { return fromBigEndian<C>(bytes); }
-    static void encode(C value, unsigned char *bytes) { toBigEndian(value, bytes); }
+    static C decode(const unsigned char *bytes) {
+        if constexpr (Offset != C(0)) return fromBigEndian<C>(bytes) ^ Offset;
+        return fromBigEndian<C>(bytes);
+    }
+    static void encode(C value, unsigned char *bytes) {
+        if constexpr (Offset != C(0)) value ^= Offset;
+        toBigEndian(value, bytes);
+    }
     // What a row that a column lacks holds: NaN, or 0 for integers.
     static constexpr C missing() {
         if constexpr (std::is_floating_point_v<C>) return std::numeric_limits<C>::quiet_NaN();
@@ -124,13 +150,16 @@ template <class C, int N = 1> struct Numbers {
 // column lacks holds `Missing` in every byte. `BlankFromNul`: a string
 // read from a file is blank from its first NUL on, as CFITSIO's string
 // reader gives it.
-template <unsigned char Missing, bool BlankFromNul = false> struct Bytes {
+// `PackedBits`: the elements are bits, and those that pad a cell's last
+// byte are written as zeros.
+template <unsigned char Missing, bool BlankFromNul = false, bool PackedBits = false> struct Bytes {
     using Component = unsigned char;
     static constexpr int components = 1;
     static constexpr bool asBytes = true;
     static constexpr bool undefinedValues = false;
     static constexpr unsigned char missingByte = Missing;
     static constexpr bool blankFromNul = BlankFromNul;
+    static constexpr bool packedBits = PackedBits;
 };
 
 template <int Code> struct Element;
@@ -141,6 +170,15 @@ template <> struct Element<KEL__FLOATTYPE> : Numbers<float> {};
 template <> struct Element<KEL__DOUBLETYPE> : Numbers<double> {};
 // Characters: a blank string is what a missing row holds.
 template <> struct Element<KEL__STRINGTYPE> : Bytes<' ', true> {};
+template <> struct Element<KEL__KINTTYPE> : Numbers<std::int64_t> {};
+template <> struct Element<KEL__UKINTTYPE> : Numbers<std::uint64_t, 1, std::uint64_t{1} << 63> {};
+// 'T', 'F', or 0 for an undefined element, kept as the file has it.
+template <> struct Element<KEL__LOGICALTYPE> : Bytes<0> {};
+template <> struct Element<KEL__BITTYPE> : Bytes<0, false, true> {};
+// A complex element keeps its bits, NaNs too: FITS gives it no undefined
+// value of its own.
+template <> struct Element<KEL__COMPLEXTYPE> : Numbers<float, 2> {};
+template <> struct Element<KEL__DCOMPLEXTYPE> : Numbers<double, 2> {};
 
 // What a visitor of visitColumnType is given: the type code and its
 // Element, as `typename decltype(tag)::Traits`.
@@ -170,6 +208,24 @@ template <class Visitor> bool visitColumnType(int code, Visitor &&visitor) {
         return true;
     case KEL__STRINGTYPE:
         visitor(TypeTag<KEL__STRINGTYPE>{});
+        return true;
+    case KEL__KINTTYPE:
+        visitor(TypeTag<KEL__KINTTYPE>{});
+        return true;
+    case KEL__UKINTTYPE:
+        visitor(TypeTag<KEL__UKINTTYPE>{});
+        return true;
+    case KEL__LOGICALTYPE:
+        visitor(TypeTag<KEL__LOGICALTYPE>{});
+        return true;
+    case KEL__BITTYPE:
+        visitor(TypeTag<KEL__BITTYPE>{});
+        return true;
+    case KEL__COMPLEXTYPE:
+        visitor(TypeTag<KEL__COMPLEXTYPE>{});
+        return true;
+    case KEL__DCOMPLEXTYPE:
+        visitor(TypeTag<KEL__DCOMPLEXTYPE>{});
         return true;
     }
     return false;

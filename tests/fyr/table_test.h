@@ -152,13 +152,18 @@ inline std::string jsonOf(int table) {
     return out + "}";
 }
 
-// table_fidelity.py with `arguments`; its standard error when it fails,
+// The Python script `script` with `arguments`; its output when it fails,
 // empty when all is well.
-inline std::string fidelity(const std::string &arguments) {
+inline std::string run(const std::string &script, const std::string &arguments) {
     int exitCode = 0;
-    std::string output = fyrtest::run(
-        "/usr/bin/python3 " FYR_TABLE_FIDELITY_SCRIPT " " + arguments + " 2>&1", &exitCode);
+    std::string output =
+        fyrtest::run("/usr/bin/python3 " + script + " " + arguments + " 2>&1", &exitCode);
     return exitCode == 0 ? std::string() : output + " (exit " + std::to_string(exitCode) + ")";
+}
+
+// table_fidelity.py with `arguments`, as run() gives it.
+inline std::string fidelity(const std::string &arguments) {
+    return run(FYR_TABLE_FIDELITY_SCRIPT, arguments);
 }
 
 struct Field {

@@ -275,15 +275,10 @@ std::vector<BadFile> badFiles() {
                   X_LINE},
          .contents = ""},
     };
-    // Column types that fyr_bt2ft does not move: bits, complex, variable
-    // length (both descriptors), 64-bit integers, logicals.
-    files.push_back(unsupportedColumn("16X", 2));
-    files.push_back(unsupportedColumn("1C", 8));
-    files.push_back(unsupportedColumn("1M", 16));
+    // Column types that fyr_bt2ft does not move: variable length (both
+    // descriptors).
     files.push_back(unsupportedColumn("1PB(3)", 8));
     files.push_back(unsupportedColumn("1QB(3)", 16));
-    files.push_back(unsupportedColumn("1K", 8));
-    files.push_back(unsupportedColumn("8L", 8));
     return files;
 }
 

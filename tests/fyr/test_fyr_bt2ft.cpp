@@ -207,24 +207,6 @@ std::vector<FailureCase> failureCases() {
          },
          {"Cannot determine the length of fixed-length strings in column 3.", xLine},
          2},
-        {"a 64-bit integer column",
-         [](const std::string &path) {
-             makeTable(path, {{"A", "D"}, {"B", "K"}});
-         },
-         {"Column 2 (B) has TFORM2 = 'K': a FitsTable does not hold that type.", xLine},
-         1},
-        {"a logical column",
-         [](const std::string &path) {
-             makeTable(path, {{"FLAGS", "L"}, {"B", "J"}});
-         },
-         {"Column 1 (FLAGS) has TFORM1 = 'L': a FitsTable does not hold that type.", xLine},
-         0},
-        {"a bit column",
-         [](const std::string &path) {
-             makeTable(path, {{"A", "E"}, {"BITS", "13X"}});
-         },
-         {"Column 2 (BITS) has TFORM2 = '13X': a FitsTable does not hold that type.", xLine},
-         1},
         {"a variable-length array of integers",
          [](const std::string &path) {
              makeTable(path, {{"A", "I"}, {"ARRAY", "1PJ(4)"}});

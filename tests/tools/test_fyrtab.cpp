@@ -305,8 +305,8 @@ TEST_F(FyrtabTest, BlocksOfRowsHoldWhatTheWholeTableReadHolds) {
 // ---- what the listing shows ----
 
 // texts.fits: a table "TEXTS" of strings that would not read as one word
-// each (an empty one, blanks, a quote, control characters) and columns of
-// the types a table does not hold between the others.
+// each (an empty one, blanks, a quote, control characters) and logical,
+// bit and 64-bit columns between them.
 void writeTexts(const std::string &path) {
     fitsfile *file = nullptr;
     int fstat = 0;
@@ -331,6 +331,16 @@ void writeTexts(const std::string &path) {
         long long big = 1LL << 40;
         fits_write_col_str(file, 1, row, 1, 1, name, &fstat);
         fits_write_col(file, TLOGICAL, 2, row, 1, 1, &flag, &fstat);
+        // The bits of the row number, first bit set too.
+        char bits[8] = {1,
+                        0,
+                        0,
+                        0,
+                        0,
+                        static_cast<char>(row >> 2 & 1),
+                        static_cast<char>(row >> 1 & 1),
+                        static_cast<char>(row & 1)};
+        if (row != 3) fits_write_col_bit(file, 3, row, 1, 8, bits, &fstat);
         fits_write_col(file, TLONGLONG, 4, row, 1, 1, &big, &fstat);
         fits_write_col_str(file, 5, row, 1, 2, pair, &fstat);
         fits_write_col(file, TINT, 6, row, 1, 1, &n, &fstat);
@@ -339,25 +349,25 @@ void writeTexts(const std::string &path) {
     if (fstat != 0) throw std::runtime_error("cannot write " + path);
 }
 
-// Columns of a type a table does not hold are named in the column list and
-// left out of the rows, the others listed; strings that would not read as
-// one word are quoted, and control characters shown as \xNN.
-TEST_F(FyrtabTest, ListsTheHeldColumnsQuotingStringsThatAreNotOneWord) {
+// Every column is listed, logicals as T and F, bits as one string of 0s
+// and 1s; strings that would not read as one word are quoted, and control
+// characters shown as \xNN.
+TEST_F(FyrtabTest, ListsEveryColumnQuotingStringsThatAreNotOneWord) {
     writeTexts("texts.fits");
     Outcome outcome = fyrtab("texts.fits TEXTS");
     EXPECT_EQ(outcome.exitCode, 0);
     EXPECT_EQ(outcome.err, Lines{});
     EXPECT_EQ(
         outcome.out,
-        (Lines{
-            "TEXTS (version 1): 6 columns, 4 rows", "",
-            "column  type                  cell         unit",
-            "NAME    string                8 chars", "FLAG    logical (not listed)  1",
-            "BITS    bits (not listed)     8", "BIG     int64 (not listed)    1            ct",
-            "PAIR    string                2 x 3 chars",
-            "N       int32                 1            m", "", "row  NAME            PAIR       N",
-            "1    \"\"              [ab z]     10", "2    \"a b\"           [\"\" \"\"]    20",
-            "3    \"say \"\"hi\"\"\"    [\"a b\" z]  30", "4    esc\\x1B[2J\\x0A  [x z]      40"}));
+        (Lines{"TEXTS (version 1): 6 columns, 4 rows", "", "column  type     cell         unit",
+               "NAME    string   8 chars", "FLAG    logical  1", "BITS    bits     8 bits",
+               "BIG     int64    1            ct", "PAIR    string   2 x 3 chars",
+               "N       int32    1            m", "",
+               "row  NAME            FLAG  BITS      BIG            PAIR       N",
+               "1    \"\"              T     10000001  1099511627776  [ab z]     10",
+               "2    \"a b\"           F     10000010  1099511627776  [\"\" \"\"]    20",
+               "3    \"say \"\"hi\"\"\"    T     00000000  1099511627776  [\"a b\" z]  30",
+               "4    esc\\x1B[2J\\x0A  F     10000100  1099511627776  [x z]      40"}));
 }
 
 // A table of held columns only: its control characters never reach the
@@ -495,9 +505,12 @@ TEST_F(FyrtabTest, CsvAndJsonHoldTheRowsListed) {
     EXPECT_EQ(tooltest::parsedOutput("csv"),
               (Lines{"row|TIME|NAME|POS", "1||ev1|[1.0, -1.0]", "2|3.0|ev2|[2.0, -2.0]"}));
     Outcome texts = fyrtab("--format=csv texts.fits TEXTS");
-    EXPECT_EQ(tooltest::parsedOutput("csv"),
-              (Lines{"row|NAME|PAIR|N", "1||[\"ab\", \"z\"]|10", "2|a b|[\"\", \"\"]|20",
-                     "3|say \"hi\"|[\"a b\", \"z\"]|30", "4|esc\x1b[2J", "|[\"x\", \"z\"]|40"}));
+    EXPECT_EQ(
+        tooltest::parsedOutput("csv"),
+        (Lines{"row|NAME|FLAG|BITS|BIG|PAIR|N", "1||true|10000001|1099511627776|[\"ab\", \"z\"]|10",
+               "2|a b|false|10000010|1099511627776|[\"\", \"\"]|20",
+               "3|say \"hi\"|true|00000000|1099511627776|[\"a b\", \"z\"]|30", "4|esc\x1b[2J",
+               "|false|10000100|1099511627776|[\"x\", \"z\"]|40"}));
 
     Outcome json = fyrtab("-f json --rows 2 obs.fits EVENTS 2");
     EXPECT_EQ(json.exitCode, 0);
@@ -512,7 +525,8 @@ TEST_F(FyrtabTest, CsvAndJsonHoldTheRowsListed) {
     fyrtab("--format json texts.fits TEXTS");
     Lines records = tooltest::parsedOutput("json");
     ASSERT_EQ(records.size(), 9u) << ::testing::PrintToString(records);
-    EXPECT_EQ(records[6], R"(row: [4, "esc\u001b[2J\n", ["x", "z"], 40])");
+    EXPECT_EQ(records[6],
+              R"(row: [4, "esc\u001b[2J\n", false, "10000100", 1099511627776, ["x", "z"], 40])");
 }
 
 // -c and the row choices: the columns named (by name in any case, or by

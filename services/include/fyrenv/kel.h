@@ -76,6 +76,11 @@ extern "C" {
 #define KEL__UNDEFTYPE 8
 #define KEL__BYTETYPE 9
 #define KEL__KINTTYPE 10
+#define KEL__UKINTTYPE 11    /* unsigned 64-bit: 'K' with TZEROn 9223372036854775808 */
+#define KEL__LOGICALTYPE 12  /* 'L': one byte an element, 'T', 'F' or 0 (undefined) */
+#define KEL__BITTYPE 13      /* 'X': bits packed eight to a byte, as a file holds them */
+#define KEL__COMPLEXTYPE 14  /* 'C': (real, imaginary) pairs of floats */
+#define KEL__DCOMPLEXTYPE 15 /* 'M': (real, imaginary) pairs of doubles */
 
 /* Opaque pointer types for the C binding. */
 typedef struct KelObject KelObject;
@@ -571,12 +576,28 @@ int fyrenv_kelNCard(int fc, int *status);
  * A table of named columns (names compared without regard to case) and the
  * header cards that go with them. Each column has a type code (KEL__INTTYPE,
  * KEL__DOUBLETYPE, KEL__STRINGTYPE, KEL__FLOATTYPE, KEL__SINTTYPE,
- * KEL__BYTETYPE hold data; a column of another FITS type, KEL__KINTTYPE or
- * KEL__UNDEFTYPE, only describes the header), a number of elements per
- * cell ("ColumnLength"; for a string column the number of strings) and,
- * for strings, their length ("ColumnLenC"). Column data are elements end
- * to end in row order, native byte order; strings are fixed-width fields,
- * blank padded, without terminators.
+ * KEL__BYTETYPE, KEL__KINTTYPE, KEL__UKINTTYPE, KEL__LOGICALTYPE,
+ * KEL__BITTYPE, KEL__COMPLEXTYPE and KEL__DCOMPLEXTYPE hold data; a column
+ * of another FITS type, KEL__UNDEFTYPE, only describes the header), a
+ * number of elements per cell ("ColumnLength"; for a string column the
+ * number of strings, for a bit column the bits) and, for strings, their
+ * length ("ColumnLenC"). Column data are elements end to end in row order,
+ * native byte order; strings are fixed-width fields, blank padded, without
+ * terminators. The elements of the types beyond the first six:
+ *   KEL__KINTTYPE      signed 64-bit integers ('K')
+ *   KEL__UKINTTYPE     unsigned 64-bit integers ('K' with TZEROn
+ *                      9223372036854775808), held exactly; Fortran, which
+ *                      has no unsigned type, sees the same bits as a signed
+ *                      64-bit integer
+ *   KEL__LOGICALTYPE   one byte each, as the file has it: 'T', 'F', or 0
+ *                      for an undefined element
+ *   KEL__BITTYPE       bits packed as the file packs them, the first one
+ *                      the highest bit of a byte: a cell of ColumnLength
+ *                      bits is (ColumnLength + 7) / 8 bytes, and its
+ *                      padding bits are written as zeros
+ *   KEL__COMPLEXTYPE   (real, imaginary) pairs of floats ('C');
+ *   KEL__DCOMPLEXTYPE  of doubles ('M'): ColumnLength counts pairs, and
+ *                      each keeps its bits (a NaN is not replaced)
  *
  * The table has as many rows ("NRow") as the longest column put into it;
  * a column with fewer rows reads as if its missing elements were
@@ -615,10 +636,13 @@ int fyrenv_kelNCard(int fc, int *status);
  *      no columns. Those cards and the other structural ones (XTENSION,
  *      BITPIX, NAXIS, NAXISn, PCOUNT, GCOUNT, THEAP, END) are not kept;
  *      every other card is, in its order.
- *   2. B, I, J, E, D and A give the six types that carry data; K gives
- *      KEL__KINTTYPE; L, X, C, M and variable-length arrays give
- *      KEL__UNDEFTYPE, except a variable-length array of characters, a
- *      KEL__STRINGTYPE column whose string length cannot be known.
+ *   2. B, I, J, E, D, A, K, L, X, C and M give the types that carry data;
+ *      'K' with TZEROn 9223372036854775808 (and no TSCALn but 1) gives
+ *      KEL__UKINTTYPE, its TZEROn and TSCALn then not kept among the other
+ *      cards (kelGetTableHeader writes TZEROn again). Variable-length
+ *      arrays give KEL__UNDEFTYPE, except a variable-length array of
+ *      characters, a KEL__STRINGTYPE column whose string length cannot be
+ *      known.
  *   3. A string column's cell holds ColumnLength strings of ColumnLenC
  *      characters: the first TDIMn axis is the string length, the others
  *      give the strings per cell; without TDIMn, 'rAw' holds r/w strings of
@@ -839,7 +863,8 @@ void fyrenv_kelFreeNewColumnData(KelNewColumn *data);
  * Given:
  *   table   the FitsTable
  *   name    1 to 68 characters, not yet in the table
- *   type    one of the six codes that hold data
+ *   type    one of the codes that hold data (a bit column's axes count
+ *           its bits)
  *   ndim    the axes of a cell (0: one element)
  *   dims    their lengths, dims[0..ndim-1]
  *   clen    for a string column the length of its strings (the axes then

@@ -56,14 +56,24 @@ TEST_F(KelFitsTableTest, ColumnsTakeTheirTypeAndCellLengthFromTheHeader) {
         int lenc;
     };
     const Case cases[] = {
-        {"J", "", KEL__INTTYPE, 1, 0},          {"1D", "", KEL__DOUBLETYPE, 1, 0},
-        {"20A", "", KEL__STRINGTYPE, 1, 20},    {"A", "", KEL__STRINGTYPE, 1, 1},
-        {"60A20", "", KEL__STRINGTYPE, 3, 20},  {"60A", "(20,3)", KEL__STRINGTYPE, 3, 20},
-        {"50A20", "", KEL__STRINGTYPE, 1, 50},  {"6E", "(3,2)", KEL__FLOATTYPE, 6, 0},
-        {"3I", "", KEL__SINTTYPE, 3, 0},        {"0B", "", KEL__BYTETYPE, 0, 0},
-        {"K", "", KEL__KINTTYPE, 1, 0},         {"L", "", KEL__UNDEFTYPE, 1, 0},
-        {"16X", "", KEL__UNDEFTYPE, 16, 0},     {"1PD(9)", "", KEL__UNDEFTYPE, 1, 0},
-        {"1PA(40)", "", KEL__STRINGTYPE, 1, 0}, {"C", "", KEL__UNDEFTYPE, 1, 0},
+        {"J", "", KEL__INTTYPE, 1, 0},
+        {"1D", "", KEL__DOUBLETYPE, 1, 0},
+        {"20A", "", KEL__STRINGTYPE, 1, 20},
+        {"A", "", KEL__STRINGTYPE, 1, 1},
+        {"60A20", "", KEL__STRINGTYPE, 3, 20},
+        {"60A", "(20,3)", KEL__STRINGTYPE, 3, 20},
+        {"50A20", "", KEL__STRINGTYPE, 1, 50},
+        {"6E", "(3,2)", KEL__FLOATTYPE, 6, 0},
+        {"3I", "", KEL__SINTTYPE, 3, 0},
+        {"0B", "", KEL__BYTETYPE, 0, 0},
+        {"K", "", KEL__KINTTYPE, 1, 0},
+        {"L", "", KEL__LOGICALTYPE, 1, 0},
+        {"16X", "", KEL__BITTYPE, 16, 0},
+        {"1PD(9)", "", KEL__UNDEFTYPE, 1, 0},
+        {"1PA(40)", "", KEL__STRINGTYPE, 1, 0},
+        {"C", "", KEL__COMPLEXTYPE, 1, 0},
+        {"4M", "(2,2)", KEL__DCOMPLEXTYPE, 4, 0},
+        {"13X", "", KEL__BITTYPE, 13, 0},
     };
     std::vector<std::pair<std::string, std::string>> forms;
     for (const Case &c : cases)
@@ -304,7 +314,7 @@ TEST_F(KelFitsTableTest, WhatATableCannotTakeIsRefused) {
         status = 0;
     }
 
-    int table = tableOf(columnsOf({{"2J", ""}, {"K", ""}, {"10A", ""}}));
+    int table = tableOf(columnsOf({{"2J", ""}, {"1PJ(4)", ""}, {"10A", ""}}));
     const std::int32_t three[] = {1, 2, 3};
     struct Put {
         const char *column;
@@ -317,7 +327,7 @@ TEST_F(KelFitsTableTest, WhatATableCannotTakeIsRefused) {
         {"C1", 0, sizeof three,
          ": 12 bytes are no whole number of rows (of at most 2147483647) for "
          "column \"C1\", whose cells have 8 bytes."},
-        {"C2", 0, 8, ": the column \"C2\" (type 10) cannot hold data."},
+        {"C2", 0, 8, ": the column \"C2\" (type 8) cannot hold data."},
         {"C3", 0, 10, ": the strings of column \"C3\" cannot be 0 characters long."},
         {"C4", 0, 8, ": the table has no column named \"C4\"."},
     };
@@ -337,8 +347,8 @@ TEST_F(KelFitsTableTest, WhatATableCannotTakeIsRefused) {
     kelAddColumn(table, "c1", KEL__INTTYPE, 0, nullptr, 0, nullptr, &status);
     EXPECT_EQ(takeReports(), Texts{"kelAddColumn: the table already has a column named \"c1\"."});
     status = 0;
-    kelAddColumn(table, "NEW", KEL__KINTTYPE, 0, nullptr, 0, nullptr, &status);
-    EXPECT_EQ(takeReports(), Texts{"kelAddColumn: 10 is no column type a table can hold data of."});
+    kelAddColumn(table, "NEW", KEL__UNDEFTYPE, 0, nullptr, 0, nullptr, &status);
+    EXPECT_EQ(takeReports(), Texts{"kelAddColumn: 8 is no column type a table can hold data of."});
     status = 0;
     EXPECT_EQ(get(table, "ColumnSize(C1)"), 0);
     EXPECT_EQ(takeReports(),

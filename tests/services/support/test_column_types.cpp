@@ -29,6 +29,14 @@ std::size_t bufferElementBytes(int datatype) {
         return sizeof(float);
     case TDOUBLE:
         return sizeof(double);
+    case TLONGLONG:
+        return sizeof(long long);
+    case TULONGLONG:
+        return sizeof(unsigned long long);
+    case TCOMPLEX:
+        return 2 * sizeof(float);
+    case TDBLCOMPLEX:
+        return 2 * sizeof(double);
     }
     return 0;
 }
@@ -47,17 +55,20 @@ TEST(ColumnTypes, EachRowIsWhatCfitsioReadsOfItsLetter) {
         fits_binary_tform(tform.data(), &datatype, &repeat, &width, &fstat);
         ASSERT_EQ(fstat, 0);
         EXPECT_EQ(datatype, type.datatype);
-        EXPECT_EQ(width, type.bytes);
+        // A bit column's row counts the bytes of eight bits.
+        EXPECT_EQ(width, type.code == KEL__BITTYPE ? 1 : type.bytes);
         EXPECT_EQ(bufferElementBytes(type.native), static_cast<std::size_t>(type.bytes));
         EXPECT_EQ(env::columnType(type.code), &type);
-        EXPECT_EQ(env::columnTypeOfDatatype(type.datatype), &type);
+        // An unsigned K column is a K column of the file, told by its TZEROn.
+        const env::ColumnType *ofFile = env::columnTypeOfDatatype(type.datatype);
+        EXPECT_EQ(ofFile, type.code == KEL__UKINTTYPE ? env::columnType(KEL__KINTTYPE) : &type);
         EXPECT_TRUE(codes.insert(type.code).second) << "a type code stands in two rows";
     }
 }
 
 TEST(ColumnTypes, TypesWithoutDataHaveNoRow) {
-    for (int code : {KEL__BADTYPE, KEL__OBJECTTYPE, KEL__UNDEFTYPE, KEL__KINTTYPE})
+    for (int code : {KEL__BADTYPE, KEL__OBJECTTYPE, KEL__UNDEFTYPE})
         EXPECT_EQ(env::columnType(code), nullptr) << code;
-    for (int datatype : {TBIT, TLOGICAL, TLONGLONG, TCOMPLEX, TDBLCOMPLEX, -TSTRING, -TBYTE})
+    for (int datatype : {-TSTRING, -TBYTE, -TLONGLONG})
         EXPECT_EQ(env::columnTypeOfDatatype(datatype), nullptr) << datatype;
 }
