@@ -12,9 +12,8 @@
 #include "hdu_summary.h"
 #include "header_cards.h"
 
-#include "fyr_routines.h"
-#include "internal/hdu_moves.h"
 #include "strings/string_views.h"
+#include <fyr.h>
 #include <fyrenv/errors.h>
 
 #include <algorithm>
@@ -132,7 +131,7 @@ std::vector<HeaderCard> headerCards(fitsfile *file, const Comparison &comparison
         if (occurrence > 1) key += " (" + std::to_string(occurrence) + ")";
         cards.push_back({key, parts});
     }
-    if (fstat != 0) fyr::fioer(fstat, " ", " ", "Failed to read a header to compare.", status);
+    if (fstat != 0) fyrFioer(fstat, " ", " ", "Failed to read a header to compare.", status);
     return cards;
 }
 
@@ -300,7 +299,7 @@ void compareImages(fitsfile *a, fitsfile *b, const Comparison &comparison, Repor
     fits_get_img_equivtype(a, &bitpixA, &fstat);
     fits_get_img_equivtype(b, &bitpixB, &fstat);
     if (fstat != 0) {
-        fyr::fioer(fstat, " ", " ", "Failed to read an image to compare.", status);
+        fyrFioer(fstat, " ", " ", "Failed to read an image to compare.", status);
         return;
     }
     if (axes != other) {
@@ -336,7 +335,7 @@ void compareImages(fitsfile *a, fitsfile *b, const Comparison &comparison, Repor
                            &differing, &largest);
     }
     if (fstat != 0) {
-        fyr::fioer(fstat, " ", " ", "Failed to read an image to compare.", status);
+        fyrFioer(fstat, " ", " ", "Failed to read an image to compare.", status);
         return;
     }
     report->endKind(kind);
@@ -513,7 +512,7 @@ void compareTables(fitsfile *a, fitsfile *b, const Comparison &comparison, Repor
     fits_get_num_rowsll(a, &rowsA, &fstat);
     fits_get_num_rowsll(b, &rowsB, &fstat);
     if (fstat != 0) {
-        fyr::fioer(fstat, " ", " ", "Failed to read a table to compare.", status);
+        fyrFioer(fstat, " ", " ", "Failed to read a table to compare.", status);
         return;
     }
     if (first.size() != second.size())
@@ -540,7 +539,7 @@ void compareTables(fitsfile *a, fitsfile *b, const Comparison &comparison, Repor
             compareColumn(a, b, static_cast<int>(i) + 1, x, std::min(rowsA, rowsB), comparison,
                           report, &fstat);
     }
-    if (fstat != 0) fyr::fioer(fstat, " ", " ", "Failed to read a table to compare.", status);
+    if (fstat != 0) fyrFioer(fstat, " ", " ", "Failed to read a table to compare.", status);
 }
 
 std::string hduTitle(fitsfile *file) {
@@ -555,18 +554,18 @@ bool compareFiles(fitsfile *a, fitsfile *b, const std::string &nameA, const std:
                   const Comparison &comparison, int *status) {
     Report report(comparison.shown);
     std::printf("fyrdiff: a: %s\n         b: %s\n", nameA.c_str(), nameB.c_str());
-    int hdusA = fyr::hduCount(a);
-    int hdusB = fyr::hduCount(b);
+    int hdusA = fyrHduCount(a);
+    int hdusB = fyrHduCount(b);
     if (hdusA != hdusB)
         report.line("numbers of HDUs differ: " +
                     twoValues(std::to_string(hdusA), std::to_string(hdusB)));
     for (int hdu = 1; hdu <= std::min(hdusA, hdusB) && *status == 0; ++hdu) {
         int hdutype = 0;
         int fstat = 0;
-        fyr::moveToHdu(a, hdu, &hdutype, &fstat);
-        fyr::moveToHdu(b, hdu, &hdutype, &fstat);
+        fyrMoveToHdu(a, hdu, &hdutype, &fstat);
+        fyrMoveToHdu(b, hdu, &hdutype, &fstat);
         if (fstat != 0) {
-            fyr::fioer(fstat, " ", " ", "Failed to move to an HDU to compare.", status);
+            fyrFioer(fstat, " ", " ", "Failed to move to an HDU to compare.", status);
             break;
         }
         std::string kindA = hduKind(a);

@@ -36,8 +36,6 @@
 #include "progress.h"
 #include "standard_output.h"
 
-#include "fyr_routines.h"
-#include "internal/hdu_moves.h"
 #include <fyr.h>
 #include <fyrenv/errors.h>
 #include <fyrenv/params.h>
@@ -173,18 +171,18 @@ void eachChosenHdu(fitsfile *file, const Request &request, List list, int *statu
         list(status);
         return;
     }
-    int hdus = fyr::hduCount(file);
+    int hdus = fyrHduCount(file);
     tools::Progress progress(TOOL, hdus, "HDUs listed");
     for (int hdu = 1; hdu <= hdus && *status == 0; ++hdu) {
         progress.show(hdu - 1);
         int hdutype = 0;
         int fstat = 0;
-        fyr::moveToHdu(file, hdu, &hdutype, &fstat);
-        if (fstat != 0) fyr::fioer(fstat, " ", " ", "Failed to display HDU headers.", status);
+        fyrMoveToHdu(file, hdu, &hdutype, &fstat);
+        if (fstat != 0) fyrFioer(fstat, " ", " ", "Failed to display HDU headers.", status);
         list(status);
     }
-    int fstat = *status == 0 ? fyr::unreadableHdu(file) : 0;
-    if (fstat != 0) fyr::fioer(fstat, " ", " ", "Failed to display HDU headers.", status);
+    int fstat = *status == 0 ? fyrUnreadableHdu(file) : 0;
+    if (fstat != 0) fyrFioer(fstat, " ", " ", "Failed to display HDU headers.", status);
 }
 
 // After fyrShowHeader's listing, which names a tile-compressed image an

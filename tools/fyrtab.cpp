@@ -31,9 +31,6 @@
 #include "table_listing.h"
 #include "table_selection.h"
 
-#include "fyr_routines.h"
-#include "internal/cfitsio_private.h"
-#include "internal/hdu_moves.h"
 #include <fyr.h>
 #include <fyrenv/errors.h>
 #include <fyrenv/kel.h>
@@ -130,11 +127,11 @@ bool findTable(fitsfile *file, const Request &request, int *status) {
     int fstat = 0;
     int hdutype = 0;
     if (request.extname) {
-        fyr::moveToNamedHdu(file, BINARY_TBL, request.extname->c_str(),
-                            static_cast<int>(request.extver), &fstat);
+        fyrMoveToNamedHdu(file, BINARY_TBL, request.extname->c_str(),
+                          static_cast<int>(request.extver), &fstat);
         if (fstat == BAD_HDU_NUM) {
             fits_clear_errmsg();
-            fstat = fyr::unreadableHdu(file);
+            fstat = fyrUnreadableHdu(file);
             if (fstat == 0) {
                 std::fprintf(stderr, "%s: %s has no binary-table extension %s of version %ld.\n",
                              TOOL, request.path, request.extname->c_str(), request.extver);
@@ -154,7 +151,7 @@ bool findTable(fitsfile *file, const Request &request, int *status) {
             return false;
         }
     }
-    if (fstat != 0) fyr::fioer(fstat, " ", " ", "Failed to find the binary table.", status);
+    if (fstat != 0) fyrFioer(fstat, " ", " ", "Failed to find the binary table.", status);
     return fstat == 0;
 }
 
@@ -275,7 +272,7 @@ bool cutShort(fitsfile *file, const Request &request, int hdu, LONGLONG nrow) {
     int fstat = 0;
     fits_get_hduaddrll(file, nullptr, &dataStart, nullptr, &fstat);
     fits_read_key_lnglng(file, "NAXIS1", &rowBytes, nullptr, &fstat);
-    LONGLONG held = fyr::cfitsio::logicalFileSize(file) - dataStart;
+    LONGLONG held = fyrFileSize(file) - dataStart;
     if (fstat != 0 || rowBytes <= 0 || held >= rowBytes * nrow) return false;
     std::fprintf(stderr, "%s: %s is cut short: its data end inside row %lld of the %lld of %s.\n",
                  TOOL, request.path,

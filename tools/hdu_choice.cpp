@@ -3,8 +3,6 @@
 
 #include "command_line.h"
 
-#include "fyr_routines.h"
-#include "internal/hdu_moves.h"
 #include <fyr.h>
 #include <fyrenv/errors.h>
 
@@ -46,9 +44,9 @@ bool moveToChosenHdu(fitsfile *file, const HduChoice &choice, int *status) {
     int fstat = 0;
     int hdutype = 0;
     if (choice.number != 0) {
-        fyr::moveToHdu(file, choice.number, &hdutype, &fstat);
+        fyrMoveToHdu(file, choice.number, &hdutype, &fstat);
     } else {
-        fyr::moveToNamedHdu(file, ANY_HDU, choice.name.c_str(), choice.version, &fstat);
+        fyrMoveToNamedHdu(file, ANY_HDU, choice.name.c_str(), choice.version, &fstat);
     }
     if (fstat == BAD_HDU_NUM || fstat == END_OF_FILE) {
         fits_clear_errmsg();
@@ -61,7 +59,7 @@ bool moveToChosenHdu(fitsfile *file, const HduChoice &choice, int *status) {
         reportError(" ", "^F has no HDU ^HDU.", status);
     } else if (fstat != 0) {
         setToken("HDU", choice.given.c_str());
-        fyr::fioer(fstat, " ", " ", "Failed to move to HDU ^HDU.", status);
+        fyrFioer(fstat, " ", " ", "Failed to move to HDU ^HDU.", status);
     }
     return *status == 0;
 }

@@ -1,7 +1,6 @@
 // Parsed header cards; see header_cards.h.
 #include "header_cards.h"
 
-#include "fyr_routines.h"
 #include <fyr.h>
 #include <fyrenv/errors.h>
 
@@ -137,8 +136,7 @@ bool imageHeader(fitsfile *file, std::vector<std::string> *cards, int *status) {
     int fstat = 0;
     fits_convert_hdr2str(file, 0, nullptr, 0, &text, &nkeys, &fstat);
     if (fstat != 0) {
-        fyr::fioer(fstat, " ", " ", "Failed to read the image header of a compressed image.",
-                   status);
+        fyrFioer(fstat, " ", " ", "Failed to read the image header of a compressed image.", status);
         return false;
     }
     cards->clear();
@@ -228,7 +226,7 @@ bool CardListing::listCurrentHdu(fitsfile *file, int *status) {
     int ncards = 0;
     fits_get_hdrspace(file, &ncards, nullptr, &fstat);
     if (fstat != 0) {
-        fyr::fioer(fstat, " ", "FTGHSP", "Error obtaining the number of header Cards.", status);
+        fyrFioer(fstat, " ", "FTGHSP", "Error obtaining the number of header Cards.", status);
         return false;
     }
     bool compressed = isCompressedImage(file);

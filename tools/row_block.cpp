@@ -10,7 +10,6 @@
 //    that stay keep every card that decides their values.
 #include "row_block.h"
 
-#include "fyr_routines.h"
 #include "support/column_types.h"
 #include <fyr.h>
 #include <fyrenv/errors.h>
@@ -88,7 +87,7 @@ int readRowBlock(fitsfile *file, const std::vector<int> &unheld, long long first
     if (fstat != 0) {
         setToken("FIRST", std::to_string(first).c_str());
         setToken("LAST", std::to_string(first + count - 1).c_str());
-        fyr::fioer(fstat, " ", " ", "Failed to read rows ^FIRST to ^LAST of the table.", status);
+        fyrFioer(fstat, " ", " ", "Failed to read rows ^FIRST to ^LAST of the table.", status);
     }
     // A table returned with a failure holds only part of the block: it is
     // given back here, so the caller sees a table or reports, not both.

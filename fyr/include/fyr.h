@@ -639,6 +639,14 @@ int fyrMoveToNamedHdu(fitsfile *fptr, int hdutype, const char *extname, int extv
 int fyrHduCount(fitsfile *fptr);
 int fyrUnreadableHdu(fitsfile *fptr);
 
+/* fyrFileSize: the size of an open file as CFITSIO holds it, in bytes:
+ * what is on the disk and what CFITSIO has yet to write there, or, for a
+ * file CFITSIO holds in memory (a compressed file, standard input, mem://),
+ * the bytes it holds. A table or image whose data reach past it is cut
+ * short. -1 for a null fptr. Holds the lock of the file for the call.
+ */
+LONGLONG fyrFileSize(fitsfile *fptr);
+
 /* fyrShowHeader: lists the header cards of the current HDU, or of all
  * HDUs, to the user.
  *

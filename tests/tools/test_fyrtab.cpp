@@ -9,7 +9,6 @@
 
 #include <gtest/gtest.h>
 
-#include "internal/hdu_moves.h"
 #include "row_block.h"
 #include "table_cells.h"
 
@@ -250,7 +249,7 @@ std::vector<tools::Column> wholeTable(fitsfile *file, int *status) {
 // The same columns, read by blocks of `perBlock` rows and joined.
 std::vector<tools::Column> byBlocks(fitsfile *file, long long perBlock, int *status) {
     int fstat = 0;
-    fyr::moveToNamedHdu(file, BINARY_TBL, "CASES", 0, &fstat);
+    fyrMoveToNamedHdu(file, BINARY_TBL, "CASES", 0, &fstat);
     LONGLONG nrow = 0;
     fits_get_num_rowsll(file, &nrow, &fstat);
     EXPECT_EQ(fstat, 0);
