@@ -962,11 +962,11 @@ void fyrBt2ft(fitsfile *fptr, const char *extnam, int extver, int extlevel, KelF
  *     search (one stopped short by an HDU that CFITSIO cannot read
  *     included) leaves the file unchanged
  * Notes:
- *   1. The extension's header is the table's (kelGetTableHeader) with
- *      exactly one EXTNAME, `extnam`: a table's EXTNAME card takes the new
- *      value in its place, keeping its comment; further EXTNAME cards are
- *      left out. Its version, for the check of an existing extension, is
- *      the header's EXTVER or 1.
+ *   1. The extension's header is the table's (kelGetTableHeader: as the
+ *      caller left it with kelSetTableHeader, kelSetTableCard and
+ *      kelDelTableCard, fyrenv/kel.h) with exactly one EXTNAME, `extnam`: a table's EXTNAME card
+ * takes the new value in its place, keeping its comment; further EXTNAME cards are left out. Its
+ * version, for the check of an existing extension, is the header's EXTVER or 1.
  *   2. The header is written whole first, CHECKSUM and DATASUM among it,
  *      then the rows in blocks of about a mebibyte built from the columns'
  *      own storage; DATASUM is summed as the blocks are made. The cards end

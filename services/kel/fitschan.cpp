@@ -248,26 +248,28 @@ bool allPrintable(const kel::Card &card) {
     return (halves[0] | halves[1]) == 0;
 }
 
-void reportUnprintable(std::string_view used, int *status) {
+void reportUnprintable(std::string_view used, const char *routine, int *status) {
     std::size_t column = 0;
     while (static_cast<unsigned char>(used[column] - 0x20) <= 0x5E)
         ++column;
     setToken("KEY", kel::printable(used.substr(0, 8)).c_str());
     setTokenInt("CODE", static_cast<unsigned char>(used[column]));
     setTokenInt("COLUMN", static_cast<int>(column) + 1);
-    kel::report("kelPutFits: the card of keyword \"^KEY\" has a character outside printable "
+    setToken("ROUTINE", routine);
+    kel::report("^ROUTINE: the card of keyword \"^KEY\" has a character outside printable "
                 "ASCII (code ^CODE in column ^COLUMN); it is refused.",
                 status);
 }
 
 // A card of more than 80 characters, kept when it has no more than 80
 // once its trailing blanks are dropped.
-bool makeLongCard(const char *text, kel::Card *card, int *status) {
+bool makeLongCard(const char *text, kel::Card *card, const char *routine, int *status) {
     std::string_view used = kel::inputText(text);
     if (used.size() > kel::CARD_LENGTH) {
         setTokenInt("LENGTH", static_cast<int>(used.size()));
         setToken("START", kel::printable(used.substr(0, 20)).c_str());
-        kel::report("kelPutFits: the card \"^START...\" has ^LENGTH characters, more than the 80 "
+        setToken("ROUTINE", routine);
+        kel::report("^ROUTINE: the card \"^START...\" has ^LENGTH characters, more than the 80 "
                     "of a header card; it is refused.",
                     status);
         return false;
@@ -275,9 +277,11 @@ bool makeLongCard(const char *text, kel::Card *card, int *status) {
     // Blank padding is printable, so the padded card is what is checked.
     std::fill(std::copy(used.begin(), used.end(), card->begin()), card->end(), ' ');
     if (allPrintable(*card)) return true;
-    reportUnprintable(used, status);
+    reportUnprintable(used, routine, status);
     return false;
 }
+
+} // namespace
 
 // Builds the card `text` in `card`, where the channel keeps it, or returns
 // false after a report; `card` then holds no card. This runs for every card
@@ -285,17 +289,18 @@ bool makeLongCard(const char *text, kel::Card *card, int *status) {
 // check is one sweep over the fixed 80 columns of the padded card (a loop
 // over single characters that also looks for the end costs more than
 // reading the card from a file).
-bool makeCard(const char *text, kel::Card *card, int *status) {
+bool kel::makeCard(const char *text, Card *card, const char *routine, int *status) {
     if (text == nullptr) {
-        kel::report("kelPutFits: no card was given (a null pointer).", status);
+        setToken("ROUTINE", routine);
+        kel::report("^ROUTINE: no card was given (a null pointer).", status);
         return false;
     }
     std::size_t length = strnlen(text, kel::CARD_LENGTH + 1);
-    if (length > kel::CARD_LENGTH) return makeLongCard(text, card, status);
+    if (length > kel::CARD_LENGTH) return makeLongCard(text, card, routine, status);
     if (length == kel::CARD_LENGTH) {
         std::memcpy(card->data(), text, kel::CARD_LENGTH);
         if (allPrintable(*card)) return true;
-        reportUnprintable(std::string_view(text, length), status);
+        reportUnprintable(std::string_view(text, length), routine, status);
         return false;
     }
     // Blanks of a fixed length first (a few vector stores; a fill of the
@@ -310,9 +315,11 @@ bool makeCard(const char *text, kel::Card *card, int *status) {
     std::memcpy(card->data(), text, length);
     // Blank padding is printable, so the padded card is what is checked.
     if (allPrintable(*card)) return true;
-    reportUnprintable(std::string_view(text, length), status);
+    reportUnprintable(std::string_view(text, length), routine, status);
     return false;
 }
+
+namespace {
 
 // Cards a load checks in one run, while the source's writing has left
 // them in the cache: 80 kB.
@@ -397,8 +404,8 @@ void kelPutFits(int fc, const char *card, int overwrite, int *status) {
             // Built apart, so that a refused card leaves the one it would
             // replace as it was.
             kel::Card made;
-            if (makeCard(card, &made, status)) chan->put(made, true);
-        } else if (makeCard(card, chan->slotBeforeCurrent(), status)) {
+            if (kel::makeCard(card, &made, "kelPutFits", status)) chan->put(made, true);
+        } else if (kel::makeCard(card, chan->slotBeforeCurrent(), "kelPutFits", status)) {
             chan->commitSlot();
         }
     });

@@ -133,6 +133,12 @@ class FitsChan : public Object {
 bool parseKeywordTemplate(const char *name, KeywordTemplate *pattern, const char *routine,
                           int *status);
 
+// Builds the card `text` (printable ASCII, at most 80 characters once its
+// trailing blanks are dropped) in `card`, blank padded, as kelPutFits takes
+// a card; false after a report naming `routine`, `card` then holding no
+// card.
+bool makeCard(const char *text, Card *card, const char *routine, int *status);
+
 } // namespace kel
 
 #endif

@@ -31,6 +31,7 @@
 // 6. Every size and element count is 64-bit and checked: a column that does
 //    not fit in memory's address range, a cell count beyond an int, or more
 //    rows than an int are refused with a report, never wrapped.
+#include "fitstable.h"
 #include "fitschan.h"
 #include "huge_pages.h"
 #include "objects.h"
@@ -507,7 +508,8 @@ std::string tdimOf(const Column &column) {
     return text + ")";
 }
 
-void writeHeader(const FitsTable &table, FitsChan &chan, int *status) {
+// The cards the table makes for its columns and rows.
+void writeMadeCards(const FitsTable &table, FitsChan &chan, int *status) {
     long long naxis1 = 0;
     for (const Column &column : table.columns)
         naxis1 += column.cellBytes;
@@ -535,6 +537,10 @@ void writeHeader(const FitsTable &table, FitsChan &chan, int *status) {
         if (!column.unit.empty())
             out.put(keyword("TUNIT"), quoted(column.unit), "physical unit of field");
     }
+}
+
+void writeHeader(const FitsTable &table, FitsChan &chan, int *status) {
+    writeMadeCards(table, chan, status);
     if (*status != 0) return;
     for (const Card &card : table.otherCards)
         chan.put(card, false);
@@ -1030,3 +1036,16 @@ void kelReleaseColumns(KelHeldColumns *held) {
 }
 
 } // extern "C"
+
+bool kel::isTableMadeKeyword(std::string_view keyword) {
+    return isStructural(keyword) || indexedKeyword(keyword, "TTYPE") != 0 ||
+           indexedKeyword(keyword, "TFORM") != 0 || indexedKeyword(keyword, "TDIM") != 0 ||
+           indexedKeyword(keyword, "TUNIT") != 0;
+}
+
+std::vector<Card> *kel::tableCards(int table, FitsChan &made, const char *routine, int *status) {
+    FitsTable *found = findTable(table, routine, status);
+    if (found == nullptr) return nullptr;
+    writeMadeCards(*found, made, status);
+    return *status == 0 ? &found->otherCards : nullptr;
+}

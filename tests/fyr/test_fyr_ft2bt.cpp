@@ -4,6 +4,7 @@
 // return; each failure with its reports in order; no leaks.
 #include "table_test.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cstdint>
 #include <cstring>
@@ -729,6 +730,45 @@ TEST_F(Ft2btTest, ATableOfOnlyAnEmptyCellColumnKeepsItsRows) {
         EXPECT_EQ(rows, 4);
         EXPECT_TRUE(checksumsVerify(out));
     }
+    expectVerified(copy);
+    before.expectSame();
+}
+
+// A copied table's header changed before it is written: the file carries
+// the changes, astropy reads it back whole with valid checksums, and a
+// card the table makes from its columns is refused, the copy unchanged.
+TEST_F(Ft2btTest, AChangedHeaderIsWhatTheCopyCarries) {
+    Holdings before;
+    int table = readFixture("ALLTYPES");
+    kelSetTableCard(table, "HISTORY Copied from the fixture by fyr", &status);
+    kelSetTableCard(table, "OBSERVER= 'fyr'                / who copied it", &status);
+    ASSERT_EQ(status, 0) << testing::PrintToString(pendingTexts());
+    int refused = 0;
+    kelSetTableCard(table, "TFORM1  = 'E'", &refused);
+    EXPECT_EQ(refused, KEL__ERROR);
+    EXPECT_EQ(pendingTexts(), (Texts{"kelSetTableCard: TFORM1 is a card the table makes from its "
+                                     "columns and rows; it is not edited as a card."}));
+    fyrtest::discardReports();
+
+    std::string copy = dir.file("changed.fits");
+    {
+        UnitFile file = UnitFile::create(copy);
+        ft2bt(table, file.unit(), "COPY", 1, true, &status);
+        ASSERT_EQ(status, 0) << testing::PrintToString(pendingTexts());
+        Texts cards = hdrtest::headerCards(file.fits());
+        EXPECT_EQ(
+            std::count(cards.begin(), cards.end(), card("HISTORY Copied from the fixture by fyr")),
+            1);
+        EXPECT_EQ(std::count(cards.begin(), cards.end(),
+                             card("OBSERVER= 'fyr'                / who copied it")),
+                  1);
+        for (const std::string &text : cards)
+            if (text.starts_with("TFORM1 ")) {
+                EXPECT_NE(text.find("'J"), std::string::npos) << text;
+            }
+    }
+    kelAnnul(table, &status);
+    EXPECT_EQ(tabletest::fidelity("roundtrip " + fixture + " " + copy + " COPY"), "");
     expectVerified(copy);
     before.expectSame();
 }

@@ -885,6 +885,78 @@ void fyrenv_kelFreeNewColumnData(KelNewColumn *data);
 void fyrenv_kelAddColumn(int table, const char *name, int type, int ndim, const int *dims, int clen,
                          const char *unit, int *status);
 
+/* ---- A table's header, changed before it is written ----
+ *
+ * A table's header is the cards it makes from its columns and rows
+ * (XTENSION, BITPIX, NAXIS, NAXISn, PCOUNT, GCOUNT, TFIELDS, THEAP, END,
+ * TTYPEn, TFORMn, TDIMn, TUNITn: kelGetTableHeader makes them afresh for
+ * the columns and rows it holds then) and its ordinary cards, every other
+ * card, in their order, which fyrFt2bt writes as they are (TSCALn, TZEROn
+ * and TNULLn among them: a column with TSCALn or TZEROn is written scaled).
+ * The calls below change the ordinary cards; a card the table makes is not
+ * edited as a card (its column is), and an edit that would touch one is
+ * refused with a report, the table left as it was. */
+
+/* kelSetTableHeader: replaces a table's ordinary cards by those of a
+ * FitsChan.
+ *
+ * Given:
+ *   table   the FitsTable
+ *   header  a FitsChan, as kelGetTableHeader gives one and the caller
+ *           changed: its cards but the ones the table makes become the
+ *           table's ordinary cards, in its order; END cards are passed
+ *           over. It is only read.
+ * Given and returned:
+ *   status  inherited status
+ * Reports (the table is then unchanged):
+ *   "kelSetTableHeader: ^KEY = ^VALUE is not what the table's columns and
+ *     rows make of it (^OWN); the table's header is left as it was." -- a
+ *     card the table makes that says otherwise than the table's own, or
+ *     that the table has none of (^OWN "none"). Such a card agrees when it
+ *     gives the same text, the same number ("2", "2.0") or, for TFORMn,
+ *     the same format as CFITSIO reads it ('1J', 'J').
+ */
+void fyrenv_kelSetTableHeader(int table, int header, int *status);
+
+/* kelSetTableCard: adds or changes one ordinary card of a table.
+ *
+ * Given:
+ *   table   the FitsTable
+ *   card    the card, as kelPutFits takes one (printable ASCII, at most 80
+ *           characters without trailing blanks)
+ * Given and returned:
+ *   status  inherited status
+ * Reports (the table is then unchanged):
+ *   "kelSetTableCard: ^KEY is a card the table makes from its columns and
+ *     rows; it is not edited as a card."
+ *   the reports of kelPutFits about the card, naming kelSetTableCard
+ * Notes:
+ *   1. A card replaces the first ordinary card of its keyword (of its name,
+ *      for a HIERARCH card), in its place, or is added after the last one
+ *      when there is none. A COMMENT, HISTORY or blank card is always
+ *      added after the last.
+ */
+void fyrenv_kelSetTableCard(int table, const char *card, int *status);
+
+/* kelDelTableCard: deletes ordinary cards of a table by keyword.
+ *
+ * Given:
+ *   table    the FitsTable
+ *   keyword  the keyword, or a keyword template as kelFindFits takes one
+ *            ("TDISP%d"); every ordinary card that matches goes
+ * Given and returned:
+ *   status   inherited status
+ * Returned (function value):
+ *   the number of cards deleted (0 when none matched); 0 on failure
+ * Reports (the table is then unchanged):
+ *   "kelDelTableCard: ^KEY is a card the table makes from its columns and
+ *     rows; it is not edited as a card." -- the keyword or template
+ *     matches one ("NAXIS2", "TFORM%d", "%f")
+ *   "kelDelTableCard: "^TEMPLATE" is no keyword template: '%' must be
+ *     followed by 'd', or be "%f" alone."
+ */
+int fyrenv_kelDelTableCard(int table, const char *keyword, int *status);
+
 /* ---- KeyMap: named values in the order their keys were first put ----
  *
  * Keys are 1 to 200 characters without trailing blanks, case-sensitive.

@@ -149,6 +149,9 @@
 #define kelHoldColumns fyrenv_kelHoldColumns
 #define kelReleaseColumns fyrenv_kelReleaseColumns
 #define kelAddColumn fyrenv_kelAddColumn
+#define kelSetTableHeader fyrenv_kelSetTableHeader
+#define kelSetTableCard fyrenv_kelSetTableCard
+#define kelDelTableCard fyrenv_kelDelTableCard
 #define kelKeyMap fyrenv_kelKeyMap
 #define kelMapSize fyrenv_kelMapSize
 #define kelMapKey fyrenv_kelMapKey
