@@ -126,17 +126,19 @@ template <class T> constexpr bool isUndefinedValue(T value) {
 // one as the most negative finite value and a file as a NaN.
 // `Offset` is added to each number (bits flipped) on its way to and from
 // a file, so that an unsigned number is held as the signed one written.
-template <class C, int N = 1, C Offset = C(0)> struct Numbers {
+// (`Offset` is given as the bits of an integer: a number template
+// argument of floating type is not taken by every compiler.)
+template <class C, int N = 1, std::uint64_t Offset = 0> struct Numbers {
     using Component = C;
     static constexpr int components = N;
     static constexpr bool asBytes = false;
     static constexpr bool undefinedValues = std::is_floating_point_v<C> && N == 1;
     static C decode(const unsigned char *bytes) {
-        if constexpr (Offset != C(0)) return fromBigEndian<C>(bytes) ^ Offset;
+        if constexpr (Offset != 0) return fromBigEndian<C>(bytes) ^ static_cast<C>(Offset);
         return fromBigEndian<C>(bytes);
     }
     static void encode(C value, unsigned char *bytes) {
-        if constexpr (Offset != C(0)) value ^= Offset;
+        if constexpr (Offset != 0) value ^= static_cast<C>(Offset);
         toBigEndian(value, bytes);
     }
     // What a row that a column lacks holds: NaN, or 0 for integers.
