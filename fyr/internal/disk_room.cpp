@@ -30,21 +30,28 @@ LONGLONG newHduBytes(long cards, LONGLONG dataBytes) {
     return headerGrowth(cards + 1, 0) + dataBlocks * BLOCK_BYTES;
 }
 
-std::string writableDiskFile(fitsfile *file) {
+std::string diskFileOpenAs(fitsfile *file, int mode,
+                           std::initializer_list<std::string_view> drivers) {
     int fstat = FYR__FITSOK;
-    int mode = READONLY;
+    int openMode = READONLY;
     char urlType[FLEN_FILENAME] = "";
     char fileName[FLEN_FILENAME] = "";
     char root[FLEN_FILENAME] = "";
-    fits_file_mode(file, &mode, &fstat);
+    fits_file_mode(file, &openMode, &fstat);
     fits_url_type(file, urlType, &fstat);
     fits_file_name(file, fileName, &fstat);
     fits_parse_rootname(fileName, root, &fstat);
-    if (fstat != FYR__FITSOK || mode != READWRITE || std::strcmp(urlType, "file://") != 0)
+    std::string_view driver(urlType);
+    if (fstat != FYR__FITSOK || openMode != mode ||
+        std::find(drivers.begin(), drivers.end(), driver) == drivers.end())
         return "";
     std::string_view name(root);
-    if (name.starts_with(urlType)) name.remove_prefix(std::strlen(urlType));
+    if (name.starts_with(driver)) name.remove_prefix(driver.size());
     return std::string(name);
+}
+
+std::string writableDiskFile(fitsfile *file) {
+    return diskFileOpenAs(file, READWRITE, {"file://"});
 }
 
 LONGLONG headerGrowth(long cards, long room) {

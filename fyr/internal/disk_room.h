@@ -12,7 +12,9 @@
 
 #include <fitsio.h>
 
+#include <initializer_list>
 #include <string>
+#include <string_view>
 
 namespace fyr {
 
@@ -24,6 +26,12 @@ LONGLONG headerGrowth(long cards, long room);
 // The bytes a new HDU takes on disk: a header of `cards` cards and its END,
 // and `dataBytes` of data, each in whole 2880-byte blocks.
 LONGLONG newHduBytes(long cards, LONGLONG dataBytes);
+
+// The disk file, without the driver's prefix, that `file` reads or writes
+// in place when it is open in `mode` (READONLY, READWRITE) through one of
+// `drivers` ("file://" ...); empty otherwise.
+std::string diskFileOpenAs(fitsfile *file, int mode,
+                           std::initializer_list<std::string_view> drivers);
 
 // The disk file behind `file` when it is a plain disk file open for
 // writing (not standard output, memory or a compressed stream), else

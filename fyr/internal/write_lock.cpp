@@ -146,23 +146,8 @@ std::string nameOf(fitsfile *file) {
 // opened by: a plain disk file, or for writing also a compressed one that
 // its close writes from memory. Empty for other files and other modes.
 std::string heldDiskFile(fitsfile *file, bool writing) {
-    int fstat = FYR__FITSOK;
-    int mode = READONLY;
-    char urlType[FLEN_FILENAME] = "";
-    char fileName[FLEN_FILENAME] = "";
-    char root[FLEN_FILENAME] = "";
-    fits_file_mode(file, &mode, &fstat);
-    fits_url_type(file, urlType, &fstat);
-    fits_file_name(file, fileName, &fstat);
-    fits_parse_rootname(fileName, root, &fstat);
-    std::string_view driver(urlType);
-    bool inPlace =
-        writing ? mode == READWRITE && (driver == FILE_DRIVER || driver == COMPRESSED_OUTPUT_DRIVER)
-                : mode == READONLY && driver == FILE_DRIVER;
-    if (fstat != FYR__FITSOK || !inPlace) return "";
-    std::string_view name(root);
-    if (name.starts_with(driver)) name.remove_prefix(driver.size());
-    return std::string(name);
+    return writing ? diskFileOpenAs(file, READWRITE, {FILE_DRIVER, COMPRESSED_OUTPUT_DRIVER})
+                   : diskFileOpenAs(file, READONLY, {FILE_DRIVER});
 }
 
 // The disk file that `name` opens, as CFITSIO's open reads the name; empty
