@@ -3,6 +3,7 @@
 #include "write_lock.h"
 
 #include "cfitsio_private.h"
+#include "disk_room.h"
 #include <fyr.h>
 #include <fyrenv/errors.h>
 
