@@ -10,22 +10,33 @@
 //   plain    the same through CFITSIO alone: the header's cards read one by
 //            one and written again without the structural ones, each column
 //            read with one call and written with one, then the checksum
-// Workers take the files in turn: threads from one counter, processes (made
-// with fork) every N-th file. Every configuration runs --repetitions times
-// (3 by default), all of them interleaved in a random order so that a busy
-// spell of a shared machine does not fall on one side of a pair; the table
-// gives medians of files per second with the spread (min-max), then the
-// ratios with their targets. The files (about 2 x 3.1 MB x --files at most)
-// are made in the temporary folder ($TMPDIR, else /tmp) and removed at the
-// end.
+//   twin     plain CFITSIO by fyr's method, its fair twin: the cards as
+//            plain, the table read and written in row blocks of about a
+//            mebibyte (fits_read_tblbytes, fits_write_tblbytes), each column
+//            swapped and transposed by hand between the blocks and native
+//            arrays, then fits_write_chksum
+// Before the runs each side does the first file once and all must write a
+// table of the same DATASUM. Workers take the files in turn: threads from
+// one counter, processes (made with fork) every N-th file. Every
+// configuration runs --repetitions times (3 by default), all of them
+// interleaved in a random order so that a busy spell of a shared machine
+// does not fall on one side of a pair; the tables give medians of files
+// per second with the spread (min-max), then the ratios with their
+// targets: first fyr against plain, then the twin's figures and both
+// scaling curves (x one worker). --sides and --modes run a part of them
+// (for profiles; the figures of what did not run print as nan). The files
+// (about 2 x 3.1 MB x --files at most) are made in the temporary folder
+// ($TMPDIR, else /tmp) and removed at the end.
 //
 // Usage: bench_many_files [--files=N] [--rows=N] [--repetitions=N]
-//                         [--workers=1,2,4,8,15]
+//                         [--workers=1,2,4,8,15] [--sides=fyr,plain,twin]
+//                         [--modes=threads,processes]
 #include <fyr.h>
 #include <fyrenv/errors.h>
 #include <fyrenv/kel.h>
 
 #include "bench_main.h"
+#include "row_blocks.h"
 #include "table_columns.h"
 
 #include <fitsio.h>
@@ -36,11 +47,14 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <initializer_list>
 #include <map>
+#include <memory>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -61,11 +75,51 @@ void check(int status, const char *what) {
     }
 }
 
+// The three ways of doing the job: fyr, plain CFITSIO one column per call,
+// and plain CFITSIO in row blocks as fyr does it (its fair twin).
+enum class Side { Fyr, Plain, Twin };
+enum class Mode { Threads, Processes };
+
+const char *sideName(Side side) {
+    switch (side) {
+    case Side::Fyr:
+        return "fyr";
+    case Side::Plain:
+        return "plain";
+    case Side::Twin:
+        return "twin";
+    }
+    return "";
+}
+
+const char *modeName(Mode mode) {
+    return mode == Mode::Threads ? "threads" : "processes";
+}
+
+// The entries of `names` (a list separated by commas) as the values of
+// `all` that `nameOf` names.
+template <class T>
+std::vector<T> namedList(const std::string &names, std::initializer_list<T> all,
+                         const char *(*nameOf)(T)) {
+    std::vector<T> chosen;
+    for (std::size_t at = 0; at < names.size();) {
+        std::size_t comma = names.find(',', at);
+        std::string name = names.substr(at, comma - at);
+        auto found = std::find_if(all.begin(), all.end(), [&](T t) { return name == nameOf(t); });
+        if (found == all.end()) throw std::runtime_error("unknown name " + name);
+        chosen.push_back(*found);
+        at = comma == std::string::npos ? names.size() : comma + 1;
+    }
+    return chosen;
+}
+
 struct Options {
     int files = 100;
     long rows = 60'000;
     int repetitions = 3;
     std::vector<int> workers = {1, 2, 4, 8, 15};
+    std::vector<Side> sides = {Side::Fyr, Side::Plain, Side::Twin};
+    std::vector<Mode> modes = {Mode::Threads, Mode::Processes};
 };
 
 std::vector<int> numberList(const std::string &text) {
@@ -94,6 +148,10 @@ Options options(int argc, char **argv) {
             given.repetitions = std::atoi(v);
         } else if (const char *v = value("--workers=")) {
             given.workers = numberList(v);
+        } else if (const char *v = value("--sides=")) {
+            given.sides = namedList(v, {Side::Fyr, Side::Plain, Side::Twin}, sideName);
+        } else if (const char *v = value("--modes=")) {
+            given.modes = namedList(v, {Mode::Threads, Mode::Processes}, modeName);
         } else {
             throw std::runtime_error("unknown argument " + arg);
         }
@@ -102,6 +160,18 @@ Options options(int argc, char **argv) {
 }
 
 // ---- the input files ----
+
+// An empty table EVENTS of `rows` rows of COLUMNS after the current HDU.
+void createEvents(fitsfile *target, long rows, int *status) {
+    char *names[COLUMNS.size()];
+    char *forms[COLUMNS.size()];
+    for (std::size_t c = 0; c < COLUMNS.size(); ++c) {
+        names[c] = const_cast<char *>(COLUMNS[c].name);
+        forms[c] = const_cast<char *>(COLUMNS[c].tform);
+    }
+    fits_create_tbl(target, BINARY_TBL, rows, static_cast<int>(COLUMNS.size()), names, forms,
+                    nullptr, "EVENTS", status);
+}
 
 void writeInput(const std::string &path, long rows, int index) {
     int status = 0;
@@ -116,14 +186,7 @@ void writeInput(const std::string &path, long rows, int index) {
         fits_write_key(file, TDOUBLE, key.c_str(), &value, "an ordinary keyword", &status);
     }
     fits_write_history(file, "Made by bench_many_files.", &status);
-    char *names[COLUMNS.size()];
-    char *forms[COLUMNS.size()];
-    for (std::size_t c = 0; c < COLUMNS.size(); ++c) {
-        names[c] = const_cast<char *>(COLUMNS[c].name);
-        forms[c] = const_cast<char *>(COLUMNS[c].tform);
-    }
-    fits_create_tbl(file, BINARY_TBL, rows, static_cast<int>(COLUMNS.size()), names, forms, nullptr,
-                    "EVENTS", &status);
+    createEvents(file, rows, &status);
     for (std::size_t c = 0; c < COLUMNS.size(); ++c) {
         const ColumnKind &kind = COLUMNS[c];
         std::vector<unsigned char> data(
@@ -167,19 +230,58 @@ void fyrJob(const std::string &in, const std::string &out) {
     }
 }
 
+using Card = std::array<char, FLEN_CARD>;
+
+// The current header's cards, read one by one.
+std::vector<Card> readCards(fitsfile *source, int *status) {
+    int ncards = 0;
+    fits_get_hdrspace(source, &ncards, nullptr, status);
+    std::vector<Card> cards(static_cast<std::size_t>(std::max(ncards, 0)));
+    for (int i = 0; i < ncards; ++i)
+        fits_read_record(source, i + 1, cards[static_cast<std::size_t>(i)].data(), status);
+    return cards;
+}
+
+// `cards` bar the structural ones, written one by one into the current
+// header of `target`.
+void writeCards(fitsfile *target, std::vector<Card> &cards, int *status) {
+    for (auto &card : cards)
+        if (fits_get_keyclass(card.data()) != TYP_STRUC_KEY)
+            fits_write_record(target, card.data(), status);
+}
+
+// The new file at `out` with a primary header of `cards`.
+fitsfile *createTarget(const std::string &out, std::vector<Card> &cards, int *status) {
+    fitsfile *target = nullptr;
+    fits_create_file(&target, ("!" + out).c_str(), status);
+    fits_create_img(target, BYTE_IMG, 0, nullptr, status);
+    writeCards(target, cards, status);
+    return target;
+}
+
+// The file at `in` opened on its table EVENTS, with the primary header's
+// `cards` and the table's number of `rows`.
+fitsfile *openSource(const std::string &in, std::vector<Card> &cards, long &rows, int *status) {
+    fitsfile *source = nullptr;
+    fits_open_file(&source, in.c_str(), READONLY, status);
+    cards = readCards(source, status);
+    fits_movnam_hdu(source, BINARY_TBL, const_cast<char *>("EVENTS"), 1, status);
+    fits_get_num_rows(source, &rows, status);
+    return source;
+}
+
+// The checksum of the table written into `target`, then both files closed.
+void finish(fitsfile *target, fitsfile *source, int *status) {
+    fits_write_chksum(target, status);
+    fits_close_file(target, status);
+    fits_close_file(source, status);
+}
+
 void plainJob(const std::string &in, const std::string &out) {
     int status = 0;
-    fitsfile *source = nullptr;
-    fitsfile *target = nullptr;
-    fits_open_file(&source, in.c_str(), READONLY, &status);
-    int ncards = 0;
-    fits_get_hdrspace(source, &ncards, nullptr, &status);
-    std::vector<std::array<char, FLEN_CARD>> cards(static_cast<std::size_t>(ncards));
-    for (int i = 0; i < ncards; ++i)
-        fits_read_record(source, i + 1, cards[static_cast<std::size_t>(i)].data(), &status);
-    fits_movnam_hdu(source, BINARY_TBL, const_cast<char *>("EVENTS"), 1, &status);
+    std::vector<Card> cards;
     long rows = 0;
-    fits_get_num_rows(source, &rows, &status);
+    fitsfile *source = openSource(in, cards, rows, &status);
     std::vector<std::vector<unsigned char>> columns;
     for (std::size_t c = 0; c < COLUMNS.size(); ++c) {
         const ColumnKind &kind = COLUMNS[c];
@@ -187,32 +289,53 @@ void plainJob(const std::string &in, const std::string &out) {
         fits_read_col(source, kind.datatype, static_cast<int>(c + 1), 1, 1, rows * kind.elements,
                       nullptr, columns.back().data(), nullptr, &status);
     }
-    fits_create_file(&target, ("!" + out).c_str(), &status);
-    fits_create_img(target, BYTE_IMG, 0, nullptr, &status);
-    for (auto &card : cards)
-        if (fits_get_keyclass(card.data()) != TYP_STRUC_KEY)
-            fits_write_record(target, card.data(), &status);
-    char *names[COLUMNS.size()];
-    char *forms[COLUMNS.size()];
-    for (std::size_t c = 0; c < COLUMNS.size(); ++c) {
-        names[c] = const_cast<char *>(COLUMNS[c].name);
-        forms[c] = const_cast<char *>(COLUMNS[c].tform);
-    }
-    fits_create_tbl(target, BINARY_TBL, rows, static_cast<int>(COLUMNS.size()), names, forms,
-                    nullptr, "EVENTS", &status);
+    fitsfile *target = createTarget(out, cards, &status);
+    createEvents(target, rows, &status);
     for (std::size_t c = 0; c < COLUMNS.size(); ++c)
         fits_write_col(target, COLUMNS[c].datatype, static_cast<int>(c + 1), 1, 1,
                        rows * COLUMNS[c].elements, columns[c].data(), &status);
-    fits_write_chksum(target, &status);
-    fits_close_file(target, &status);
-    fits_close_file(source, &status);
+    finish(target, source, &status);
     check(status, "plain job");
 }
 
-// ---- workers ----
+// The job as fyr does it, in plain CFITSIO: the table read and written in
+// row blocks of about a mebibyte, each column swapped and transposed by
+// hand between a block and a native array of its own (fresh, unfilled
+// memory, as a table's column storage is), the cards one by one, the
+// checksum.
+void twinJob(const std::string &in, const std::string &out) {
+    int status = 0;
+    std::vector<Card> cards;
+    long rows = 0;
+    fitsfile *source = openSource(in, cards, rows, &status);
+    std::vector<std::unique_ptr<unsigned char[]>> storage;
+    std::array<unsigned char *, COLUMNS.size()> columns{};
+    for (std::size_t c = 0; c < COLUMNS.size(); ++c) {
+        const ColumnKind &kind = COLUMNS[c];
+        storage.push_back(std::make_unique_for_overwrite<unsigned char[]>(
+            static_cast<std::size_t>(rows * kind.elements * kind.bytes)));
+        columns[c] = storage.back().get();
+    }
+    long length = fyrbench::rowLength();
+    long perBlock = fyrbench::blockRows();
+    std::vector<unsigned char> block(static_cast<std::size_t>(perBlock * length));
+    for (long first = 0; first < rows && status == 0; first += perBlock) {
+        long count = std::min(perBlock, rows - first);
+        fits_read_tblbytes(source, first + 1, 1, count * length, block.data(), &status);
+        fyrbench::rowsToColumns(block.data(), first, count, columns.data());
+    }
+    fitsfile *target = createTarget(out, cards, &status);
+    createEvents(target, rows, &status);
+    for (long first = 0; first < rows && status == 0; first += perBlock) {
+        long count = std::min(perBlock, rows - first);
+        fyrbench::columnsToRows(columns.data(), first, count, block.data());
+        fits_write_tblbytes(target, first + 1, 1, count * length, block.data(), &status);
+    }
+    finish(target, source, &status);
+    check(status, "twin job");
+}
 
-enum class Side { Fyr, Plain };
-enum class Mode { Threads, Processes };
+// ---- workers ----
 
 struct Config {
     Side side;
@@ -226,10 +349,14 @@ struct Files {
 };
 
 void runFile(Side side, const Files &files, std::size_t i) {
-    if (side == Side::Fyr)
-        fyrJob(files.in[i], files.out[i]);
-    else
-        plainJob(files.in[i], files.out[i]);
+    switch (side) {
+    case Side::Fyr:
+        return fyrJob(files.in[i], files.out[i]);
+    case Side::Plain:
+        return plainJob(files.in[i], files.out[i]);
+    case Side::Twin:
+        return twinJob(files.in[i], files.out[i]);
+    }
 }
 
 void runThreads(Side side, int workers, const Files &files) {
@@ -292,6 +419,32 @@ double filesPerSecond(const Config &config, const Files &files) {
     return static_cast<double>(files.in.size()) / seconds.count();
 }
 
+// The DATASUM of the table EVENTS in the file at `path`.
+std::string eventsDatasum(const std::string &path) {
+    int status = 0;
+    fitsfile *file = nullptr;
+    char datasum[FLEN_VALUE] = "";
+    fits_open_file(&file, (path + "[EVENTS]").c_str(), READONLY, &status);
+    fits_read_key(file, TSTRING, "DATASUM", datasum, nullptr, &status);
+    fits_close_file(file, &status);
+    check(status, "reading DATASUM");
+    return datasum;
+}
+
+// Throws unless every side writes the same table from the first file.
+void checkSidesAgree(const Options &given, const Files &files) {
+    std::string first;
+    for (Side side : given.sides) {
+        runFile(side, files, 0);
+        std::string datasum = eventsDatasum(files.out[0]);
+        std::filesystem::remove(files.out[0]);
+        if (first.empty()) first = datasum;
+        if (datasum != first)
+            throw std::runtime_error(std::string("the table that ") + sideName(side) +
+                                     " writes has DATASUM " + datasum + ", not " + first);
+    }
+}
+
 // ---- report ----
 
 struct Figures {
@@ -300,7 +453,9 @@ struct Figures {
     double high;
 };
 
+// The figures of `values`; not-a-number for a configuration not run.
 Figures figuresOf(std::vector<double> values) {
+    if (values.empty()) return {NAN, NAN, NAN};
     std::sort(values.begin(), values.end());
     std::size_t n = values.size();
     double median = n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
@@ -319,7 +474,8 @@ void printFigures(const Figures &figures) {
 
 void report(const Options &given, const std::map<Key, std::vector<double>> &runs) {
     auto figures = [&](Side side, Mode mode, int workers) {
-        return figuresOf(runs.at({static_cast<int>(side), static_cast<int>(mode), workers}));
+        auto found = runs.find({static_cast<int>(side), static_cast<int>(mode), workers});
+        return figuresOf(found == runs.end() ? std::vector<double>{} : found->second);
     };
     std::printf("\nfiles per second, median (min-max) of %d runs:\n\n", given.repetitions);
     std::printf(
@@ -364,6 +520,49 @@ void report(const Options &given, const std::map<Key, std::vector<double>> &runs
         std::printf("  fyr / plain, 15 threads: %.2f (target >= 1)\n",
                     figures(Side::Fyr, Mode::Threads, 15).median /
                         figures(Side::Plain, Mode::Threads, 15).median);
+
+    auto median = [&](Side side, Mode mode, int workers) {
+        return figures(side, mode, workers).median;
+    };
+    auto scaling = [&](Side side, Mode mode, int workers) {
+        return median(side, mode, workers) / median(side, mode, one);
+    };
+    std::printf("\nthe fair plain twin (row blocks transposed by hand, as fyr), files per "
+                "second, median (min-max):\n\n");
+    std::printf("| workers | twin, threads | twin, processes |\n");
+    std::printf("|---|---|---|\n");
+    for (int workers : given.workers) {
+        std::printf("| %d |", workers);
+        printFigures(figures(Side::Twin, Mode::Threads, workers));
+        printFigures(figures(Side::Twin, Mode::Processes, workers));
+        std::printf("\n");
+    }
+    std::printf("\nscaling against %d worker%s, fyr and the twin:\n\n", one, one == 1 ? "" : "s");
+    std::printf("| workers | fyr/twin, threads | fyr threads scaling | twin threads scaling | "
+                "fyr/twin scaling, threads | fyr processes scaling | twin processes scaling | "
+                "fyr/twin scaling, processes |\n");
+    std::printf("|---|---|---|---|---|---|---|---|\n");
+    for (int workers : given.workers)
+        std::printf(
+            "| %d | %.2f | %.2f | %.2f | %.2f | %.2f | %.2f | %.2f |\n", workers,
+            median(Side::Fyr, Mode::Threads, workers) / median(Side::Twin, Mode::Threads, workers),
+            scaling(Side::Fyr, Mode::Threads, workers), scaling(Side::Twin, Mode::Threads, workers),
+            scaling(Side::Fyr, Mode::Threads, workers) /
+                scaling(Side::Twin, Mode::Threads, workers),
+            scaling(Side::Fyr, Mode::Processes, workers),
+            scaling(Side::Twin, Mode::Processes, workers),
+            scaling(Side::Fyr, Mode::Processes, workers) /
+                scaling(Side::Twin, Mode::Processes, workers));
+    std::printf("\ntargets against the twin:\n");
+    if (has(8))
+        std::printf("  fyr threads scaling / twin threads scaling, 8: %.2f (target >= 0.9)\n",
+                    scaling(Side::Fyr, Mode::Threads, 8) / scaling(Side::Twin, Mode::Threads, 8));
+    if (has(8) && has(15))
+        std::printf("  fyr, 15 threads / 8 threads: %.2f (target >= 0.95)\n",
+                    median(Side::Fyr, Mode::Threads, 15) / median(Side::Fyr, Mode::Threads, 8));
+    if (has(1))
+        std::printf("  fyr / twin, 1 thread: %.2f (one thread no slower than before)\n",
+                    median(Side::Fyr, Mode::Threads, 1) / median(Side::Twin, Mode::Threads, 1));
 }
 
 } // namespace
@@ -371,8 +570,10 @@ void report(const Options &given, const std::map<Key, std::vector<double>> &runs
 int main(int argc, char **argv) {
     try {
         Options given = options(argc, argv);
-        if (given.files < 1 || given.rows < 1 || given.repetitions < 1 || given.workers.empty())
-            throw std::runtime_error("files, rows, repetitions and workers must be positive");
+        if (given.files < 1 || given.rows < 1 || given.repetitions < 1 || given.workers.empty() ||
+            given.sides.empty() || given.modes.empty())
+            throw std::runtime_error(
+                "files, rows, repetitions, workers, sides and modes must be positive");
         fyrbench::TemporaryFolder folder;
         Files files;
         for (int i = 0; i < given.files; ++i) {
@@ -384,11 +585,12 @@ int main(int argc, char **argv) {
                     static_cast<double>(std::filesystem::file_size(files.in[0])) / 1e6,
                     folder.path().c_str(), fits_is_reentrant());
         std::fflush(stdout); // before the progress lines on standard error
+        checkSidesAgree(given, files);
 
         std::vector<Config> order;
         for (int r = 0; r < given.repetitions; ++r)
-            for (Side side : {Side::Fyr, Side::Plain})
-                for (Mode mode : {Mode::Threads, Mode::Processes})
+            for (Side side : given.sides)
+                for (Mode mode : given.modes)
                     for (int workers : given.workers)
                         order.push_back({side, mode, workers});
         std::shuffle(order.begin(), order.end(), std::mt19937(std::random_device{}()));
@@ -398,9 +600,7 @@ int main(int argc, char **argv) {
             double rate = filesPerSecond(config, files);
             runs[keyOf(config)].push_back(rate);
             std::fprintf(stderr, "[%zu/%zu] %s %s %d: %.1f files/s\n", i + 1, order.size(),
-                         config.side == Side::Fyr ? "fyr" : "plain",
-                         config.mode == Mode::Threads ? "threads" : "processes", config.workers,
-                         rate);
+                         sideName(config.side), modeName(config.mode), config.workers, rate);
         }
         report(given, runs);
         return 0;

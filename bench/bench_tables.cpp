@@ -35,6 +35,7 @@
 #include <fyrenv/kel.h>
 
 #include "bench_main.h"
+#include "row_blocks.h"
 #include "table_columns.h"
 
 #include <benchmark/benchmark.h>
@@ -61,9 +62,13 @@
 
 namespace {
 
+using fyrbench::blockRows;
 using fyrbench::check;
 using fyrbench::ColumnKind;
 using fyrbench::COLUMNS;
+using fyrbench::columnsToRows;
+using fyrbench::rowLength;
+using fyrbench::rowsToColumns;
 
 struct Bench {
     long rows = 10'000'000;
@@ -197,80 +202,12 @@ void readPlain(benchmark::State &state, bool byRows) {
     check(fstat, "reading the table with CFITSIO");
 }
 
-// `f` called with a value of the unsigned integer type of `bytes` bytes (1,
-// 2, 4 or 8): the bits that one element of a column is moved as.
-template <class F> void withBitsOf(long bytes, F &&f) {
-    switch (bytes) {
-    case 1:
-        return f(std::uint8_t{});
-    case 2:
-        return f(std::uint16_t{});
-    case 4:
-        return f(std::uint32_t{});
-    case 8:
-        return f(std::uint64_t{});
-    }
-}
-
-// `bits` with its bytes in the other order.
-template <class Bits> Bits byteSwapped(Bits bits) {
-    if constexpr (sizeof(Bits) == 2) return __builtin_bswap16(bits);
-    if constexpr (sizeof(Bits) == 4) return __builtin_bswap32(bits);
-    if constexpr (sizeof(Bits) == 8) return __builtin_bswap64(bits);
-    return bits;
-}
-
-// One column's elements of `count` rows of `rowLength` bytes at `rows`,
-// big-endian, into `to` in native order.
-template <class Bits>
-void transposed(const unsigned char *rows, long count, long rowLength, long elements,
-                unsigned char *to) {
-    for (long row = 0; row < count; ++row, rows += rowLength) {
-        for (long i = 0; i < elements; ++i, to += sizeof(Bits)) {
-            Bits bits;
-            std::memcpy(&bits, rows + i * static_cast<long>(sizeof(Bits)), sizeof bits);
-            bits = byteSwapped(bits);
-            std::memcpy(to, &bits, sizeof bits);
-        }
-    }
-}
-
-long rowLength() {
-    long length = 0;
-    for (const ColumnKind &kind : COLUMNS)
-        length += kind.elements * kind.bytes;
-    return length;
-}
-
-// `count` rows of one column's native elements at `from` into rows of
-// `rowLength` bytes at `rows`, big-endian: the other way of transposed.
-template <class Bits>
-void interleaved(const unsigned char *from, long count, long rowLength, long elements,
-                 unsigned char *rows) {
-    for (long row = 0; row < count; ++row, rows += rowLength) {
-        for (long i = 0; i < elements; ++i, from += sizeof(Bits)) {
-            Bits bits;
-            std::memcpy(&bits, from, sizeof bits);
-            bits = byteSwapped(bits);
-            std::memcpy(rows + i * static_cast<long>(sizeof(Bits)), &bits, sizeof bits);
-        }
-    }
-}
-
-// Rows [first, first + count) of `buffers` as the file holds them, into
-// `block`.
-void buildRows(const Buffers &buffers, long first, long count, unsigned char *block) {
-    long length = rowLength();
-    long offset = 0;
-    for (std::size_t i = 0; i < COLUMNS.size(); ++i) {
-        const ColumnKind &kind = COLUMNS[i];
-        const unsigned char *from = buffers.columns[i].get() + first * kind.elements * kind.bytes;
-        unsigned char *to = block + offset;
-        withBitsOf(kind.bytes, [&](auto bits) {
-            interleaved<decltype(bits)>(from, count, length, kind.elements, to);
-        });
-        offset += kind.elements * kind.bytes;
-    }
+// The native arrays of `buffers`, one per column, as row_blocks.h takes them.
+std::array<unsigned char *, COLUMNS.size()> columnsOf(const Buffers &buffers) {
+    std::array<unsigned char *, COLUMNS.size()> columns{};
+    for (std::size_t i = 0; i < COLUMNS.size(); ++i)
+        columns[i] = buffers.columns[i].get();
+    return columns;
 }
 
 // Writes the table of `buffers` into a new file at `path` as row blocks
@@ -282,11 +219,12 @@ void writeBlocks(const std::string &path, const Buffers &buffers) {
     fits_create_img(file, BYTE_IMG, 0, nullptr, &fstat);
     createTable(file, bench.rows, &fstat);
     long length = rowLength();
-    long blockRows = std::max(1L, (1L << 20) / length);
-    std::vector<unsigned char> block(static_cast<std::size_t>(blockRows * length));
-    for (long first = 0; first < bench.rows && fstat == 0; first += blockRows) {
-        long count = std::min(blockRows, bench.rows - first);
-        buildRows(buffers, first, count, block.data());
+    long perBlock = blockRows();
+    std::vector<unsigned char> block(static_cast<std::size_t>(perBlock * length));
+    auto columns = columnsOf(buffers);
+    for (long first = 0; first < bench.rows && fstat == 0; first += perBlock) {
+        long count = std::min(perBlock, bench.rows - first);
+        columnsToRows(columns.data(), first, count, block.data());
         fits_write_tblbytes(file, first + 1, 1, count * length, block.data(), &fstat);
     }
     fits_write_chksum(file, &fstat);
@@ -298,24 +236,16 @@ void readTblbytes(benchmark::State &state) {
     int fstat = 0;
     fits_movnam_hdu(bench.sourceFile, BINARY_TBL, const_cast<char *>("TABLE"), 1, &fstat);
     long length = rowLength();
-    long blockRows = std::max(1L, (1L << 20) / length);
-    std::vector<unsigned char> block(static_cast<std::size_t>(blockRows * length));
+    long perBlock = blockRows();
+    std::vector<unsigned char> block(static_cast<std::size_t>(perBlock * length));
     for (auto _ : state) {
         Buffers buffers(bench.rows);
-        for (long first = 0; first < bench.rows && fstat == 0; first += blockRows) {
-            long count = std::min(blockRows, bench.rows - first);
+        auto columns = columnsOf(buffers);
+        for (long first = 0; first < bench.rows && fstat == 0; first += perBlock) {
+            long count = std::min(perBlock, bench.rows - first);
             fits_read_tblbytes(bench.sourceFile, first + 1, 1, count * length, block.data(),
                                &fstat);
-            long offset = 0;
-            for (std::size_t i = 0; i < COLUMNS.size(); ++i) {
-                const ColumnKind &kind = COLUMNS[i];
-                unsigned char *to = buffers.columns[i].get() + first * kind.elements * kind.bytes;
-                const unsigned char *from = block.data() + offset;
-                withBitsOf(kind.bytes, [&](auto bits) {
-                    transposed<decltype(bits)>(from, count, length, kind.elements, to);
-                });
-                offset += kind.elements * kind.bytes;
-            }
+            rowsToColumns(block.data(), first, count, columns.data());
         }
         benchmark::DoNotOptimize(buffers.columns.data());
         state.PauseTiming();
