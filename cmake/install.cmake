@@ -9,7 +9,8 @@
 #   <includedir>/fyr/   fyr.h, FYR_PAR, FYR_CMN, FYR_INTERFACES, fyr.f90 and
 #                       (with a Fortran compiler) fyr.mod; fyrenv/ the
 #                       services' headers
-#   <mandir>/man3/      fyr.3 and a page per function of fyr.h (fyr/CMakeLists.txt)
+#   <mandir>/man3/      fyr.3, fyrenv_kel.3 ... and a page per function of
+#                       each installed header (cmake/manpages.cmake)
 #   <docdir>/           LICENSE, README.md, CHANGELOG.md, doc/*.md, bench/README.md
 #   <libdir>/pkgconfig/fyr.pc
 #   <libdir>/cmake/fyr/ fyrConfig.cmake, fyrConfigVersion.cmake, fyrTargets*.cmake

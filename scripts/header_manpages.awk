@@ -10,19 +10,31 @@
 #   void fyrName(...);
 #
 # Every such block becomes DIR/fyrName.3: its purpose the NAME line, the
-# prototype the SYNOPSIS, each "Heading:" line at the left margin a
-# subsection whose lines are kept as they are laid out in the header. A
-# block may name several functions ("/* kelGetFitsI, kelGetFitsS: ...")
-# and be followed by their prototypes, one after another: each function
-# then has a page of the whole block, the synopsis giving all of them. The
-# header's opening comment becomes DIR/PAGE.3, which lists every function.
+# prototype the SYNOPSIS, each heading at the left margin a subsection
+# whose lines are kept as they are laid out in the header. A heading is a
+# "Heading:" line, or one of Given, Returned, Reports, Notes or Status
+# followed by a remark that may run on over the next lines up to the one
+# that ends in ":" ("Reports (^N the column number):"). A block may name
+# several functions ("/* kelGetFitsI, kelGetFitsS: ...") and be followed by
+# their prototypes, one after another: each function then has a page of
+# the whole block, the synopsis giving all of them. The #define lines and
+# typedefs between a block and its first prototype (the constants and
+# types the functions take) belong to the synopsis. The header's opening
+# comment becomes DIR/PAGE.3: its first paragraph the NAME line, the rest
+# the description, then a list of every function.
 #
 #   awk -v dir=DIR -v page=fyr -v version=0.1.0 [-v include=fyrenv/kel.h]
-#       [-v prefix=fyrenv_] -f header_manpages.awk fyr.h
+#       [-v prefix=fyrenv_] [-v seealso=TEXT] [-v related="fyr(3) ..."]
+#       [-v list=1] -f header_manpages.awk fyr.h
 #
 # `include` is the header as a program includes it (fyr.h by default);
 # `prefix` is left out of the pages' names, so that the page of
 # fyrenv_kelGetFitsS is kelGetFitsS.3, the name a program calls it by.
+# `seealso` follows the reference to PAGE(3) at the end of every
+# function's page; `related` are the pages that PAGE.3 names after the
+# functions. With `list` set nothing is written: the names of the pages
+# that would be (PAGE first, without ".3") are printed one a line, so that
+# a build knows them from this reading of the header and no other.
 #
 # Written for POSIX awk (mawk, gawk).
 
@@ -44,16 +56,31 @@ function heading(file, title, name, purpose) {
     printf ".SH NAME\n%s \\- %s\n", name, roff(purpose) > file
 }
 
-# Writes the lines body[1..n] into `file`: "Heading:" lines as subsections,
-# the others unfilled, as laid out.
-function writeBody(file, n,    i, text, open) {
+# The last line of a heading that begins at body[i], 0 when none does: a
+# "Heading:" line, or (in a function's block, `remarks` set) a heading
+# word with a remark, over up to three lines at the left margin of which
+# the last ends in ":".
+function headingEnd(i, n, remarks,    j) {
+    if (body[i] ~ /^[A-Z][A-Za-z ()]*:$/) return i
+    if (!remarks || body[i] !~ /^(Given|Returned|Reports|Notes|Status)( \(|, )/) return 0
+    for (j = i; j <= n && j < i + 3 && body[j] ~ /^[^ ]/; ++j)
+        if (body[j] ~ /:$/) return j
+    return 0
+}
+
+# Writes the lines body[1..n] into `file`: headings (see headingEnd) as
+# subsections, the other lines unfilled, as laid out.
+function writeBody(file, n, remarks,    i, j, last, text, open) {
     open = 0
     for (i = 1; i <= n; ++i) {
         text = body[i]
-        if (text ~ /^[A-Z][A-Za-z ()]*:$/) {
+        last = headingEnd(i, n, remarks)
+        if (last) {
+            for (j = i + 1; j <= last; ++j) text = text " " body[j]
+            i = last
             if (open) print ".fi" > file
             sub(/:$/, "", text)
-            printf ".SS %s\n.nf\n", text > file
+            printf ".SS\n%s\n.nf\n", roff(text) > file
             open = 1
         } else if (text == "") {
             if (open) print ".sp" > file
@@ -70,7 +97,7 @@ function writeBody(file, n,    i, text, open) {
 
 BEGIN {
     if (include == "") include = "fyr.h"
-    if (seealso == "") seealso = "for the conventions, Threads, Writing, Two writers and Damaged files."
+    if (seealso == "") seealso = "for the conventions that every function of " include " follows."
     state = "top"
     nbody = 0
     nfunctions = 0
@@ -89,21 +116,26 @@ function writePages(    k, file, names) {
     names = ""
     for (k = 1; k <= nnames; ++k) names = names (k > 1 ? ", " : "") pagenames[k]
     for (k = 1; k <= nnames; ++k) {
+        functions[++nfunctions] = pagenames[k]
+        purposes[nfunctions] = purpose
+        if (list) continue
         file = dir "/" pagenames[k] ".3"
         heading(file, pagenames[k], names, purpose)
         printf ".SH SYNOPSIS\n.nf\n.B #include <%s>\n.sp\n%s\n.fi\n", include, roff(prototype) > file
         print ".SH DESCRIPTION" > file
-        writeBody(file, nbody)
+        writeBody(file, nbody, 1)
         printf ".SH SEE ALSO\n.BR %s (3)\n%s\n", page, seealso > file
         close(file)
-        functions[++nfunctions] = pagenames[k]
-        purposes[nfunctions] = purpose
     }
 }
 
 # The prototypes after a block, up to the first line that is none of
 # theirs; that line is then looked at as any other.
 state == "prototype" {
+    if (statement == "" && nnames == 0 && $0 ~ /^#define /) {
+        prototype = prototype (prototype == "" ? "" : "\n") $0
+        next
+    }
     if (statement == "" && ($0 == "" || $0 ~ /^(\/\*|#)/)) {
         writePages()
         state = "between"
@@ -111,7 +143,7 @@ state == "prototype" {
         prototype = prototype (prototype == "" ? "" : "\n") $0
         statement = statement " " $0
         if ($0 ~ /;$/) {
-            pagenames[++nnames] = declared(statement)
+            if (statement !~ /^ *typedef /) pagenames[++nnames] = declared(statement)
             statement = ""
         }
         next
@@ -182,22 +214,35 @@ state == "block" {
 }
 
 END {
-    file = dir "/" page ".3"
+    if (state == "prototype") writePages()
+    if (list) {
+        print page
+        for (i = 1; i <= nfunctions; ++i) print functions[i]
+        exit
+    }
+    # The opening comment's first paragraph, joined, is the NAME line.
     first = 1
     while (first < ntop && top[first] == "") ++first
     firstLine = top[first]
+    while (first < ntop && top[first + 1] != "") firstLine = firstLine " " top[++first]
     sub(/^[a-z]+: /, "", firstLine)
     sub(/\.$/, "", firstLine)
+    file = dir "/" page ".3"
     heading(file, page, page, firstLine)
-    if (state == "prototype") writePages()
     printf ".SH SYNOPSIS\n.nf\n.B #include <%s>\n.fi\n.SH DESCRIPTION\n", include > file
+    while (first < ntop && top[first + 1] == "") ++first
     for (i = first + 1; i <= ntop; ++i) body[i - first] = top[i]
-    writeBody(file, ntop - first)
-    print ".SH FUNCTIONS" > file
+    writeBody(file, ntop - first, 0)
+    if (nfunctions) print ".SH FUNCTIONS" > file
     for (i = 1; i <= nfunctions; ++i)
         printf ".TP\n.BR %s (3)\n%s\n", functions[i], roff(purposes[i]) > file
-    print ".SH SEE ALSO" > file
-    for (i = 1; i <= nfunctions; ++i) printf ".BR %s (3),\n", functions[i] > file
-    printf ".BR fyrhead (1),\n.BR fyrtab (1)\n" > file
+    nrelated = split(related, also, " ")
+    if (nfunctions + nrelated) print ".SH SEE ALSO" > file
+    for (i = 1; i <= nfunctions; ++i)
+        printf ".BR %s (3)%s\n", functions[i], (i < nfunctions + nrelated ? "," : "") > file
+    for (i = 1; i <= nrelated; ++i) {
+        sub(/\(/, " (", also[i])
+        printf ".BR %s%s\n", also[i], (i < nrelated ? "," : "") > file
+    }
     close(file)
 }

@@ -39,6 +39,7 @@ for f in \
     include/fyr/fyr.h include/fyr/fyr_version.h include/fyr/FYR_PAR include/fyr/FYR_CMN include/fyr/FYR_INTERFACES \
     include/fyr/fyrenv/names.h bin/fyrhead share/man/man1/fyrhead.1 \
     bin/fyrtab share/man/man1/fyrtab.1 bin/fyrdiff share/man/man1/fyrdiff.1 share/man/man3/fyr.3 share/man/man3/fyrOpen.3 \
+    share/man/man3/fyrenv_kel.3 share/man/man3/kelGetFitsS.3 share/man/man3/flushErrors.3 \
     share/doc/fyr/README.md share/doc/fyr/CHANGELOG.md share/doc/fyr/doc/guide.md \
     share/doc/fyr/bench/README.md \
     include/fyr/fyrenv/errors.h include/fyr/fyrenv/string_helpers.h include/fyr/fyrenv/units.h \
@@ -49,6 +50,12 @@ for f in \
     "$libdir/cmake/fyr/fyrTargets.cmake"; do
     [ -e "$prefix/$f" ] || fail "$f is not installed"
 done
+
+# man finds a service's function by the name a program calls it by.
+if command -v man >/dev/null 2>&1; then
+    [ "$(MANPATH="$prefix/share/man" man -w kelGetFitsS)" = "$prefix/share/man/man3/kelGetFitsS.3" ] ||
+        fail "man kelGetFitsS does not find the installed page"
+fi
 for lib in fyr_quor fyrenv; do
     [ "$(readlink "$prefix/$libdir/lib$lib.so")" = "lib$lib.so.0" ] ||
         fail "lib$lib.so does not point at lib$lib.so.0"
