@@ -10,7 +10,8 @@
 #                       (with a Fortran compiler) fyr.mod; fyrenv/ the
 #                       services' headers
 #   <mandir>/man3/      fyr.3, fyrenv_kel.3 ... and a page per function of
-#                       each installed header (cmake/manpages.cmake)
+#                       each installed header; fyr_fortran.3
+#                       (cmake/manpages.cmake)
 #   <docdir>/           LICENSE, README.md, CHANGELOG.md, doc/*.md, bench/README.md
 #   <libdir>/pkgconfig/fyr.pc
 #   <libdir>/cmake/fyr/ fyrConfig.cmake, fyrConfigVersion.cmake, fyrTargets*.cmake

@@ -3,7 +3,8 @@
 # header: fyr.h gives fyr.3, each header of services/include/fyrenv/ gives
 # fyrenv_NAME.3 (kel.h: fyrenv_kel.3), and every function a page of its
 # own under the name a program calls it by (fyrOpen.3; kelGetFitsS.3 for
-# fyrenv_kelGetFitsS).
+# fyrenv_kelGetFitsS). scripts/fortran_manpage.awk makes fyr_fortran.3,
+# every Fortran routine with its arguments, from FYR_INTERFACES.
 #
 # The services' headers are found by a glob that the build looks at again
 # before every build (CONFIGURE_DEPENDS), so that a header added or split
@@ -22,7 +23,10 @@ if(NOT FYR_AWK)
 endif()
 
 set(FYR_MAN3_DIR ${PROJECT_BINARY_DIR}/man3)
+set(FYR_MANPAGE_ROFF ${PROJECT_SOURCE_DIR}/scripts/manpage_roff.awk)
 set(FYR_HEADER_MANPAGES ${PROJECT_SOURCE_DIR}/scripts/header_manpages.awk)
+set(FYR_FORTRAN_MANPAGE ${PROJECT_SOURCE_DIR}/scripts/fortran_manpage.awk)
+set(FYR_INTERFACES ${PROJECT_SOURCE_DIR}/fyr/include/FYR_INTERFACES)
 file(GLOB FYR_SERVICE_HEADERS CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/services/include/fyrenv/*.h)
 set(FYR_MAN3_PAGES "")
 
@@ -31,8 +35,9 @@ set(FYR_MAN3_PAGES "")
 # FYR_MAN3_PAGES.
 function(fyr_header_manpages header page include)
   set(options -v page=${page} -v include=${include} ${ARGN})
+  set(maker -f ${FYR_MANPAGE_ROFF} -f ${FYR_HEADER_MANPAGES})
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${header} ${FYR_HEADER_MANPAGES})
-  execute_process(COMMAND ${FYR_AWK} -v list=1 ${options} -f ${FYR_HEADER_MANPAGES} ${header}
+  execute_process(COMMAND ${FYR_AWK} -v list=1 ${options} ${maker} ${header}
                   OUTPUT_VARIABLE names RESULT_VARIABLE result)
   if(NOT result EQUAL 0)
     message(FATAL_ERROR "fyr: ${FYR_HEADER_MANPAGES} could not read ${header}")
@@ -43,9 +48,9 @@ function(fyr_header_manpages header page include)
   list(TRANSFORM names APPEND .3)
   add_custom_command(OUTPUT ${names}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${FYR_MAN3_DIR}
-    COMMAND ${FYR_AWK} -v dir=${FYR_MAN3_DIR} -v version=${PROJECT_VERSION} ${options}
-            -f ${FYR_HEADER_MANPAGES} ${header}
-    DEPENDS ${FYR_HEADER_MANPAGES} ${header}
+    COMMAND ${FYR_AWK} -v dir=${FYR_MAN3_DIR} -v version=${PROJECT_VERSION} ${options} ${maker}
+            ${header}
+    DEPENDS ${FYR_MANPAGE_ROFF} ${FYR_HEADER_MANPAGES} ${header}
     COMMENT "Making the section-3 manual pages of ${include}" VERBATIM)
   set(FYR_MAN3_PAGES ${FYR_MAN3_PAGES} ${names} PARENT_SCOPE)
 endfunction()
@@ -71,7 +76,19 @@ endforeach()
 list(JOIN FYR_SERVICE_OVERVIEWS " " related)
 fyr_header_manpages(${PROJECT_SOURCE_DIR}/fyr/include/fyr.h fyr fyr.h
   "-v" "seealso=for the conventions, Threads, Writing, Two writers and Damaged files."
-  "-v" "related=fyrhead(1) fyrtab(1) fyrdiff(1) ${related}")
+  "-v" "related=fyr_fortran(3) fyrhead(1) fyrtab(1) fyrdiff(1) ${related}")
+
+# The Fortran routines, all on one page: their names differ from the C
+# functions' only in case (FLUSHERRORS, flushErrors), which man does not
+# tell apart.
+set(FYR_FORTRAN_PAGE ${FYR_MAN3_DIR}/fyr_fortran.3)
+add_custom_command(OUTPUT ${FYR_FORTRAN_PAGE}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${FYR_MAN3_DIR}
+  COMMAND ${FYR_AWK} -v dir=${FYR_MAN3_DIR} -v page=fyr_fortran -v version=${PROJECT_VERSION}
+          -f ${FYR_MANPAGE_ROFF} -f ${FYR_FORTRAN_MANPAGE} ${FYR_INTERFACES}
+  DEPENDS ${FYR_MANPAGE_ROFF} ${FYR_FORTRAN_MANPAGE} ${FYR_INTERFACES}
+  COMMENT "Making the manual page of the Fortran routines from FYR_INTERFACES" VERBATIM)
+list(APPEND FYR_MAN3_PAGES ${FYR_FORTRAN_PAGE})
 
 add_custom_target(fyr_manpages ALL DEPENDS ${FYR_MAN3_PAGES})
 if(FYR_INSTALL)

@@ -25,7 +25,7 @@
 #
 #   awk -v dir=DIR -v page=fyr -v version=0.1.0 [-v include=fyrenv/kel.h]
 #       [-v prefix=fyrenv_] [-v seealso=TEXT] [-v related="fyr(3) ..."]
-#       [-v list=1] -f header_manpages.awk fyr.h
+#       [-v list=1] -f manpage_roff.awk -f header_manpages.awk fyr.h
 #
 # `include` is the header as a program includes it (fyr.h by default);
 # `prefix` is left out of the pages' names, so that the page of
@@ -36,24 +36,14 @@
 # that would be (PAGE first, without ".3") are printed one a line, so that
 # a build knows them from this reading of the header and no other.
 #
-# Written for POSIX awk (mawk, gawk).
-
-function roff(text) {
-    gsub(/\\/, "\\e", text)
-    if (text ~ /^[.']/) text = "\\&" text
-    return text
-}
+# Written for POSIX awk (mawk, gawk); roff() and heading() are in
+# manpage_roff.awk.
 
 # The header's text of a comment line: " * text" gives "text".
 function commentText(line) {
     sub(/^ \* ?/, "", line)
     sub(/^\/\* ?/, "", line)
     return line
-}
-
-function heading(file, title, name, purpose) {
-    printf ".TH %s 3 \"\" \"fyr %s\" \"fyr manual\"\n", toupper(title), version > file
-    printf ".SH NAME\n%s \\- %s\n", name, roff(purpose) > file
 }
 
 # The last line of a heading that begins at body[i], 0 when none does: a

@@ -1,7 +1,9 @@
 ! The fyr module for Fortran callers: USE FYR gives a program unit the
 ! constants of FYR_PAR and the explicit interfaces of FYR_INTERFACES, so
 ! that the compiler checks every call. The module includes those two
-! units themselves: it and they are one source and cannot differ.
+! units themselves: it and they are one source and cannot differ. Each
+! routine's comment in FYR_INTERFACES says what it does; the manual page
+! fyr_fortran(3) (man fyr_fortran) lists them all with their arguments.
 !
 ! fyr's build compiles it into fyr.mod when a Fortran compiler is present
 ! and installs both beside the include units; a program built with another

@@ -1,24 +1,31 @@
 # Checks the section-3 manual pages of the build tree against what the
 # libraries export:
 #   - every function that a C program calls in LIBRARIES (their dynamic
-#     symbols; the Fortran entry points, whose names end in "_", are left
-#     to fyr_fortran.3) has a page of its own: fyrOpen.3, and kelGetFitsS.3
-#     for fyrenv_kelGetFitsS, the prefix left out as the headers' comments
+#     symbols but the Fortran entry points, whose names end in "_") has a
+#     page of its own: fyrOpen.3, and kelGetFitsS.3 for
+#     fyrenv_kelGetFitsS, the prefix left out as the headers' comments
 #     write the names;
+#   - every Fortran entry point (fyr_open_, kel_getfitsi_ ...) has its
+#     comment in INTERFACES, from which fyr_fortran.3 describes it, and
+#     every routine described there is one the libraries export;
 #   - each of OVERVIEWS (fyr, fyrenv_kel ...) has its page;
-#   - every page in PAGES renders with man without a warning, and every
-#     page that one names in a .BR reference of section 3 is there.
+#   - every page in PAGES renders (groff -man -ww: every warning on)
+#     without a warning, and every page that one names in a .BR reference
+#     of section 3 is there.
 # Each failure names the function or page.
 #
 #   cmake -DLIBRARIES="libfyr_quor.so.0;libfyrenv.so.0" -DNM=<nm>
-#         -DOVERVIEWS="fyr;fyrenv_kel;..." -DPAGES=<folder> -DMAN=<man>
-#         -P check_manpages.cmake
+#         -DOVERVIEWS="fyr;fyrenv_kel;..." -DPAGES=<folder> -DGROFF=<groff>
+#         -DAWK=<awk> -DFORTRAN_MAKER="manpage_roff.awk;fortran_manpage.awk"
+#         -DINTERFACES=FYR_INTERFACES -P check_manpages.cmake
+cmake_minimum_required(VERSION 3.21)
 
 set(failures "")
 
-# The functions a C program calls: defined text symbols, their version
-# suffix (@@FYR_QUOR_0) dropped.
+# The functions a C program calls and the Fortran entry points: defined
+# text symbols, their version suffix (@@FYR_QUOR_0) dropped.
 set(functions "")
+set(fortran_routines "")
 foreach(library IN LISTS LIBRARIES)
   execute_process(COMMAND ${NM} -D --defined-only ${library}
                   RESULT_VARIABLE result OUTPUT_VARIABLE symbols ERROR_VARIABLE errors)
@@ -31,7 +38,11 @@ foreach(library IN LISTS LIBRARIES)
   endif()
   foreach(line IN LISTS defined)
     string(REGEX REPLACE "^[0-9a-f]+ . " "" name "${line}")
-    if(NOT name MATCHES "_$")
+    if(name MATCHES "_$")
+      string(REGEX REPLACE "_$" "" routine "${name}")
+      string(TOUPPER "${routine}" routine)
+      list(APPEND fortran_routines ${routine})
+    else()
       list(APPEND functions ${name})
     endif()
   endforeach()
@@ -44,19 +55,37 @@ foreach(function IN LISTS functions)
   endif()
 endforeach()
 
+list(TRANSFORM FORTRAN_MAKER PREPEND "-f;")
+execute_process(COMMAND ${AWK} -v list=1 ${FORTRAN_MAKER} ${INTERFACES}
+                RESULT_VARIABLE result OUTPUT_VARIABLE documented ERROR_VARIABLE errors)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "the Fortran page maker could not read ${INTERFACES}: ${errors}")
+endif()
+string(STRIP "${documented}" documented)
+string(REPLACE "\n" ";" documented "${documented}")
+foreach(routine IN LISTS fortran_routines)
+  if(NOT routine IN_LIST documented)
+    string(APPEND failures "${routine} has no comment above its interface in ${INTERFACES}, "
+                           "so fyr_fortran.3 does not describe it\n")
+  endif()
+endforeach()
+foreach(routine IN LISTS documented)
+  if(NOT routine IN_LIST fortran_routines)
+    string(APPEND failures "${INTERFACES} describes ${routine}, which neither library exports\n")
+  endif()
+endforeach()
+
 foreach(overview IN LISTS OVERVIEWS)
   if(NOT EXISTS ${PAGES}/${overview}.3)
     string(APPEND failures "missing overview page: ${PAGES}/${overview}.3\n")
   endif()
 endforeach()
 
-set(ENV{MANPAGER} cat)
-set(ENV{MANWIDTH} 80)
 file(GLOB pages ${PAGES}/*.3)
 foreach(page IN LISTS pages)
-  execute_process(COMMAND ${MAN} --warnings -l ${page}
+  execute_process(COMMAND ${GROFF} -man -Tutf8 -ww -z ${page}
                   RESULT_VARIABLE result OUTPUT_VARIABLE text ERROR_VARIABLE warnings)
-  if(NOT result EQUAL 0 OR NOT warnings STREQUAL "" OR text STREQUAL "")
+  if(NOT result EQUAL 0 OR NOT warnings STREQUAL "")
     string(APPEND failures "${page}: exit ${result}, warnings:\n${warnings}\n")
   endif()
   file(STRINGS ${page} references REGEX "^\\.BR [A-Za-z_][A-Za-z0-9_]* \\(3\\)")
@@ -74,4 +103,6 @@ if(NOT failures STREQUAL "")
   message(FATAL_ERROR "${failures}")
 endif()
 list(LENGTH pages rendered)
-message(STATUS "${count} C functions have pages; ${rendered} pages render without warnings")
+list(LENGTH fortran_routines described)
+message(STATUS "${count} C functions have pages, ${described} Fortran routines are described; "
+               "${rendered} pages render without warnings")

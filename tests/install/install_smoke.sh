@@ -40,6 +40,7 @@ for f in \
     include/fyr/fyrenv/names.h bin/fyrhead share/man/man1/fyrhead.1 \
     bin/fyrtab share/man/man1/fyrtab.1 bin/fyrdiff share/man/man1/fyrdiff.1 share/man/man3/fyr.3 share/man/man3/fyrOpen.3 \
     share/man/man3/fyrenv_kel.3 share/man/man3/kelGetFitsS.3 share/man/man3/flushErrors.3 \
+    share/man/man3/fyr_fortran.3 \
     share/doc/fyr/README.md share/doc/fyr/CHANGELOG.md share/doc/fyr/doc/guide.md \
     share/doc/fyr/bench/README.md \
     include/fyr/fyrenv/errors.h include/fyr/fyrenv/string_helpers.h include/fyr/fyrenv/units.h \
