@@ -1,7 +1,7 @@
 // The steps of the C binding; see cbinding.h.
 #include "cbinding.h"
 
-#include "internal/cfitsio_private.h"
+#include "cfitsio_private.h"
 #include "internal/fitsio_units.h"
 #include <fyrenv/bridge.h>
 #include <fyrenv/errors.h>

@@ -94,8 +94,8 @@
 #include "fyr_routines.h"
 
 #include "boundary.h"
+#include "cfitsio_private.h"
 #include "internal/cfitsio_messages.h"
-#include "internal/cfitsio_private.h"
 #include "internal/column_block.h"
 #include "internal/column_fill.h"
 #include "internal/fitsio_units.h"

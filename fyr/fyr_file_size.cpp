@@ -2,7 +2,7 @@
 #include <fyr.h>
 
 #include "cbinding.h"
-#include "internal/cfitsio_private.h"
+#include "cfitsio_private.h"
 
 extern "C" LONGLONG fyrFileSize(fitsfile *fptr) {
     if (fptr == nullptr) return -1;

@@ -85,8 +85,8 @@
 #include "fyr_routines.h"
 
 #include "boundary.h"
+#include "cfitsio_private.h"
 #include "internal/cfitsio_messages.h"
-#include "internal/cfitsio_private.h"
 #include "internal/cfitsio_version.h"
 #include "internal/fitsio_units.h"
 #include "internal/path_completion.h"

@@ -1,20 +1,18 @@
 // Typed values of header cards through CFITSIO's value routines; see
 // card_values.h.
 //
-// CFITSIO's converters of value texts (ffc2jj, ffc2dd, ffc2ll) and of
-// values to texts (ffi2c) are declared only in its internal fitsio2.h; they
-// are the routines its own keyword readers and writers use, which is why
-// they are taken here rather than a parser of our own. They leave messages
-// on CFITSIO's stack when a text is no value: those are this unit's
-// business alone and are cleared back to a mark.
+// CFITSIO's converters of value texts and of values to texts are private
+// to it (support/cfitsio_private.h); they are the routines its own keyword
+// readers and writers use, which is why they are taken here rather than a
+// parser of our own. They leave messages on CFITSIO's stack when a text is
+// no value: those are this unit's business alone and are cleared back to a
+// mark.
 #include "card_values.h"
 #include "strings/string_views.h"
+#include "support/cfitsio_private.h"
 #include "texts.h"
 
 #include <fitsio.h>
-extern "C" {
-#include <fitsio2.h>
-}
 
 #include <array>
 #include <charconv>
@@ -43,7 +41,7 @@ char valueType(const std::string &text) {
 bool readNumber(const std::string &text, double *value) {
     char type = valueType(text);
     return (type == 'I' || type == 'F') &&
-           converted([&](int *fstat) { ffc2dd(text.c_str(), value, fstat); });
+           converted([&](int *fstat) { fyr::cfitsio::textToReal(text.c_str(), value, fstat); });
 }
 
 constexpr std::size_t CARD_END = CARD_LENGTH;
@@ -89,7 +87,7 @@ void appendComment(Card *card, std::size_t used, const char *comment) {
 bool readInteger64(const std::string &text, std::int64_t *value) {
     LONGLONG read = 0;
     if (valueType(text) != 'I' ||
-        !converted([&](int *fstat) { ffc2jj(text.c_str(), &read, fstat); }))
+        !converted([&](int *fstat) { fyr::cfitsio::textToInteger(text.c_str(), &read, fstat); }))
         return false;
     *value = read;
     return true;
@@ -101,7 +99,7 @@ bool readReal(const std::string &text, double *value) {
 
 bool readLogical(const std::string &text, int *value) {
     return valueType(text) == 'L' &&
-           converted([&](int *fstat) { ffc2ll(text.c_str(), value, fstat); });
+           converted([&](int *fstat) { fyr::cfitsio::textToLogical(text.c_str(), value, fstat); });
 }
 
 bool readComplex(const std::string &text, double value[2]) {
@@ -126,7 +124,7 @@ bool readComplex(const std::string &text, double value[2]) {
 std::string integerText(std::int64_t value) {
     char text[FLEN_VALUE];
     int fstat = 0;
-    ffi2c(value, text, &fstat);
+    fyr::cfitsio::integerToText(value, text, &fstat);
     return text;
 }
 

@@ -7,8 +7,8 @@
 //
 // Worker threads make no GoogleTest assertion: each writes what went wrong
 // into its own list, which the main thread checks after the join.
+#include "cfitsio_private.h"
 #include "header_test.h"
-#include "internal/cfitsio_private.h"
 #include "live_objects.h"
 #include "pcadc_test.h"
 #include "routine_test.h"

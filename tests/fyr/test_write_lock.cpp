@@ -3,7 +3,7 @@
 // holds the file, a reader never is, and the lock holds until the first
 // writer's last close -- not until some other descriptor of the file in
 // its process is closed.
-#include "internal/cfitsio_private.h"
+#include "cfitsio_private.h"
 #include "routine_test.h"
 
 #include <fyrenv/params.h>

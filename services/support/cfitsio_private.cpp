@@ -73,4 +73,20 @@ int parseOutputName(const char *url, char *urlType, char *outFile, char *templat
     return ffourl(copy.data(), urlType, outFile, templateFile, compression, status);
 }
 
+int textToInteger(const char *text, LONGLONG *value, int *status) {
+    return ffc2jj(text, value, status);
+}
+
+int textToReal(const char *text, double *value, int *status) {
+    return ffc2dd(text, value, status);
+}
+
+int textToLogical(const char *text, int *value, int *status) {
+    return ffc2ll(text, value, status);
+}
+
+int integerToText(LONGLONG value, char *text, int *status) {
+    return ffi2c(value, text, status);
+}
+
 } // namespace fyr::cfitsio

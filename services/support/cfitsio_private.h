@@ -1,15 +1,20 @@
-// CFITSIO's internals, in the one place the library reaches them: the
-// fields of its shared file structure and the routines it declares only in
-// its private header. Each function says what public call it stands in for
-// and why none serves. Everything else in the library and its tests uses
-// CFITSIO's public API only; a new use of an internal belongs here, with
-// the same account.
+// CFITSIO's internals, in the one place fyr and its services reach them:
+// the fields of its shared file structure and the routines it declares only
+// in its private header. Each function says what public call it stands in
+// for and why none serves. Everything else in both libraries, the tools
+// and the tests uses CFITSIO's public API only; a new use of an internal
+// belongs here, with the same account.
+//
+// One object library (fyr_cfitsio_private, services/CMakeLists.txt) is
+// compiled once and linked into libfyrenv, into libfyr_quor and into the
+// programs that move between HDUs themselves; neither library exports it
+// (fyrenv.map, libfyr_quor.map).
 //
 // The fields read here have the layout of the CFITSIO whose headers the
 // library is compiled against; fyr_open and fyr_new refuse a library of
-// another major or minor version at run time (cfitsio_version.h).
-#ifndef FYR_INTERNAL_CFITSIO_PRIVATE_H
-#define FYR_INTERNAL_CFITSIO_PRIVATE_H
+// another major or minor version at run time (fyr/internal/cfitsio_version.h).
+#ifndef FYR_SERVICES_SUPPORT_CFITSIO_PRIVATE_H
+#define FYR_SERVICES_SUPPORT_CFITSIO_PRIVATE_H
 
 #include <fitsio.h>
 
@@ -74,6 +79,19 @@ void setWriteAccess(fitsfile *file, bool writable);
 // buffer holds FLEN_FILENAME characters. Not public.
 int parseOutputName(const char *url, char *urlType, char *outFile, char *templateFile,
                     char *compression, int *status);
+
+// CFITSIO's converters between a card's value text and a value: an integer
+// (ffc2jj), a real (ffc2dd), a logical (ffc2ll), and an integer's text of at
+// most FLEN_VALUE characters (ffi2c). They are what its own keyword readers
+// and writers use, so a FitsChan's card reads and is written as CFITSIO
+// would read and write it; the public calls (fits_read_key,
+// fits_write_key) work only on a keyword of an open file, not on a card in
+// memory. Each sets *status and leaves a message on CFITSIO's stack when the
+// text is no such value.
+int textToInteger(const char *text, LONGLONG *value, int *status);
+int textToReal(const char *text, double *value, int *status);
+int textToLogical(const char *text, int *value, int *status);
+int integerToText(LONGLONG value, char *text, int *status);
 
 } // namespace fyr::cfitsio
 
