@@ -93,26 +93,36 @@ BEGIN {
     nfunctions = 0
 }
 
-# The name of the function that a prototype declares, without `prefix`.
+# The name of the function that a prototype declares, without `prefix`;
+# "" for a statement that declares none (a typedef, a struct).
 function declared(text,    name) {
-    match(text, /[A-Za-z_][A-Za-z0-9_]*\(/)
+    if (text ~ /^ *(typedef|struct|enum|union) / || !match(text, /[A-Za-z_][A-Za-z0-9_]*\(/)) return ""
     name = substr(text, RSTART, RLENGTH - 1)
     if (prefix != "" && index(name, prefix) == 1) name = substr(name, length(prefix) + 1)
     return name
 }
 
 # One page for each of the block's functions, their prototypes together.
-function writePages(    k, file, names) {
+# The purpose's first sentence is the NAME line; the sentences after it
+# open the description.
+function writePages(    k, file, names, first, rest) {
     names = ""
     for (k = 1; k <= nnames; ++k) names = names (k > 1 ? ", " : "") pagenames[k]
+    first = purpose
+    rest = ""
+    if (match(first, /\. [A-Z]/)) {
+        rest = substr(first, RSTART + 2) "."
+        first = substr(first, 1, RSTART - 1)
+    }
     for (k = 1; k <= nnames; ++k) {
         functions[++nfunctions] = pagenames[k]
-        purposes[nfunctions] = purpose
+        purposes[nfunctions] = first
         if (list) continue
         file = dir "/" pagenames[k] ".3"
-        heading(file, pagenames[k], names, purpose)
+        heading(file, pagenames[k], names, first)
         printf ".SH SYNOPSIS\n.nf\n.B #include <%s>\n.sp\n%s\n.fi\n", include, roff(prototype) > file
         print ".SH DESCRIPTION" > file
+        if (rest != "") printf "%s\n.PP\n", roff(rest) > file
         writeBody(file, nbody, 1)
         printf ".SH SEE ALSO\n.BR %s (3)\n%s\n", page, seealso > file
         close(file)
@@ -133,7 +143,7 @@ state == "prototype" {
         prototype = prototype (prototype == "" ? "" : "\n") $0
         statement = statement " " $0
         if ($0 ~ /;$/) {
-            if (statement !~ /^ *typedef /) pagenames[++nnames] = declared(statement)
+            if (declared(statement) != "") pagenames[++nnames] = declared(statement)
             statement = ""
         }
         next
