@@ -32,7 +32,8 @@
 # fyrenv_kelGetFitsS is kelGetFitsS.3, the name a program calls it by.
 # `seealso` follows the reference to PAGE(3) at the end of every
 # function's page; `related` are the pages that PAGE.3 names after the
-# functions. With `list` set nothing is written: the names of the pages
+# functions, with the overview pages of the headers its opening comment
+# names (fyrenv/kel.h: fyrenv_kel(3)). With `list` set nothing is written: the names of the pages
 # that would be (PAGE first, without ".3") are printed one a line, so that
 # a build knows them from this reading of the header and no other.
 #
@@ -213,6 +214,21 @@ state == "block" {
     next
 }
 
+# Adds to also[] the overview page of each header that `text` names as
+# fyrenv/NAME.h (fyrenv_NAME(3)) or fyr.h (fyr(3)), but this one.
+function alsoHeaders(text,    header, named, i) {
+    while (match(text, /(fyrenv\/[a-z_]+|fyr)\.h/)) {
+        header = substr(text, RSTART, RLENGTH - 2)
+        text = substr(text, RSTART + RLENGTH)
+        sub(/\//, "_", header)
+        named = header "(3)"
+        if (header == page) continue
+        for (i = 1; i <= nrelated; ++i)
+            if (also[i] == named) break
+        if (i > nrelated) also[++nrelated] = named
+    }
+}
+
 END {
     if (state == "prototype") writePages()
     if (list) {
@@ -237,6 +253,7 @@ END {
     for (i = 1; i <= nfunctions; ++i)
         printf ".TP\n.BR %s (3)\n%s\n", functions[i], roff(purposes[i]) > file
     nrelated = split(related, also, " ")
+    for (i = 1; i <= ntop; ++i) alsoHeaders(top[i])
     if (nfunctions + nrelated) print ".SH SEE ALSO" > file
     for (i = 1; i <= nfunctions; ++i)
         printf ".BR %s (3)%s\n", functions[i], (i < nfunctions + nrelated ? "," : "") > file
