@@ -1,5 +1,5 @@
-! Prints the FYR__ and PARAM__ constants of FYR_PAR, one "NAME VALUE" a line, for
-! comparison with what constants.c prints from fyr.h.
+! Prints the FYR__, PARAM__ and KEL__ constants of FYR_PAR, one "NAME VALUE"
+! a line, for comparison with what constants.c prints from the C headers.
 program constants
     implicit none
     include 'FYR_PAR'
@@ -14,6 +14,22 @@ program constants
     call show('PARAM__NOVALUE', PARAM__NOVALUE)
     call show('PARAM__UNKNOWN', PARAM__UNKNOWN)
     call show('PARAM__TOOLONG', PARAM__TOOLONG)
+    call show('KEL__ERROR', KEL__ERROR)
+    call show('KEL__INTTYPE', KEL__INTTYPE)
+    call show('KEL__DOUBLETYPE', KEL__DOUBLETYPE)
+    call show('KEL__STRINGTYPE', KEL__STRINGTYPE)
+    call show('KEL__FLOATTYPE', KEL__FLOATTYPE)
+    call show('KEL__SINTTYPE', KEL__SINTTYPE)
+    call show('KEL__BYTETYPE', KEL__BYTETYPE)
+    call show('KEL__KINTTYPE', KEL__KINTTYPE)
+    call show('KEL__UKINTTYPE', KEL__UKINTTYPE)
+    call show('KEL__LOGICALTYPE', KEL__LOGICALTYPE)
+    call show('KEL__BITTYPE', KEL__BITTYPE)
+    call show('KEL__COMPLEXTYPE', KEL__COMPLEXTYPE)
+    call show('KEL__DCOMPLEXTYPE', KEL__DCOMPLEXTYPE)
+    call show('KEL__BADTYPE', KEL__BADTYPE)
+    call show('KEL__OBJECTTYPE', KEL__OBJECTTYPE)
+    call show('KEL__UNDEFTYPE', KEL__UNDEFTYPE)
 
 contains
 
