@@ -33,9 +33,10 @@
 # `seealso` follows the reference to PAGE(3) at the end of every
 # function's page; `related` are the pages that PAGE.3 names after the
 # functions, with the overview pages of the headers its opening comment
-# names (fyrenv/kel.h: fyrenv_kel(3)). With `list` set nothing is written: the names of the pages
-# that would be (PAGE first, without ".3") are printed one a line, so that
-# a build knows them from this reading of the header and no other.
+# names (fyrenv/kel.h: fyrenv_kel(3)). With `list` set nothing is
+# written: the names of the pages that would be (PAGE first, without
+# ".3") are printed one a line, so that a build knows them from this
+# reading of the header and no other.
 #
 # Written for POSIX awk (mawk, gawk); roff() and heading() are in
 # manpage_roff.awk.
