@@ -11,10 +11,10 @@
 // a range, or the last N), aligned for a terminal, or as CSV or JSON; with
 // -c only the columns named, in that order. Rows keep their numbers in the
 // file. A name without an extension gets ".fit". The values are those the
-// library's table reader gives, read a block of the chosen rows and
-// columns at a time (row_block.h), so that a listing of a few rows reads
-// only those and a listing of all of them prints as it reads, in bounded
-// memory; an integer equal to its column's TNULLn is undefined. Columns of
+// library's table reader gives, read a block of the chosen rows at a time
+// by the table's HDU number (row_block.h), so that a listing of a few rows
+// reads only those and a listing of all of them prints as it reads, in
+// bounded memory; an integer equal to its column's TNULLn is undefined. Columns of
 // a type a table does not hold are named in the column list and left out
 // of the rows.
 //
@@ -33,7 +33,6 @@
 
 #include <fyr.h>
 #include <fyrenv/errors.h>
-#include <fyrenv/kel.h>
 
 #include <getopt.h>
 
@@ -190,24 +189,6 @@ bool isIn(const std::vector<int> &numbers, int icol) {
     return std::find(numbers.begin(), numbers.end(), icol) != numbers.end();
 }
 
-// The columns a listing reads: the chosen ones the table holds, in the
-// file's order (as a block gives them back); every other is left out.
-struct ReadColumns {
-    std::vector<int> read;
-    std::vector<int> left;
-};
-
-ReadColumns readColumns(fitsfile *file, const std::vector<int> &chosen) {
-    std::vector<int> unheld = tools::unheldColumns(file);
-    int ncols = 0;
-    int fstat = 0;
-    fits_get_num_cols(file, &ncols, &fstat);
-    ReadColumns columns;
-    for (int icol = 1; icol <= ncols; ++icol)
-        (isIn(chosen, icol) && !isIn(unheld, icol) ? columns.read : columns.left).push_back(icol);
-    return columns;
-}
-
 // The chosen columns of a block in the chosen order, each integer one
 // with its elements equal to TNULLn marked.
 std::vector<tools::Column> shownColumns(fitsfile *file, std::vector<tools::Column> block,
@@ -252,12 +233,10 @@ long long rowsPerBlock(fitsfile *file, std::size_t columns) {
 }
 
 // The chosen columns of one block, read and given back.
-std::vector<tools::Column> blockColumns(fitsfile *file, const std::vector<int> &chosen,
-                                        const ReadColumns &columns, long long first,
-                                        long long count, int *status) {
-    int table = tools::readRowBlock(file, columns.left, first, count, status);
-    std::vector<tools::Column> block = tools::heldColumns(table, status);
-    kelAnnul(table, status);
+std::vector<tools::Column> shownBlock(fitsfile *file, const std::vector<int> &chosen,
+                                      const tools::BlockColumns &columns, long long first,
+                                      long long count, int *status) {
+    std::vector<tools::Column> block = tools::readBlock(file, columns, first, count, status);
     if (*status != 0) return {};
     return shownColumns(file, std::move(block), chosen, columns.read, first, count);
 }
@@ -296,12 +275,12 @@ bool listTable(fitsfile *file, const Request &request, int *status) {
     long long last = 0;
     tools::chosenRows(request.rows, nrow, &first, &last);
     long long wanted = std::max(0LL, last - first + 1);
-    ReadColumns columns = readColumns(file, chosen);
+    tools::BlockColumns columns = tools::blockColumns(file, chosen);
     long long perBlock = rowsPerBlock(file, std::max<std::size_t>(columns.read.size(), 1));
 
     long long count = std::min(wanted, perBlock);
     std::vector<tools::Column> shown =
-        blockColumns(file, chosen, columns, wanted > 0 ? first : 1, count, status);
+        shownBlock(file, chosen, columns, wanted > 0 ? first : 1, count, status);
     if (*status != 0) return false;
     tools::TableListing listing(request.format);
     listing.begin({titleOf(file, request, hdu), request.path, hdu, nrow},
@@ -312,7 +291,7 @@ bool listTable(fitsfile *file, const Request &request, int *status) {
         if (tools::standardOutputFailed()) return true;
         progress.show(row - first);
         count = std::min(last - row + 1, perBlock);
-        shown = blockColumns(file, chosen, columns, row, count, status);
+        shown = shownBlock(file, chosen, columns, row, count, status);
         if (*status != 0) return false;
         listing.rows(shown, row, count);
     }

@@ -1,4 +1,5 @@
-// Blocks of rows through a FITS file in memory; see row_block.h.
+// Blocks of rows, read by the table's HDU number or through a FITS file in
+// memory; see row_block.h.
 //
 // Notes:
 // 1. The copy holds only what the reader looks at: the header with NAXIS2
@@ -15,6 +16,8 @@
 #include <fyrenv/errors.h>
 #include <fyrenv/kel.h>
 
+#include <algorithm>
+#include <climits>
 #include <string>
 
 namespace tools {
@@ -22,6 +25,7 @@ namespace tools {
 namespace {
 
 constexpr char BLOCK_EXTNAME[] = "ROW_BLOCK";
+constexpr int CURRENT_HDU = 0;
 
 void deleteKeyIfPresent(fitsfile *file, const char *keyword, int *fstat) {
     if (*fstat != 0) return;
@@ -54,6 +58,25 @@ void copyRows(fitsfile *file, fitsfile *copy, const std::vector<int> &unheld, lo
     }
     for (auto column = unheld.rbegin(); column != unheld.rend(); ++column)
         fits_delete_col(copy, *column, fstat);
+}
+
+// The identifier of `table`, read with `status` left; 0, the table
+// annulled, when the read failed: a table returned with a failure holds
+// only part of the block, so the caller sees a table or reports, not both.
+int tableOrNone(KelFitsTable *table, const int *status) {
+    int unset = 0;
+    int id = kelP2I(table, &unset);
+    if (*status != 0 && id != 0) kelAnnul(id, &unset);
+    return *status == 0 ? id : 0;
+}
+
+bool isIn(const std::vector<int> &numbers, int icol) {
+    return std::find(numbers.begin(), numbers.end(), icol) != numbers.end();
+}
+
+// Whether fyrBthdu, whose row numbers are ints, reads the block.
+bool readByHduNumber(const BlockColumns &columns, long long first, long long count) {
+    return columns.allHeld && first + count - 1 <= INT_MAX;
 }
 
 } // namespace
@@ -89,12 +112,38 @@ int readRowBlock(fitsfile *file, const std::vector<int> &unheld, long long first
         setToken("LAST", std::to_string(first + count - 1).c_str());
         fyrFioer(fstat, " ", " ", "Failed to read rows ^FIRST to ^LAST of the table.", status);
     }
-    // A table returned with a failure holds only part of the block: it is
-    // given back here, so the caller sees a table or reports, not both.
-    int unset = 0;
-    int id = kelP2I(table, &unset);
-    if (*status != 0 && id != 0) kelAnnul(id, &unset);
-    return *status == 0 ? id : 0;
+    return tableOrNone(table, status);
+}
+
+BlockColumns blockColumns(fitsfile *file, const std::vector<int> &chosen) {
+    std::vector<int> unheld = unheldColumns(file);
+    int ncols = 0;
+    int fstat = 0;
+    fits_get_num_cols(file, &ncols, &fstat);
+    BlockColumns columns;
+    columns.allHeld = unheld.empty();
+    for (int icol = 1; icol <= ncols; ++icol)
+        (isIn(chosen, icol) && !isIn(unheld, icol) ? columns.read : columns.left).push_back(icol);
+    return columns;
+}
+
+std::vector<Column> readBlock(fitsfile *file, const BlockColumns &columns, long long first,
+                              long long count, int *status) {
+    if (*status != 0) return {};
+    int table = 0;
+    std::vector<Column> block;
+    if (readByHduNumber(columns, first, count)) {
+        KelFitsTable *rows = nullptr;
+        fyrBthdu(file, CURRENT_HDU, static_cast<int>(first), static_cast<int>(count), &rows,
+                 status);
+        table = tableOrNone(rows, status);
+        block = heldColumns(table, columns.read, status);
+    } else {
+        table = readRowBlock(file, columns.left, first, count, status);
+        block = heldColumns(table, status);
+    }
+    if (table != 0) kelAnnul(table, status);
+    return *status == 0 ? block : std::vector<Column>{};
 }
 
 std::vector<unsigned char> undefinedIntegers(fitsfile *file, int icol, long long first,

@@ -111,11 +111,18 @@ template <class Type> Value typedElement(const Column &column, std::size_t index
 } // namespace
 
 std::vector<Column> heldColumns(int table, int *status) {
-    std::vector<Column> columns(static_cast<std::size_t>(kelGetI(table, "NColumn", status)));
+    std::vector<int> numbers(static_cast<std::size_t>(kelGetI(table, "NColumn", status)));
+    for (std::size_t i = 0; i < numbers.size(); ++i)
+        numbers[i] = static_cast<int>(i) + 1;
+    return heldColumns(table, numbers, status);
+}
+
+std::vector<Column> heldColumns(int table, const std::vector<int> &numbers, int *status) {
+    std::vector<Column> columns(numbers.size());
     for (std::size_t i = 0; i < columns.size() && *status == 0; ++i) {
         Column &column = columns[i];
         char name[201];
-        kelColumnName(table, static_cast<int>(i) + 1, name, status);
+        kelColumnName(table, numbers[i], name, status);
         column.name = trimmed(name);
         std::string quoted = "(" + column.name + ")";
         column.type = kelGetI(table, ("ColumnType" + quoted).c_str(), status);

@@ -39,6 +39,10 @@ struct ColumnEntry {
 // the most negative finite value of their type, as the reader stores them.
 std::vector<Column> heldColumns(int table, int *status);
 
+// The columns of `table` numbered `numbers` (from 1), in that order, with
+// their data, as heldColumns gives them.
+std::vector<Column> heldColumns(int table, const std::vector<int> &numbers, int *status);
+
 ColumnEntry entryOf(const Column &column);
 
 // How an element's number is written: as the text listing shows it

@@ -150,18 +150,21 @@ void writeColumn(fitsfile *file, int type, int icol, const std::vector<T> &value
 // cases.fits: a table "CASES" of 7 rows holding a column of every kind the
 // library reads: each type, vector and TDIM cells, strings of each form
 // with NUL bytes, blanks and control characters, scaling of each kind and
-// nulls, NaN, infinities, -0.0 and subnormals. Written as raw stored
-// values (scaling off), so the file holds exactly these bytes.
+// nulls, NaN, infinities, -0.0 and subnormals; 64-bit integers signed and
+// unsigned, logicals with undefined ones, bits that pad no whole byte,
+// complex pairs. Written as raw stored values (scaling off), so the file
+// holds exactly these bytes.
 void writeCases(const std::string &path) {
     fitsfile *file = nullptr;
     int fstat = 0;
     fits_create_file(&file, ("!" + path).c_str(), &fstat);
     fits_create_img(file, BYTE_IMG, 0, nullptr, &fstat);
-    std::vector<std::string> names = {"J",    "I",     "B",     "E",    "D",     "S20",
-                                      "S1",   "S3X20", "V3E",   "T6I",  "JSCAL", "IUNS",
-                                      "BSGN", "EDATE", "SNULL", "DSCAL"};
-    std::vector<std::string> forms = {"J",  "I",  "B", "E", "D", "20A", "A",  "60A20",
-                                      "3E", "6I", "J", "I", "B", "E",   "4A", "D"};
+    std::vector<std::string> names = {
+        "J",    "I",    "B",     "E",     "D",     "S20", "S1", "S3X20", "V3E", "T6I", "JSCAL",
+        "IUNS", "BSGN", "EDATE", "SNULL", "DSCAL", "K",   "L2", "X11",   "C",   "M2",  "KUNS"};
+    std::vector<std::string> forms = {"J",  "I",  "B",   "E", "D",  "20A", "A",  "60A20",
+                                      "3E", "6I", "J",   "I", "B",  "E",   "4A", "D",
+                                      "K",  "2L", "11X", "C", "2M", "K"};
     std::vector<char *> ttype, tform;
     for (std::size_t i = 0; i < names.size(); ++i) {
         ttype.push_back(names[i].data());
@@ -180,6 +183,8 @@ void writeCases(const std::string &path) {
     fits_write_key_str(file, "TNULL15", "NULL", nullptr, &fstat);
     fits_write_key_dbl(file, "TSCAL16", 2, 15, nullptr, &fstat);
     fits_write_key_str(file, "TUNIT4", "Jy", nullptr, &fstat);
+    unsigned long long unsignedZero = 1ULL << 63;
+    fits_write_key(file, TULONGLONG, "TZERO22", &unsignedZero, nullptr, &fstat);
     fits_set_hdustruc(file, &fstat);
     for (int icol = 1; icol <= static_cast<int>(names.size()); ++icol)
         fits_set_tscale(file, icol, 1, 0, &fstat);
@@ -225,6 +230,25 @@ void writeCases(const std::string &path) {
         four.push_back(text.data());
     fits_write_col_str(file, 15, 1, 1, 7, four.data(), &fstat);
     writeColumn<double>(file, TDOUBLE, 16, {1, -0.0, nan, 1e300, 4.9e-324, 2, 3}, &fstat);
+    writeColumn<long long>(file, TLONGLONG, 17, {0, 1, -1, LLONG_MAX, LLONG_MIN, 1LL << 40, -3},
+                           &fstat);
+    writeColumn<char>(file, TLOGICAL, 18, {1, 0, 0, 1, 1, 1, 0, 0, 1, 0, 1, 1, 0, 1}, &fstat);
+    for (int elem : {2, 5, 14}) // undefined: a 0 byte
+        fits_write_col_null(file, 18, (elem - 1) / 2 + 1, (elem - 1) % 2 + 1, 1, &fstat);
+    for (int row = 1; row <= 7; ++row) {
+        std::vector<char> bits(11);
+        for (std::size_t bit = 0; bit < bits.size(); ++bit)
+            bits[bit] = static_cast<char>((row * 37 >> bit) & 1);
+        fits_write_col_bit(file, 19, row, 1, 11, bits.data(), &fstat);
+    }
+    writeColumn<float>(
+        file, TFLOAT, 20,
+        {1.5f, -0.0f, nanf, inff, 1e-40f, -2.0f, 0, 1, -inff, 3e38f, 0.25f, nanf, 7, -7}, &fstat);
+    std::vector<double> pairs(28);
+    for (std::size_t i = 0; i < pairs.size(); ++i)
+        pairs[i] = i % 9 == 4 ? nan : (i % 2 == 0 ? 1.0 / (static_cast<double>(i) + 3) : -0.0);
+    writeColumn(file, TDOUBLE, 21, pairs, &fstat);
+    writeColumn<long long>(file, TLONGLONG, 22, {0, -1, LLONG_MIN, LLONG_MAX, 1, 42, -42}, &fstat);
     fits_close_file(file, &fstat);
     if (fstat != 0) throw std::runtime_error("cannot write " + path + ": " + std::to_string(fstat));
 }
@@ -253,13 +277,17 @@ std::vector<tools::Column> byBlocks(fitsfile *file, long long perBlock, int *sta
     LONGLONG nrow = 0;
     fits_get_num_rowsll(file, &nrow, &fstat);
     EXPECT_EQ(fstat, 0);
-    std::vector<int> unheld = tools::unheldColumns(file);
+    int ncols = 0;
+    fits_get_num_cols(file, &ncols, &fstat);
+    std::vector<int> every(static_cast<std::size_t>(ncols));
+    for (int icol = 1; icol <= ncols; ++icol)
+        every[static_cast<std::size_t>(icol - 1)] = icol;
+    tools::BlockColumns columns = tools::blockColumns(file, every);
     std::vector<tools::Column> joined;
     for (long long first = 1; first <= std::max<LONGLONG>(nrow, 1); first += perBlock) {
         long long count = std::min<long long>(perBlock, nrow - first + 1);
-        int table = tools::readRowBlock(file, unheld, first, std::max(count, 0LL), status);
-        std::vector<tools::Column> block = tools::heldColumns(table, status);
-        kelAnnul(table, status);
+        std::vector<tools::Column> block =
+            tools::readBlock(file, columns, first, std::max(count, 0LL), status);
         if (joined.empty()) {
             joined = block;
             continue;
@@ -286,7 +314,7 @@ TEST_F(FyrtabTest, BlocksOfRowsHoldWhatTheWholeTableReadHolds) {
         fyrOpen(name, "READ", &file, &blockf, &status);
         std::vector<tools::Column> whole = wholeTable(file, &status);
         ASSERT_EQ(status, 0) << ::testing::PrintToString(fyrtest::pendingTexts());
-        ASSERT_EQ(whole.size(), 16u);
+        ASSERT_EQ(whole.size(), 22u);
         for (long long perBlock : {1, 3, 7}) {
             SCOPED_TRACE(perBlock);
             std::vector<tools::Column> blocks = byBlocks(file, perBlock, &status);
@@ -375,8 +403,8 @@ TEST_F(FyrtabTest, ControlCharactersOfStringsAreShownEscaped) {
     writeCases("cases.fits");
     Outcome outcome = fyrtab("cases.fits CASES");
     EXPECT_EQ(outcome.exitCode, 0);
-    ASSERT_EQ(outcome.out.size(), 28u);
-    EXPECT_NE(outcome.out[25].find(" e\\x1B[31mx "), std::string::npos) << outcome.out[25];
+    ASSERT_EQ(outcome.out.size(), 34u);
+    EXPECT_NE(outcome.out[31].find(" e\\x1B[31mx "), std::string::npos) << outcome.out[31];
     for (const std::string &line : outcome.out)
         EXPECT_EQ(line.find('\x1b'), std::string::npos) << line;
 }
