@@ -13,7 +13,14 @@
 //   KEL_GETCOLUMNx( TABLE, COLUMN, SIZE, VALUES, NELEM, STATUS )
 //   KEL_PUTCOLUMNx( TABLE, COLUMN, NELEM, VALUES, STATUS )
 //     x = B (INTEGER(KIND=1)), W (INTEGER(KIND=2)), I (INTEGER), K
-//     (INTEGER(KIND=8)), R (REAL), D (DOUBLE PRECISION), C (CHARACTER)
+//     (INTEGER(KIND=8)), R (REAL), D (DOUBLE PRECISION), C (CHARACTER),
+//     UK (unsigned 64-bit, INTEGER(KIND=8)), X (bits, INTEGER(KIND=1)),
+//     CR (COMPLEX), CD (COMPLEX(KIND=8)), LB (logicals, INTEGER(KIND=1))
+//   KEL_GETCOLUMNL( TABLE, COLUMN, SIZE, VALUES, DEFINED, NELEM, STATUS )
+//   KEL_PUTCOLUMNL( TABLE, COLUMN, NELEM, VALUES, DEFINED, STATUS )
+//   KEL_SETTABLEHEADER( TABLE, HEADER, STATUS )   the ordinary cards from FC
+//   KEL_SETTABLECARD( TABLE, CARD, STATUS )       one ordinary card
+//   KEL_DELTABLECARD( TABLE, KEYWORD, NDEL, STATUS )
 //
 // Notes:
 // 1. A get copies all NRow rows of the column, NELEM elements, into
@@ -25,33 +32,61 @@
 // 3. A string column's elements are its strings: KEL_GETCOLUMNC gives each
 //    blank padded or cut to LEN(VALUES); KEL_PUTCOLUMNC makes LEN(VALUES)
 //    the column's string length.
+// 4. An unsigned 64-bit column (KEL__UKINTTYPE) has no Fortran type of its
+//    own: KEL_GETCOLUMNUK gives each element's 64 bits as an
+//    INTEGER(KIND=8), so values from 2**63 up come back negative (the
+//    value less 2**64), and KEL_PUTCOLUMNUK takes them so.
+// 5. A bit column's elements are its bytes, packed as a file packs them
+//    (the first bit the highest of its byte): a cell of ColumnLength bits
+//    is (ColumnLength + 7) / 8 of them, and SIZE and NELEM count bytes.
+// 6. A complex column's elements are (real, imaginary) pairs, as many a
+//    cell as ColumnLength; undefined parts keep their bits (a NaN stays).
+// 7. A logical element is true, false or undefined. KEL_GETCOLUMNL gives
+//    DEFINED(I) .FALSE. and VALUES(I) .FALSE. for an undefined element,
+//    and for any byte of a damaged file other than 'T', 'F' and 0;
+//    KEL_PUTCOLUMNL writes 'T' or 'F' where DEFINED(I) is .TRUE., 0 where
+//    it is .FALSE.. KEL_GETCOLUMNLB and KEL_PUTCOLUMNLB move the bytes
+//    themselves, ICHAR('T'), ICHAR('F') or 0, unchanged.
+// 8. KEL_DELTABLECARD returns in NDEL the cards it deleted (0 when none
+//    matched, and on failure), the C function's value.
 #include "fortran_texts.h"
+#include "support/column_types.h"
 #include <fyrenv/errors.h>
 #include <fyrenv/kel.h>
 
 #include <climits>
+#include <complex>
 #include <cstdint>
 #include <limits>
 #include <string>
 #include <vector>
 
+using kel::flagOf;
 using kel::FortranLength;
 using kel::fortranText;
 using kel::padFortranText;
 
 namespace {
 
+// The elements of a cell of `length` (ColumnLength) as a routine moves
+// them: strings for a string column, otherwise values of `elementBytes`
+// bytes (a bit column's packed bytes, a complex column's pairs).
+long long cellElements(int type, int length, std::size_t elementBytes) {
+    if (type == KEL__STRINGTYPE) return length;
+    return env::cellBytesOf(*env::columnType(type), length, 0) /
+           static_cast<long long>(elementBytes);
+}
+
 // The column's type and element count, or false after a report when its
 // type is not `type` or its elements do not fit in `room`.
 bool columnFits(int table, const std::string &column, int type, const char *routine, long long room,
-                long long *elements, int *status) {
+                std::size_t elementBytes, long long *elements, int *status) {
     std::string typeAttribute = "ColumnType(" + column + ")";
     int held = kelGetI(table, typeAttribute.c_str(), status);
     int nrow = kelGetI(table, "NRow", status);
     std::string lengthAttribute = "ColumnLength(" + column + ")";
     int length = kelGetI(table, lengthAttribute.c_str(), status);
     if (*status != 0) return false;
-    *elements = static_cast<long long>(nrow) * length;
     if (held != type) {
         setToken("ROUTINE", routine);
         setToken("NAME", column.c_str());
@@ -64,6 +99,7 @@ bool columnFits(int table, const std::string &column, int type, const char *rout
                     status);
         return false;
     }
+    *elements = static_cast<long long>(nrow) * cellElements(type, length, elementBytes);
     if (*elements > room) {
         setToken("ROUTINE", routine);
         setToken("NAME", column.c_str());
@@ -90,7 +126,7 @@ void getColumn(const int *table, const char *column, FortranLength length, const
     if (*status != 0) return;
     std::string name = fortranText(column, length);
     long long elements = 0;
-    if (!columnFits(*table, name, type, routine, *size, &elements, status)) return;
+    if (!columnFits(*table, name, type, routine, *size, sizeof(T), &elements, status)) return;
     std::size_t copied = 0;
     kelGetColumnData(*table, name.c_str(), std::numeric_limits<float>::lowest(),
                      std::numeric_limits<double>::lowest(),
@@ -105,9 +141,20 @@ void putColumn(const int *table, const char *column, FortranLength length, const
     if (*status != 0) return;
     std::string name = fortranText(column, length);
     long long elements = 0;
-    if (!columnFits(*table, name, type, routine, LLONG_MAX, &elements, status)) return;
+    if (!columnFits(*table, name, type, routine, LLONG_MAX, sizeof(T), &elements, status)) return;
     std::size_t count = *nelem > 0 ? static_cast<std::size_t>(*nelem) : 0;
     kelPutColumnData(*table, name.c_str(), 0, count * sizeof(T), values, status);
+}
+
+// A logical element's byte as a Fortran LOGICAL and whether it is defined
+// (note 7), and back.
+void logicalOfByte(char byte, int *value, int *defined) {
+    *value = byte == 'T' ? 1 : 0;
+    *defined = byte == 'T' || byte == 'F' ? 1 : 0;
+}
+char byteOfLogical(const int *value, const int *defined) {
+    if (flagOf(defined) == 0) return 0;
+    return flagOf(value) != 0 ? 'T' : 'F';
 }
 
 } // namespace
@@ -184,7 +231,7 @@ void kel_getcolumnc_(const int *table, const char *column, const int *size, char
     if (*status != 0) return;
     std::string name = fortranText(column, lcolumn);
     long long elements = 0;
-    if (!columnFits(*table, name, KEL__STRINGTYPE, "KEL_GETCOLUMNC", *size, &elements, status))
+    if (!columnFits(*table, name, KEL__STRINGTYPE, "KEL_GETCOLUMNC", *size, 1, &elements, status))
         return;
     std::string lenAttribute = "ColumnLenC(" + name + ")";
     auto clen = static_cast<std::size_t>(kelGetI(*table, lenAttribute.c_str(), status));
@@ -230,11 +277,98 @@ void kel_putcolumnc_(const int *table, const char *column, const int *nelem, con
     if (*status != 0) return;
     std::string name = fortranText(column, lcolumn);
     long long elements = 0;
-    if (!columnFits(*table, name, KEL__STRINGTYPE, "KEL_PUTCOLUMNC", LLONG_MAX, &elements, status))
+    if (!columnFits(*table, name, KEL__STRINGTYPE, "KEL_PUTCOLUMNC", LLONG_MAX, 1, &elements,
+                    status))
         return;
     std::size_t count = *nelem > 0 ? static_cast<std::size_t>(*nelem) : 0;
     kelPutColumnData(*table, name.c_str(), env::textLength(lvalues), count * lvalues, values,
                      status);
+}
+
+void kel_getcolumnuk_(const int *table, const char *column, const int *size, int64_t *values,
+                      int *nelem, int *status, FortranLength length) {
+    getColumn(table, column, length, size, values, nelem, KEL__UKINTTYPE, "KEL_GETCOLUMNUK",
+              status);
+}
+void kel_getcolumnx_(const int *table, const char *column, const int *size, int8_t *values,
+                     int *nelem, int *status, FortranLength length) {
+    getColumn(table, column, length, size, values, nelem, KEL__BITTYPE, "KEL_GETCOLUMNX", status);
+}
+void kel_getcolumncr_(const int *table, const char *column, const int *size,
+                      std::complex<float> *values, int *nelem, int *status, FortranLength length) {
+    getColumn(table, column, length, size, values, nelem, KEL__COMPLEXTYPE, "KEL_GETCOLUMNCR",
+              status);
+}
+void kel_getcolumncd_(const int *table, const char *column, const int *size,
+                      std::complex<double> *values, int *nelem, int *status, FortranLength length) {
+    getColumn(table, column, length, size, values, nelem, KEL__DCOMPLEXTYPE, "KEL_GETCOLUMNCD",
+              status);
+}
+void kel_getcolumnlb_(const int *table, const char *column, const int *size, int8_t *values,
+                      int *nelem, int *status, FortranLength length) {
+    getColumn(table, column, length, size, values, nelem, KEL__LOGICALTYPE, "KEL_GETCOLUMNLB",
+              status);
+}
+
+void kel_putcolumnuk_(const int *table, const char *column, const int *nelem, const int64_t *values,
+                      int *status, FortranLength length) {
+    putColumn(table, column, length, nelem, values, KEL__UKINTTYPE, "KEL_PUTCOLUMNUK", status);
+}
+void kel_putcolumnx_(const int *table, const char *column, const int *nelem, const int8_t *values,
+                     int *status, FortranLength length) {
+    putColumn(table, column, length, nelem, values, KEL__BITTYPE, "KEL_PUTCOLUMNX", status);
+}
+void kel_putcolumncr_(const int *table, const char *column, const int *nelem,
+                      const std::complex<float> *values, int *status, FortranLength length) {
+    putColumn(table, column, length, nelem, values, KEL__COMPLEXTYPE, "KEL_PUTCOLUMNCR", status);
+}
+void kel_putcolumncd_(const int *table, const char *column, const int *nelem,
+                      const std::complex<double> *values, int *status, FortranLength length) {
+    putColumn(table, column, length, nelem, values, KEL__DCOMPLEXTYPE, "KEL_PUTCOLUMNCD", status);
+}
+void kel_putcolumnlb_(const int *table, const char *column, const int *nelem, const int8_t *values,
+                      int *status, FortranLength length) {
+    putColumn(table, column, length, nelem, values, KEL__LOGICALTYPE, "KEL_PUTCOLUMNLB", status);
+}
+
+// The bytes a logical column holds, each turned into a value and a flag
+// (note 7).
+void kel_getcolumnl_(const int *table, const char *column, const int *size, int *values,
+                     int *defined, int *nelem, int *status, FortranLength length) {
+    *nelem = 0;
+    if (*status != 0) return;
+    std::vector<int8_t> bytes(*size > 0 ? static_cast<std::size_t>(*size) : 0);
+    int copied = 0;
+    getColumn(table, column, length, size, bytes.data(), &copied, KEL__LOGICALTYPE,
+              "KEL_GETCOLUMNL", status);
+    if (*status != 0) return;
+    for (int i = 0; i < copied; ++i)
+        logicalOfByte(static_cast<char>(bytes[static_cast<std::size_t>(i)]), values + i,
+                      defined + i);
+    *nelem = copied;
+}
+
+void kel_putcolumnl_(const int *table, const char *column, const int *nelem, const int *values,
+                     const int *defined, int *status, FortranLength length) {
+    if (*status != 0) return;
+    std::vector<int8_t> bytes(*nelem > 0 ? static_cast<std::size_t>(*nelem) : 0);
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = static_cast<int8_t>(byteOfLogical(values + i, defined + i));
+    putColumn(table, column, length, nelem, bytes.data(), KEL__LOGICALTYPE, "KEL_PUTCOLUMNL",
+              status);
+}
+
+void kel_settableheader_(const int *table, const int *header, int *status) {
+    kelSetTableHeader(*table, *header, status);
+}
+
+void kel_settablecard_(const int *table, const char *card, int *status, FortranLength length) {
+    kelSetTableCard(*table, fortranText(card, length).c_str(), status);
+}
+
+void kel_deltablecard_(const int *table, const char *keyword, int *ndel, int *status,
+                       FortranLength length) {
+    *ndel = kelDelTableCard(*table, fortranText(keyword, length).c_str(), status);
 }
 
 } // extern "C"

@@ -25,6 +25,16 @@ set(right_calls
   "CALL KEL_GETCOLUMND( FC, 'FLUX', 2, DOUBLES, N, STATUS )"
   "CALL KEL_PUTCOLUMNR( FC, 'FLUX', 2, REALS, STATUS )"
   "CALL KEL_MAPGET0C( FC, 'KEY', DATE, FOUND, STATUS )"
+  "CALL KEL_GETCOLUMNUK( FC, 'UBIG', 2, WIDES, N, STATUS )"
+  "CALL KEL_PUTCOLUMNX( FC, 'BITS', 2, BYTES, STATUS )"
+  "CALL KEL_GETCOLUMNCR( FC, 'Z', 2, PAIRS, N, STATUS )"
+  "CALL KEL_PUTCOLUMNCD( FC, 'ZZ', 2, DPAIRS, STATUS )"
+  "CALL KEL_GETCOLUMNL( FC, 'FLAG', 2, FLAGS, DEFS, N, STATUS )"
+  "CALL KEL_PUTCOLUMNLB( FC, 'FLAG', 2, BYTES, STATUS )"
+  "CALL KEL_SETTABLEHEADER( FC, N, STATUS )"
+  "CALL KEL_SETTABLECARD( FC, 'HISTORY copied', STATUS )"
+  "CALL KEL_DELTABLECARD( FC, 'TDISP%d', N, STATUS )"
+  "N = KEL__UKINTTYPE + KEL__LOGICALTYPE + KEL__DCOMPLEXTYPE"
   "IF ( STATUS .EQ. PARAM__NULL .OR. STATUS .EQ. PARAM__ABORT ) N = 0")
 set(wrong_calls
   # a flag given as an integer
@@ -58,7 +68,21 @@ set(wrong_calls
   # an extension name where the HDU number goes
   "CALL FYR_BTHDU( FUNIT, 'EVENTS', 1, -1, FC, STATUS )"
   # the row count missing
-  "CALL FYR_BTHDU( FUNIT, 2, 1, FC, STATUS )")
+  "CALL FYR_BTHDU( FUNIT, 2, 1, FC, STATUS )"
+  # default integers where 64-bit ones go
+  "CALL KEL_GETCOLUMNUK( FC, 'UBIG', 2, INTS, N, STATUS )"
+  # reals where the bytes of a bit column go
+  "CALL KEL_GETCOLUMNX( FC, 'BITS', 2, REALS, N, STATUS )"
+  # single complex numbers where double ones go
+  "CALL KEL_GETCOLUMNCD( FC, 'ZZ', 2, PAIRS, N, STATUS )"
+  # the flags of defined elements missing
+  "CALL KEL_PUTCOLUMNL( FC, 'FLAG', 2, FLAGS, STATUS )"
+  # LOGICALs where a logical column's bytes go
+  "CALL KEL_PUTCOLUMNLB( FC, 'FLAG', 2, FLAGS, STATUS )"
+  # an identifier where the card goes
+  "CALL KEL_SETTABLECARD( FC, FC, STATUS )"
+  # the count of deleted cards returned into a constant
+  "CALL KEL_DELTABLECARD( FC, 'TDISP%d', 0, STATUS )")
 
 function(compile_call call form result)
   string(MD5 name "${form}${call}")
@@ -78,6 +102,12 @@ function(compile_call call form result)
     "      INTEGER FUNIT, BLOCKF, STATUS, FC, N\n"
     "      LOGICAL FOUND\n"
     "      REAL REALS(2)\n"
+    "      INTEGER INTS(2)\n"
+    "      INTEGER(KIND=1) BYTES(2)\n"
+    "      INTEGER(KIND=8) WIDES(2)\n"
+    "      LOGICAL FLAGS(2), DEFS(2)\n"
+    "      COMPLEX PAIRS(2)\n"
+    "      COMPLEX(KIND=8) DPAIRS(2)\n"
     "      DOUBLE PRECISION DOUBLES(2), DVALUE\n"
     "      CHARACTER(LEN=24) DATE, LINES(2)\n"
     "      STATUS = 0\n"
