@@ -47,9 +47,19 @@
 // 8. The cards are taken from the FitsChan a run at a time (kelGetCards),
 //    which leaves its current card where the walk card by card with "%f"
 //    leaves it: at its end.
+// 9. Each run is written with one write of whole records
+//    (cfitsio_private.h) rather than one fits_write_record a card, with the
+//    outcome of those calls: each card is first made what that call makes
+//    of it -- its keyword upper-cased by fits_uppercase up to its '=' (the
+//    first eight columns when it has none, or for COMMENT, HISTORY,
+//    CONTINUE and blank keywords in any case) and then checked by
+//    fits_test_keyword, which refuses it as that call would -- and the
+//    header grows by the same blocks. Should the write fail, the run is
+//    written card by card with fits_write_record.
 #include "fyr_routines.h"
 
 #include "boundary.h"
+#include "cfitsio_private.h"
 #include "internal/cfitsio_messages.h"
 #include "internal/disk_room.h"
 #include "internal/fitsio_units.h"
@@ -58,7 +68,10 @@
 #include <fyrenv/errors.h>
 #include <fyrenv/kel.h>
 
+#include <strings.h>
+
 #include <algorithm>
+#include <cstring>
 #include <string_view>
 #include <vector>
 
@@ -114,24 +127,84 @@ void deleteAllCards(fitsfile *file, int cards) {
 // Cards taken from the FitsChan at a time: 80 kB, one lock.
 constexpr int CARDS_PER_RUN = 1024;
 constexpr std::size_t CARD_COLUMNS = FYR__HEDLEN;
+constexpr std::size_t KEYWORD_COLUMNS = 8;
 
-// Writes `count` cards of 80 columns each (CFITSIO takes no more of each);
-// returns how many were left out.
-int writeRun(fitsfile *file, const char *cards, int count) {
+// Whether the card is a commentary or continuation card by its first eight
+// columns in any case: fits_write_record then takes those eight as its
+// keyword, whatever follows.
+bool eightColumnKeyword(const char *card) {
+    for (const char *word : {"COMMENT ", "HISTORY ", "        ", "CONTINUE"})
+        if (strncasecmp(card, word, KEYWORD_COLUMNS) == 0) return true;
+    return false;
+}
+
+// The columns fits_write_record upper-cases: up to the first '=', or the
+// first eight when there is none or the card is a commentary one.
+std::size_t keywordColumns(const char *card) {
+    const void *equals = std::memchr(card, '=', CARD_COLUMNS);
+    std::size_t columns = equals != nullptr
+                              ? static_cast<std::size_t>(static_cast<const char *>(equals) - card)
+                              : KEYWORD_COLUMNS;
+    if (columns != KEYWORD_COLUMNS &&
+        (card[0] == ' ' || (card[0] | 0x20) == 'c' || (card[0] | 0x20) == 'h') &&
+        eightColumnKeyword(card))
+        return KEYWORD_COLUMNS;
+    return columns;
+}
+
+// `text` [0, end) as a C string for one call of CFITSIO's, the column at
+// `end` put back afterwards.
+template <class Call> void asCString(char *text, std::size_t end, Call &&call) {
+    char kept = text[end];
+    text[end] = '\0';
+    call(text);
+    text[end] = kept;
+}
+
+// Turns the card, in place, into what fits_write_record writes of it, with
+// CFITSIO's own upper-casing and keyword check; false, its CFITSIO messages
+// discarded, when that check refuses it. A FitsChan's cards are printable
+// ASCII (kelPutFits), so no column needs the blank that fits_write_record
+// puts for any other byte.
+bool asWrittenByRecord(char *card) {
+    asCString(card, keywordColumns(card), [](char *text) { fits_uppercase(text); });
     int fstat = FYR__FITSOK;
+    asCString(card, KEYWORD_COLUMNS, [&](char *text) { fits_test_keyword(text, &fstat); });
+    return !passOver(fstat);
+}
+
+// Writes the `count` cards CFITSIO accepted, as one write; when that fails
+// they are written again one by one, each card's failure counted as
+// writing card by card counts it. Returns how many were left out.
+int writeAccepted(fitsfile *file, const char *cards, int count) {
+    int fstat = FYR__FITSOK;
+    fyr::cfitsio::writeHeaderCards(file, cards, count, &fstat);
+    if (!passOver(fstat)) return 0;
     int nbad = 0;
     for (int i = 0; i < count; ++i) {
-        const char *card = cards + static_cast<std::size_t>(i) * CARD_COLUMNS;
-        EndKeyword end = endKeyword(std::string_view(card, CARD_COLUMNS));
-        if (end == EndKeyword::EndCard) continue;
-        if (end == EndKeyword::Other) {
-            ++nbad;
-            continue;
-        }
-        fits_write_record(file, card, &fstat);
+        fits_write_record(file, cards + static_cast<std::size_t>(i) * CARD_COLUMNS, &fstat);
         if (passOver(fstat)) ++nbad;
     }
     return nbad;
+}
+
+// Writes `count` cards of 80 columns each (note 9), prepared in place;
+// returns how many were left out.
+int writeRun(fitsfile *file, char *cards, int count) {
+    int nbad = 0;
+    int accepted = 0;
+    for (int i = 0; i < count; ++i) {
+        char *card = cards + static_cast<std::size_t>(i) * CARD_COLUMNS;
+        EndKeyword end = endKeyword(std::string_view(card, CARD_COLUMNS));
+        if (end == EndKeyword::EndCard) continue;
+        if (end == EndKeyword::Other || !asWrittenByRecord(card)) {
+            ++nbad;
+            continue;
+        }
+        char *into = cards + static_cast<std::size_t>(accepted++) * CARD_COLUMNS;
+        if (into != card) std::memcpy(into, card, CARD_COLUMNS);
+    }
+    return nbad + writeAccepted(file, cards, accepted);
 }
 
 void warnLeftOut(int nbad, int *status) {

@@ -67,6 +67,32 @@ void readBytes(fitsfile *file, LONGLONG at, LONGLONG count, void *into, int *sta
     ffgbyt(file, count, into, status);
 }
 
+void writeHeaderCards(fitsfile *file, const char *cards, long count, int *status) {
+    if (*status > 0 || count <= 0) return;
+    // fits_write_record's own first step: the handle's HDU made current.
+    if (file->HDUposition != file->Fptr->curhdu)
+        ffmahd(file, file->HDUposition + 1, nullptr, status);
+    if (*status > 0) return;
+    constexpr LONGLONG CARD_BYTES = 80;
+    constexpr LONGLONG BLOCK_BYTES = 2880;
+    FITSfile *shared = file->Fptr;
+    LONGLONG bytes = count * CARD_BYTES;
+    // A header whose data have a place keeps its END card's 80 bytes free;
+    // fits_write_record adds a block of blanks each time the cards reach
+    // them, so the blocks those calls would add are added here at once. A
+    // new HDU's header (no data start yet) grows without blocks until its
+    // structure is defined.
+    if (shared->datastart != DATA_UNDEFINED) {
+        LONGLONG room = shared->datastart - shared->headend - CARD_BYTES;
+        if (bytes > room)
+            ffiblk(file, static_cast<long>((bytes - room + BLOCK_BYTES - 1) / BLOCK_BYTES), 0,
+                   status);
+    }
+    ffmbyt(file, shared->headend, IGNORE_EOF, status);
+    ffpbyt(file, bytes, const_cast<char *>(cards), status);
+    if (*status <= 0) shared->headend += bytes;
+}
+
 int parseOutputName(const char *url, char *urlType, char *outFile, char *templateFile,
                     char *compression, int *status) {
     std::string copy(url);

@@ -93,6 +93,17 @@ int textToReal(const char *text, double *value, int *status);
 int textToLogical(const char *text, int *value, int *status);
 int integerToText(LONGLONG value, char *text, int *status);
 
+// Writes `count` cards of 80 bytes each, end to end in `cards`, at the end
+// of the current header, where `count` calls of fits_write_record would
+// write them once each card is in the form that call gives it (keyword
+// upper-cased, accepted by fits_test_keyword, printable): the header grows
+// by the same whole blocks, filled alike, at once, and the file and
+// CFITSIO's state of the HDU end as after those calls. Nothing is written
+// when `*status` is positive; after a failure the caller cannot tell how
+// many cards reached the header. Not public: fits_write_record takes one
+// card a call, each its own move, copy and checks.
+void writeHeaderCards(fitsfile *file, const char *cards, long count, int *status);
+
 } // namespace fyr::cfitsio
 
 #endif

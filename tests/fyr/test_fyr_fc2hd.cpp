@@ -3,11 +3,16 @@
 // astropy agree on; appending and clearing; END cards; cards CFITSIO
 // refuses; the inherited status and the failures of the object library,
 // the card count and the unit.
+#include "fc2hd_reference.h"
 #include "header_test.h"
 
 #include <fyrenv/units.h>
 
 #include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <memory>
 #include <sstream>
 
 using hdrtest::card;
@@ -385,6 +390,276 @@ TEST_F(Fc2hdTest, UnitWithoutAnOpenFileIsReported) {
                                             std::to_string(unit) + "."}));
     }
     releaseUnit(reserved, &status);
+}
+
+} // namespace
+
+// The routine against the reference that writes each card with
+// fits_write_record (fc2hd_reference.h), on a table of files and
+// FitsChans that cross every block boundary of the header and every run of
+// cards the routine takes from the FitsChan: what a caller can see after
+// the call, and the file's bytes after its close, must be the same.
+namespace {
+
+using Writer = void (*)(int fc, int clear, int funit, int *status);
+
+void routineFc2hd(int fc, int clear, int funit, int *status) {
+    fyr_fc2hd_(&fc, &clear, &funit, status);
+}
+
+// Where the cards go: a new HDU (its data not placed yet, as fyr_ft2bt
+// writes one), the primary HDU with data behind it, the primary with a
+// table extension behind it, each holding `existing` cards before.
+enum class Target { NewHdu, PrimaryWithData, PrimaryBeforeExtension };
+enum class Disk { Roomy, ReadOnly, Full };
+
+struct DiffCase {
+    std::string name;
+    Target target;
+    int existing; // cards in the header before, 0 for a new HDU
+    Cards cards;  // the FitsChan
+    int clear = 0;
+    Disk disk = Disk::Roomy;
+};
+
+// The structure a new image extension's header must start with for the
+// file to close.
+const Cards NEW_HDU_STRUCTURE = {
+    card("XTENSION= 'IMAGE   '"), card("BITPIX  =                    8"),
+    card("NAXIS   =                    0"), card("PCOUNT  =                    0"),
+    card("GCOUNT  =                    1")};
+
+// Cards whose form fits_write_record changes or refuses: lower-case
+// keywords (upper-cased up to the '=', eight columns without one or for
+// commentary cards in any case), keywords of another length, HIERARCH,
+// CONTINUE, commentary and blank keywords, END cards of every kind.
+const Cards SPECIAL_CARDS = {
+    card("lower   = 1 / a lower-case keyword"),
+    card("MiXed   = 'Case kept in the value'"),
+    card("key=1"),
+    card("aaaaaaa= 1"),
+    card("aaaaaaaa=1"),
+    card("abcdefghi = 2 / nine letters"),
+    card("HIERARCH eso det chip = 'left' / lower-case HIERARCH words"),
+    card("hierarch ESO TEL = 3"),
+    card("LONGSTR = 'a string that goes on&'"),
+    card("CONTINUE  'and on'"),
+    card("continue  'in lower case'"),
+    card("COMMENT   lower text stays as it is"),
+    card("comment = not a value: the first eight columns are the keyword"),
+    card("Comment= five"),
+    card("history with an = in it"),
+    card("HISTORY   a step"),
+    card("          a blank keyword with text = here"),
+    card(""),
+    card("=starts with an equals sign"),
+    card("BAD KEY = 1"),
+    card("KEY@    = 1"),
+    card("ab-c_9  = 'dash and underscore'"),
+    card("END"),
+    card("end"),
+    card("END     = 1"),
+    card("ENDTIME = 1"),
+    card("endtime = 'lower'"),
+    card("x"),
+};
+
+// `count` ordinary cards, every ninth with a lower-case keyword and every
+// thirteenth one that CFITSIO refuses, so that refusals fall inside runs.
+Cards manyCards(int count) {
+    Cards cards;
+    char text[FLEN_CARD];
+    for (int i = 0; i < count; ++i) {
+        if (i % 13 == 6)
+            std::snprintf(text, sizeof text, "BAD %04d= %d", i % 10000, i);
+        else if (i % 9 == 4)
+            std::snprintf(text, sizeof text, "k%07d= %d / lower", i, i);
+        else
+            std::snprintf(text, sizeof text, "K%07d = %20d / an integer", i, i);
+        cards.push_back(card(text));
+    }
+    return cards;
+}
+
+// Makes the file of a case at `path`: a primary image of 4 x 3 bytes (and
+// a table extension behind it) whose header holds `existing` cards.
+void makeTarget(const std::string &path, const DiffCase &test) {
+    fitsfile *file = nullptr;
+    int fstat = 0;
+    fits_create_file(&file, ("!" + path).c_str(), &fstat);
+    long naxes[2] = {4, 3};
+    fits_create_img(file, BYTE_IMG, 2, naxes, &fstat);
+    unsigned char pixels[12] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+    fits_write_img(file, TBYTE, 1, 12, pixels, &fstat);
+    int nkeys = 0;
+    fits_get_hdrspace(file, &nkeys, nullptr, &fstat);
+    for (int i = nkeys; i < test.existing && fstat == 0; ++i) {
+        char text[FLEN_CARD];
+        std::snprintf(text, sizeof text, "OLD%05d= %d", i, i);
+        fits_write_record(file, text, &fstat);
+    }
+    if (test.target == Target::PrimaryBeforeExtension) {
+        char ttype[] = "N", tform[] = "J";
+        char *ttypes[] = {ttype}, *tforms[] = {tform};
+        fits_create_tbl(file, BINARY_TBL, 2, 1, ttypes, tforms, nullptr, "BEHIND", &fstat);
+        int values[2] = {7, 8};
+        fits_write_col_int(file, 1, 1, 1, 2, values, &fstat);
+    }
+    fits_close_file(file, &fstat);
+    if (fstat != 0) throw std::runtime_error("cannot make " + path);
+}
+
+std::string bytesOf(const std::string &path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// What a caller can see of a call and of the file it leaves.
+struct Seen {
+    int status = 0;
+    std::vector<std::string> shown;
+    std::vector<std::string> pending;
+    std::vector<std::string> fitsio;
+    int current = 0;
+    int keys = 0;
+    int room = 0;
+    int nextKey = 0;
+    LONGLONG headStart = 0, dataStart = 0, dataEnd = 0;
+    Cards header;
+    int closeStatus = 0;
+    std::string bytes;
+    bool operator==(const Seen &) const = default;
+};
+
+// Runs `writer` on the file of `test` made at `path` (on `disk`, filled
+// first, for a full disk) with the FitsChan `fc`.
+Seen runCase(const DiffCase &test, const std::string &path, fyrtest::ScratchDisk *disk, int fc,
+             Writer writer) {
+    makeTarget(path, test);
+    if (disk != nullptr) disk->fill();
+    Seen seen;
+    int status = 0;
+    int unit = FYR__NOLUN;
+    int blockf = 0;
+    const char *mode = test.disk == Disk::ReadOnly ? "READ" : "UPDATE";
+    fyr_open_(path.data(), mode, &unit, &blockf, &status, static_cast<int>(path.size()),
+              static_cast<int>(std::strlen(mode)));
+    if (status != 0) throw std::runtime_error("cannot open " + path);
+    fitsfile *file = CUnit2FITS(unit);
+    int fstat = 0;
+    if (test.target == Target::NewHdu) fits_create_hdu(file, &fstat);
+    if (fstat != 0) throw std::runtime_error("cannot make a new HDU in " + path);
+    {
+        fyrtest::Shown shown;
+        int earlier = FYR__ERROR;
+        reportError("EARLIER", "a report the caller has pending", &earlier);
+        ffpmsg("a CFITSIO message the caller left");
+        writer(fc, test.clear, unit, &status);
+        seen.status = status;
+        seen.shown = shown.errors;
+    }
+    seen.pending = fyrtest::pendingTexts();
+    fyrtest::discardReports();
+    seen.fitsio = hdrtest::queuedFitsioMessages();
+    int local = 0;
+    seen.current = kelGetCard(fc, &local);
+    fits_get_hdrspace(file, &seen.keys, &seen.room, &fstat);
+    fits_get_hdrpos(file, &seen.keys, &seen.nextKey, &fstat);
+    fits_get_hduaddrll(file, &seen.headStart, &seen.dataStart, &seen.dataEnd, &fstat);
+    seen.header = headerCards(file);
+    // A card written by the caller afterwards lands where the routine left
+    // the header's end.
+    if (test.disk == Disk::Roomy) fits_write_record(file, "AFTER   = 'the caller'", &fstat);
+    if (disk != nullptr) disk->makeRoom(1 << 20);
+    fits_clear_errmsg();
+    fyr_close_(&unit, &seen.closeStatus);
+    fyrtest::discardReports();
+    seen.bytes = bytesOf(path);
+    return seen;
+}
+
+std::vector<DiffCase> diffCases() {
+    std::vector<DiffCase> cases;
+    const std::pair<Target, int> targets[] = {
+        {Target::NewHdu, 0},
+        // Primary headers with 10 cards of room, none (the END card last
+        // in its block), one, and 35 (END first in its second block).
+        {Target::PrimaryWithData, 26},
+        {Target::PrimaryWithData, 35},
+        {Target::PrimaryWithData, 34},
+        {Target::PrimaryWithData, 36},
+        {Target::PrimaryBeforeExtension, 35},
+        {Target::PrimaryBeforeExtension, 20},
+    };
+    auto targetName = [](Target target, int existing) {
+        std::string name = target == Target::NewHdu            ? "new HDU"
+                           : target == Target::PrimaryWithData ? "primary with data"
+                                                               : "primary before a table";
+        return name + ", " + std::to_string(existing) + " cards";
+    };
+    for (auto [target, existing] : targets) {
+        Cards special = target == Target::NewHdu ? NEW_HDU_STRUCTURE : Cards{};
+        special.insert(special.end(), SPECIAL_CARDS.begin(), SPECIAL_CARDS.end());
+        cases.push_back(
+            {targetName(target, existing) + ", special cards", target, existing, special});
+        for (int count : {0, 1, 35, 36, 37, 71, 72, 1023, 1024, 1025, 2100}) {
+            Cards cards = target == Target::NewHdu ? NEW_HDU_STRUCTURE : Cards{};
+            Cards many = manyCards(count);
+            cards.insert(cards.end(), many.begin(), many.end());
+            if (target == Target::NewHdu) cards.resize(std::max<std::size_t>(count, 5));
+            cases.push_back({targetName(target, existing) + ", " + std::to_string(count) + " cards",
+                             target, existing, cards});
+        }
+    }
+    Cards withStructure = {
+        card("SIMPLE  =                    T"), card("BITPIX  =                    8"),
+        card("NAXIS   =                    2"), card("NAXIS1  =                    4"),
+        card("NAXIS2  =                    3")};
+    for (int count : {30, 31, 66, 1100}) {
+        Cards cards = withStructure;
+        Cards many = manyCards(count);
+        cards.insert(cards.end(), many.begin(), many.end());
+        cases.push_back({"clear, " + std::to_string(count) + " cards after the structure",
+                         Target::PrimaryWithData, 40, cards, 1});
+        cases.push_back({"clear before a table, " + std::to_string(count) + " cards",
+                         Target::PrimaryBeforeExtension, 20, cards, 1});
+    }
+    cases.push_back(
+        {"read-only file", Target::PrimaryWithData, 26, manyCards(40), 0, Disk::ReadOnly});
+    cases.push_back({"full disk", Target::PrimaryWithData, 26, manyCards(400), 0, Disk::Full});
+    cases.push_back(
+        {"full disk, cards that fit", Target::PrimaryWithData, 26, manyCards(5), 0, Disk::Full});
+    return cases;
+}
+
+TEST_F(Fc2hdTest, WritesWhatTheCardByCardReferenceWrites) {
+    for (const DiffCase &test : diffCases()) {
+        SCOPED_TRACE(test.name);
+        std::unique_ptr<fyrtest::ScratchDisk> disk;
+        if (test.disk == Disk::Full) {
+            disk = std::make_unique<fyrtest::ScratchDisk>(1 << 20);
+            if (!disk->mounted()) continue;
+        }
+        std::string path = disk ? disk->file("diff.fits") : dir.file("diff.fits");
+        int fc = channelOf({});
+        for (const std::string &text : test.cards)
+            kelPutFits(fc, text.c_str(), 1, &status);
+        ASSERT_EQ(status, 0);
+        kelClear(fc, "Card", &status);
+        Seen reference = runCase(test, path, disk.get(), fc, fc2hdref::referenceFc2hd);
+        kelClear(fc, "Card", &status);
+        Seen routine = runCase(test, path, disk.get(), fc, routineFc2hd);
+        EXPECT_EQ(routine.status, reference.status);
+        EXPECT_EQ(routine.shown, reference.shown);
+        EXPECT_EQ(routine.pending, reference.pending);
+        EXPECT_EQ(routine.fitsio, reference.fitsio);
+        EXPECT_EQ(routine.header, reference.header);
+        EXPECT_TRUE(routine == reference)
+            << "keys " << routine.keys << " / " << reference.keys << ", room " << routine.room
+            << " / " << reference.room << ", next " << routine.nextKey << " / " << reference.nextKey
+            << ", close " << routine.closeStatus << " / " << reference.closeStatus;
+        kelAnnul(fc, &status);
+    }
 }
 
 } // namespace
