@@ -88,6 +88,9 @@
 //     file's names (extension_names.h) while that can be trusted: an
 //     append to a file of many HDUs then reads no header but the current
 //     one and the last, rather than every header of the file.
+// 11. The disk room of the whole new extension is reserved once, before
+//     any of it is written (disk_room.h); the header's reservation that
+//     fyr_fc2hd makes lies inside it and asks the disk nothing more.
 #include "fyr_routines.h"
 
 #include "boundary.h"
@@ -367,6 +370,9 @@ bool appendExtension(fitsfile *file, int funit, int table, int header, const std
     bool hadExtname = keepOneExtname(header, status);
     dropFloatNulls(header, held.get(), status);
     dropChecksums(header, status);
+    // The room of the whole extension, reserved once: fyr_fc2hd finds its
+    // header's inside it (note 11).
+    const fyr::ReservationScope reserved;
     bool room = fyr::tableFitsInHeader(table, held.get(), name, status) &&
                 roomForExtension(file, header, status);
     // Without the room nothing of the extension is made, and the HDU current

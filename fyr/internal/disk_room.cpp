@@ -23,7 +23,35 @@ namespace {
 constexpr long CARDS_PER_BLOCK = 36;
 constexpr LONGLONG BLOCK_BYTES = 2880;
 
+// The scope of the thread, if any (ReservationScope).
+thread_local ReservationScope *heldRoom = nullptr;
+
+// Whether the room the scope holds already covers `bytes` beyond the end of
+// `file` as CFITSIO holds it, which is where the file's end lies: its disk
+// size reaches no further than CFITSIO's writes.
+bool insideHeldRoom(fitsfile *file, LONGLONG bytes) {
+    if (heldRoom == nullptr || heldRoom->file != cfitsio::sharedFile(file)) return false;
+    LONGLONG end = cfitsio::logicalFileSize(file);
+    return end >= heldRoom->start && end + bytes <= heldRoom->end;
+}
+
+void holdRoom(fitsfile *file, LONGLONG start, LONGLONG bytes) {
+    if (heldRoom == nullptr || heldRoom->file != nullptr) return;
+    heldRoom->file = cfitsio::sharedFile(file);
+    heldRoom->start = start;
+    heldRoom->end = start + bytes;
+}
+
 } // namespace
+
+// An inner scope would only hide the outer one's room; it holds its own.
+ReservationScope::ReservationScope() : outer_(heldRoom) {
+    heldRoom = this;
+}
+
+ReservationScope::~ReservationScope() {
+    heldRoom = outer_;
+}
 
 LONGLONG newHduBytes(long cards, LONGLONG dataBytes) {
     LONGLONG dataBlocks = (std::max<LONGLONG>(dataBytes, 0) + BLOCK_BYTES - 1) / BLOCK_BYTES;
@@ -60,7 +88,7 @@ LONGLONG headerGrowth(long cards, long room) {
 }
 
 bool reserveRoomToGrow(fitsfile *file, LONGLONG bytes, const char *routine, int *status) {
-    if (bytes <= 0) return true;
+    if (bytes <= 0 || insideHeldRoom(file, bytes)) return true;
     std::string name = writableDiskFile(file);
     if (name.empty()) return true;
     // The file the open found, whatever its name means now.
@@ -72,7 +100,10 @@ bool reserveRoomToGrow(fitsfile *file, LONGLONG bytes, const char *routine, int 
     int failure = 0;
     if (fstat(fd, &onDisk) == 0) {
         LONGLONG end = std::max<LONGLONG>(onDisk.st_size, cfitsio::logicalFileSize(file));
-        if (fallocate(fd, FALLOC_FL_KEEP_SIZE, end, bytes) != 0) failure = errno;
+        if (fallocate(fd, FALLOC_FL_KEEP_SIZE, end, bytes) != 0)
+            failure = errno;
+        else
+            holdRoom(file, end, bytes);
     }
     if (own) close(fd);
     if (failure != ENOSPC && failure != EDQUOT) return true;

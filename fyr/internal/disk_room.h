@@ -47,6 +47,32 @@ std::string writableDiskFile(fitsfile *file);
 // file systems that cannot reserve, are left to CFITSIO (true).
 bool reserveRoomToGrow(fitsfile *file, LONGLONG bytes, const char *routine, int *status);
 
+// A scope in which the room that the thread's next reservation of a file
+// takes (reserveRoomToGrow) stands for the later ones that lie inside it:
+// those are not made again. For a routine that reserves the whole room of
+// a new HDU and then writes its parts through routines that each reserve
+// their own (fyr_ft2bt writing the header with fyr_fc2hd), so that an
+// append asks the disk once. A later reservation lies inside when it
+// starts no earlier than the first and ends no later, which a file that
+// shrank in between (an HDU deleted) fails. An inner scope holds the room
+// of its own first reservation until it ends.
+class ReservationScope {
+  public:
+    ReservationScope();
+    ~ReservationScope();
+    ReservationScope(const ReservationScope &) = delete;
+    ReservationScope &operator=(const ReservationScope &) = delete;
+
+    // The room held: the file (its shared CFITSIO state) and the bytes
+    // reserved, from `start` to `end`; no file while none is reserved yet.
+    const void *file = nullptr;
+    LONGLONG start = 0;
+    LONGLONG end = 0;
+
+  private:
+    ReservationScope *outer_;
+};
+
 // The one way a routine makes room before it adds header cards: reserves
 // what the current header of `file` grows by when `cards` cards are added
 // after `removed` of its own were deleted, as reserveRoomToGrow does.
