@@ -5,10 +5,11 @@
 ! First makes demo.fit in the current folder, a sample to work on: a
 ! primary header with keywords of every type and a binary table STARS.
 ! Then the step itself: opens the file that parameter IN names, reads
-! keywords of each type from its header and the table with a column of
-! it, adds a HISTORY record, writes the header and the table into the new
-! file that parameter OUT names, and closes both. A parameter missing from
-! the command line is asked for on the terminal.
+! keywords of each type from its header and the table with two of its
+! columns, adds a HISTORY record to the header and one to the table's,
+! writes the header and the table into the new file that parameter OUT
+! names, and closes both. A parameter missing from the command line is
+! asked for on the terminal.
 !
 ! Build it against an installed fyr with
 !
@@ -28,6 +29,7 @@ program demo
     integer(kind=8) :: npix
     double precision :: ra
     double precision :: flux(100)
+    logical :: good(100), known(100)
     logical :: simple, found
     complex(kind=8) :: gain
     character(len=68) :: object, name
@@ -58,7 +60,8 @@ program demo
         write (*, '(2A)') 'OBSERVER (a long string) ', trim(observer)
     end if
 
-    ! 3. The table STARS (version 1) and its column FLUX.
+    ! 3. The table STARS (version 1) and its columns FLUX and GOOD: a
+    !    logical element is true, false or undefined (KNOWN .FALSE.).
     call fyr_bt2ft(funit, 'STARS', 1, 0, table, status)
     call kel_geti(table, 'NRow', nrow, status)
     call kel_geti(table, 'NColumn', ncol, status)
@@ -68,12 +71,16 @@ program demo
     end do
     call kel_getcolumnd(table, 'FLUX', size(flux), flux, nelem, status)
     if (status == 0) write (*, '(I0, A, 3F8.2)') nelem, ' fluxes:', flux(1:nelem)
+    call kel_getcolumnl(table, 'GOOD', size(good), good, known, nelem, status)
+    if (status == 0) write (*, '(A, 3(1X, A))') 'good:', &
+        (merge(merge('T', 'F', good(i)), '?', known(i)), i = 1, nelem)
 
-    ! 4. A HISTORY record, then the copy: the header (cleaned of what is
-    !    the file's structure) into the new file that OUT names, and the
-    !    table after it.
+    ! 4. A HISTORY record in the header and one in the table's, then the
+    !    copy: the header (cleaned of what is the file's structure) into
+    !    the new file that OUT names, and the table after it.
     call kel_setcard(fc, huge(1), status)
     call kel_putfits(fc, 'HISTORY demo.f90: fluxes read and the file copied', .false., status)
+    call kel_settablecard(table, 'HISTORY demo.f90: the table copied', status)
     call fyr_clean(fc, status)
     call fyr_creat('OUT', 1, .true., out, status)
     call fyr_fc2hd(fc, .false., out, status)
@@ -109,9 +116,13 @@ contains
         call kel_fitstable(0, table, status)
         call kel_addcolumn(table, 'NAME', KEL__STRINGTYPE, 0, [1], 8, ' ', status)
         call kel_addcolumn(table, 'FLUX', KEL__DOUBLETYPE, 0, [1], 0, 'Jy', status)
+        call kel_addcolumn(table, 'GOOD', KEL__LOGICALTYPE, 0, [1], 0, ' ', status)
         names = [character(len=8) :: 'alpha', 'beta', 'gamma']
         call kel_putcolumnc(table, 'NAME', 3, names, status)
         call kel_putcolumnd(table, 'FLUX', 3, [1.5d0, 2.25d0, 0.75d0], status)
+        ! gamma's is not known: undefined.
+        call kel_putcolumnl(table, 'GOOD', 3, [.true., .false., .false.], &
+                            [.true., .true., .false.], status)
 
         call fyr_new('demo.fit', 1, .true., sample, status)
         call fyr_fc2hd(fc, .false., sample, status)

@@ -5,9 +5,10 @@
  * First makes demo_c.fit in the current folder, a sample to work on: a
  * primary header with keywords of every type and a binary table STARS.
  * Then the step itself: opens the file that parameter IN names, reads
- * keywords of each type from its header and the table with a column of
- * it, adds a HISTORY record, writes the header and the table into the new
- * file that parameter OUT names, and closes both.
+ * keywords of each type from its header and the table with two of its
+ * columns, adds a HISTORY record to the header and one to the table's,
+ * writes the header and the table into the new file that parameter OUT
+ * names, and closes both.
  *
  * Objects are held as the object library's integer identifiers
  * throughout: the fyr functions ending in "Id" take them, so nothing is
@@ -43,10 +44,13 @@ static void makeSample(int *status) {
     int table = fyrenv_kelFitsTable(0, " ", status);
     fyrenv_kelAddColumn(table, "NAME", KEL__STRINGTYPE, 0, NULL, 8, " ", status);
     fyrenv_kelAddColumn(table, "FLUX", KEL__DOUBLETYPE, 0, NULL, 0, "Jy", status);
+    fyrenv_kelAddColumn(table, "GOOD", KEL__LOGICALTYPE, 0, NULL, 0, " ", status);
     const char names[] = "alpha   beta    gamma   "; /* three strings of 8 */
     const double flux[3] = {1.5, 2.25, 0.75};
+    const char good[3] = {'T', 'F', 0}; /* gamma's is not known: undefined */
     fyrenv_kelPutColumnData(table, "NAME", 8, 24, names, status);
     fyrenv_kelPutColumnData(table, "FLUX", 0, sizeof flux, flux, status);
+    fyrenv_kelPutColumnData(table, "GOOD", 0, sizeof good, good, status);
 
     fitsfile *sample = NULL;
     fyrNew("demo_c.fit", 1, 1, &sample, status);
@@ -93,7 +97,8 @@ int main(int argc, char **argv) {
         printf("OBSERVER (a long string) %s\n", observer);
     }
 
-    /* 3. The table STARS (version 1) and its column FLUX. */
+    /* 3. The table STARS (version 1) and its columns FLUX and GOOD, whose
+     *    elements are 'T', 'F' or 0 (undefined). */
     int table = 0;
     fyrBt2ftId(in, "STARS", 1, 0, &table, &status);
     int nrow = fyrenv_kelGetI(table, "NRow", &status);
@@ -109,11 +114,19 @@ int main(int argc, char **argv) {
         fyrenv_kelGetColumnData(table, "FLUX", 0, 0, sizeof flux, flux, &nelem, &status);
     if (status == 0 && nelem == 3)
         printf("%zu fluxes: %.2f %.2f %.2f\n", nelem, flux[0], flux[1], flux[2]);
+    char good[100];
+    if (nrow <= 100)
+        fyrenv_kelGetColumnData(table, "GOOD", 0, 0, sizeof good, good, &nelem, &status);
+    if (status == 0 && nelem == 3)
+        printf("good: %c %c %c\n", good[0] ? good[0] : '?', good[1] ? good[1] : '?',
+               good[2] ? good[2] : '?');
 
-    /* 4. A HISTORY record, then the copy: the cleaned header into the new
-     *    file that OUT names, and the table after it. */
+    /* 4. A HISTORY record in the header and one in the table's, then the
+     *    copy: the cleaned header into the new file that OUT names, and
+     *    the table after it. */
     fyrenv_kelSetCard(fc, fyrenv_kelNCard(fc, &status) + 1, &status);
     fyrenv_kelPutFits(fc, "HISTORY demo_objects.c: fluxes read and the file copied", 0, &status);
+    fyrenv_kelSetTableCard(table, "HISTORY demo_objects.c: the table copied", &status);
     fyrCleanId(fc, &status);
     fitsfile *out = NULL;
     fyrCreat("OUT", 1, 1, &out, &status);
