@@ -21,6 +21,13 @@
 //   KEL_MAPPUT0x( MAP, KEY, VALUE, COMMENT, STATUS ) x = I K D L C
 //   KEL_MAPGET0x( MAP, KEY, VALUE, FOUND, STATUS )  x = I K D L C
 //   KEL_MAPHASKEY( MAP, KEY, FOUND, STATUS )
+//   KEL_MAPPUT0A( MAP, KEY, OBJECT, COMMENT, STATUS ) an object
+//   KEL_MAPGET0A( MAP, KEY, OBJECT, FOUND, STATUS )
+//   KEL_MAPPUT1x( MAP, KEY, COUNT, VALUES, COMMENT, STATUS ) x = I K D C
+//   KEL_MAPGET1x( MAP, KEY, ROOM, COUNT, VALUES, FOUND, STATUS ) x = I K D
+//   KEL_MAPSIZE( MAP, SIZE, STATUS ), KEL_MAPKEY( MAP, INDEX, KEY, STATUS )
+//   KEL_MAPLENGTH( MAP, KEY, LENGTH, STATUS ), KEL_MAPTYPE( MAP, KEY, TYPE,
+//   STATUS )
 //
 // Notes:
 // 1. A setter's blank COMMENT keeps the comment of the card it replaces
@@ -28,11 +35,15 @@
 // 2. A complex value is COMPLEX(KIND=8): its real and imaginary parts lie
 //    as the C functions' value[0] and value[1].
 // 3. A text returned is blank padded to the whole argument, cut to fit.
+// 4. KEL_MAPPUT1C puts each element of VALUES without its trailing blanks.
+//    A number returned as an argument (SIZE, LENGTH, TYPE) keeps its value
+//    when the call fails.
 #include "fortran_texts.h"
 #include <fyrenv/kel.h>
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 using kel::flagOf;
 using kel::FortranLength;
@@ -221,6 +232,83 @@ void kel_mapget0c_(const int *map, const char *key, char *value, int *found, int
 }
 void kel_maphaskey_(const int *map, const char *key, int *found, int *status, FortranLength lkey) {
     setFound(found, kelMapHasKey(*map, fortranText(key, lkey).c_str(), status));
+}
+
+void kel_mapput0a_(const int *map, const char *key, const int *object, const char *comment,
+                   int *status, FortranLength lkey, FortranLength lcomment) {
+    kelMapPut0A(*map, fortranText(key, lkey).c_str(), *object,
+                fortranText(comment, lcomment).c_str(), status);
+}
+void kel_mapget0a_(const int *map, const char *key, int *object, int *found, int *status,
+                   FortranLength lkey) {
+    setFound(found, kelMapGet0A(*map, fortranText(key, lkey).c_str(), object, status));
+}
+
+void kel_mapput1i_(const int *map, const char *key, const int *count, const int *values,
+                   const char *comment, int *status, FortranLength lkey, FortranLength lcomment) {
+    kelMapPut1I(*map, fortranText(key, lkey).c_str(), *count, values,
+                fortranText(comment, lcomment).c_str(), status);
+}
+void kel_mapput1k_(const int *map, const char *key, const int *count, const int64_t *values,
+                   const char *comment, int *status, FortranLength lkey, FortranLength lcomment) {
+    kelMapPut1K(*map, fortranText(key, lkey).c_str(), *count, values,
+                fortranText(comment, lcomment).c_str(), status);
+}
+void kel_mapput1d_(const int *map, const char *key, const int *count, const double *values,
+                   const char *comment, int *status, FortranLength lkey, FortranLength lcomment) {
+    kelMapPut1D(*map, fortranText(key, lkey).c_str(), *count, values,
+                fortranText(comment, lcomment).c_str(), status);
+}
+
+// The elements of a CHARACTER array, each `lvalues` characters, as the C
+// strings kelMapPut1C takes (note 4); a negative count goes on for the C
+// function to report.
+void kel_mapput1c_(const int *map, const char *key, const int *count, const char *values,
+                   const char *comment, int *status, FortranLength lkey, FortranLength lvalues,
+                   FortranLength lcomment) {
+    if (*status != 0) return;
+    std::vector<std::string> texts;
+    for (int i = 0; i < *count; ++i)
+        texts.push_back(fortranText(values + static_cast<std::size_t>(i) * lvalues, lvalues));
+    std::vector<const char *> pointers;
+    for (const std::string &text : texts)
+        pointers.push_back(text.c_str());
+    kelMapPut1C(*map, fortranText(key, lkey).c_str(), *count, pointers.data(),
+                fortranText(comment, lcomment).c_str(), status);
+}
+
+void kel_mapget1i_(const int *map, const char *key, const int *room, int *count, int *values,
+                   int *found, int *status, FortranLength lkey) {
+    setFound(found,
+             kelMapGet1I(*map, fortranText(key, lkey).c_str(), *room, count, values, status));
+}
+void kel_mapget1k_(const int *map, const char *key, const int *room, int *count, int64_t *values,
+                   int *found, int *status, FortranLength lkey) {
+    setFound(found,
+             kelMapGet1K(*map, fortranText(key, lkey).c_str(), *room, count, values, status));
+}
+void kel_mapget1d_(const int *map, const char *key, const int *room, int *count, double *values,
+                   int *found, int *status, FortranLength lkey) {
+    setFound(found,
+             kelMapGet1D(*map, fortranText(key, lkey).c_str(), *room, count, values, status));
+}
+
+void kel_mapsize_(const int *map, int *size, int *status) {
+    int got = kelMapSize(*map, status);
+    if (*status == 0) *size = got;
+}
+void kel_mapkey_(const int *map, const int *index, char *key, int *status, FortranLength lkey) {
+    char found[201] = "";
+    kelMapKey(*map, *index, found, status);
+    if (*status == 0) padFortranText(key, found, lkey);
+}
+void kel_maplength_(const int *map, const char *key, int *length, int *status, FortranLength lkey) {
+    int got = kelMapLength(*map, fortranText(key, lkey).c_str(), status);
+    if (*status == 0) *length = got;
+}
+void kel_maptype_(const int *map, const char *key, int *type, int *status, FortranLength lkey) {
+    int got = kelMapType(*map, fortranText(key, lkey).c_str(), status);
+    if (*status == 0) *type = got;
 }
 
 } // extern "C"

@@ -34,6 +34,9 @@ set(right_calls
   "CALL KEL_SETTABLEHEADER( FC, N, STATUS )"
   "CALL KEL_SETTABLECARD( FC, 'HISTORY copied', STATUS )"
   "CALL KEL_DELTABLECARD( FC, 'TDISP%d', N, STATUS )"
+  "CALL KEL_MAPPUT1K( FC, 'WIDE', 2, WIDES, ' ', STATUS )"
+  "CALL KEL_MAPGET1D( FC, 'SCALES', 2, N, DOUBLES, FOUND, STATUS )"
+  "CALL KEL_MAPKEY( FC, 1, DATE, STATUS )"
   "N = KEL__UKINTTYPE + KEL__LOGICALTYPE + KEL__DCOMPLEXTYPE"
   "IF ( STATUS .EQ. PARAM__NULL .OR. STATUS .EQ. PARAM__ABORT ) N = 0")
 set(wrong_calls
@@ -82,7 +85,11 @@ set(wrong_calls
   # an identifier where the card goes
   "CALL KEL_SETTABLECARD( FC, FC, STATUS )"
   # the count of deleted cards returned into a constant
-  "CALL KEL_DELTABLECARD( FC, 'TDISP%d', 0, STATUS )")
+  "CALL KEL_DELTABLECARD( FC, 'TDISP%d', 0, STATUS )"
+  # the count of values missing
+  "CALL KEL_MAPGET1D( FC, 'SCALES', 2, DOUBLES, FOUND, STATUS )"
+  # default integers where 64-bit ones go
+  "CALL KEL_MAPPUT1K( FC, 'WIDE', 2, INTS, ' ', STATUS )")
 
 function(compile_call call form result)
   string(MD5 name "${form}${call}")

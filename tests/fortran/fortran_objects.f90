@@ -1,7 +1,8 @@
 ! The object library's Fortran routines from a real Fortran program, with
 ! the interfaces of the module fyr: a FitsChan's keywords of every type
 ! set and read back (a long string across CONTINUE cards among them), a
-! wrong-type read reported, a KeyMap's values, and a table made column by
+! wrong-type read reported, a KeyMap's values (scalars, vectors, an
+! object) and what it holds, and a table made column by
 ! column, written with FYR_FT2BT and read back with FYR_BT2FT, its
 ! columns as arrays of their types.
 !
@@ -12,7 +13,7 @@ program fortran_objects
     use fyr_checks
     implicit none
     integer :: status, fc, map, table, back, funit, blockf, nelem, value, ncard
-    integer(kind=8) :: wide
+    integer(kind=8) :: wide, wides(2)
     double precision :: real8
     logical :: flag, found
     complex(kind=8) :: pair
@@ -90,6 +91,41 @@ program fortran_objects
     call check_text('name', 'Andromeda', text)
     call kel_maphaskey(map, 'none', found, status)
     call check_true('no key', .not. found)
+
+    ! Vectors, an object, and what the KeyMap holds.
+    call kel_mapput1i(map, 'ids', 3, [4, -5, 6], ' ', status)
+    call kel_mapput1k(map, 'wide', 2, [-9007199254740993_8, 1_8], ' ', status)
+    call kel_mapput1d(map, 'scales', 2, [0.25d0, -1d300], ' ', status)
+    call kel_mapput1c(map, 'names', 2, [character(len=6) :: 'M31', 'NGC224'], ' ', status)
+    call kel_mapput0a(map, 'chan', fc, ' ', status)
+    call check_int('vectors put', 0, status)
+    call kel_mapget1i(map, 'ids', 3, nelem, idsback, found, status)
+    call check_true('ids', found .and. nelem == 3 .and. all(idsback == [4, -5, 6]))
+    call kel_mapget1k(map, 'wide', 2, nelem, wides, found, status)
+    call check_true('wide', found .and. nelem == 2 .and. wides(1) == -9007199254740993_8)
+    call kel_mapget1d(map, 'scales', 3, nelem, fluxback, found, status)
+    call check_true('scales', found .and. nelem == 2 .and. fluxback(2) == -1d300)
+    call kel_mapget1i(map, 'absent', 3, nelem, idsback, found, status)
+    call check_true('absent vector', .not. found .and. nelem == 2)
+    call kel_mapget0c(map, 'names', text, found, status)
+    call check_int('a vector read as a scalar', KEL__ERROR, status)
+    call annulerrors(status)
+    call kel_mapget0a(map, 'chan', value, found, status)
+    call check_true('object', found .and. value /= 0 .and. value /= fc)
+    call kel_annul(value, status)
+    call kel_mapsize(map, value, status)
+    call check_int('entries', 10, value)
+    call kel_mapkey(map, 9, text, status)
+    call check_text('key 9', 'names', text)
+    call kel_maplength(map, 'names', value, status)
+    call check_int('names length', 2, value)
+    call kel_maptype(map, 'names', value, status)
+    call check_int('names type', KEL__STRINGTYPE, value)
+    call kel_maptype(map, 'chan', value, status)
+    call check_int('chan type', KEL__OBJECTTYPE, value)
+    call kel_maptype(map, 'absent', value, status)
+    call check_int('absent type', KEL__BADTYPE, value)
+    call check_int('KeyMap status', 0, status)
 
     ! A table made column by column, written and read back.
     ids = [1, 2, 3]
