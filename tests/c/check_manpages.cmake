@@ -65,7 +65,8 @@ string(STRIP "${documented}" documented)
 string(REPLACE "\n" ";" documented "${documented}")
 foreach(routine IN LISTS fortran_routines)
   if(NOT routine IN_LIST documented)
-    string(APPEND failures "${routine} has no comment above its interface in ${INTERFACES}, "
+    string(APPEND failures "${routine} has no comment above its interface in ${INTERFACES} "
+                           "(\"!  ${routine}: what it does ...\" right above its first line), "
                            "so fyr_fortran.3 does not describe it\n")
   endif()
 endforeach()
