@@ -4,7 +4,8 @@
 #   !  FYR_INTERFACES: ...          the opening comment: the description
 #         INTERFACE
 #   !  File access                  a group: its first line the title,
-#   !  ...                          the others its text
+#   !  ...                          continued by the lines that begin in
+#                                   lower case, the others its text
 #   !  FYR_OPEN: opens ...          the routine's comment, from the line
 #   !    MODE 'READ' ...            that begins with its name and ":"
 #           SUBROUTINE FYR_OPEN( PATH, MODE, FUNIT, BLOCKF, STATUS )
@@ -175,12 +176,14 @@ state == "routine" && /^[ \t]+END[ \t]+(SUBROUTINE|FUNCTION)/ {
 
 # Lines of a group title, comment and argument list; the arguments' names
 # padded to one width.
-function writeRoutine(    i, width, shown, call, text) {
+function writeRoutine(    i, width, shown, call, text, title) {
     if (ngroup) {
         while (ngroup && group[1] == "") shiftGroup()
         if (ngroup) {
-            printf ".SS\n%s\n", roff(group[1]) > file
-            for (i = 2; i <= ngroup; ++i) print prose(group[i]) > file
+            title = group[1]
+            for (i = 2; i <= ngroup && group[i] ~ /^[a-z]/; ++i) title = title " " group[i]
+            printf ".SS\n%s\n", roff(title) > file
+            for (; i <= ngroup; ++i) print prose(group[i]) > file
         }
     }
     call = routine "("
