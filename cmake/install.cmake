@@ -17,8 +17,9 @@
 #   <libdir>/cmake/fyr/ fyrConfig.cmake, fyrConfigVersion.cmake, fyrTargets*.cmake
 #
 # Programs are installed by their own folders (tools/CMakeLists.txt installs
-# fyrhead and fyrtab into <bindir>); they find the libraries through the
-# RUNPATH set at the end of this file.
+# fyrhead, fyrtab and fyrdiff into <bindir>); they are linked to the static
+# archives of the library and its services, which are not installed, and
+# load neither shared library.
 
 include(CMakePackageConfigHelpers)
 
@@ -85,16 +86,9 @@ install(FILES ${PROJECT_SOURCE_DIR}/doc/guide.md ${PROJECT_SOURCE_DIR}/doc/tools
         DESTINATION ${CMAKE_INSTALL_DOCDIR}/doc)
 install(FILES ${PROJECT_SOURCE_DIR}/bench/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR}/bench)
 
-# With FYR_INSTALL_RPATH (the default), installed copies find their
-# neighbours without LD_LIBRARY_PATH: libfyr_quor finds libfyrenv beside
-# it, and programs in <bindir> find the libraries in <libdir>. Without it
-# they carry no RUNPATH at all, as distributions want.
+# With FYR_INSTALL_RPATH (the default), the installed libfyr_quor finds
+# libfyrenv beside it without LD_LIBRARY_PATH. Without it the library
+# carries no RUNPATH at all, as distributions want.
 if(FYR_INSTALL_RPATH)
   set_property(TARGET fyr_quor PROPERTY INSTALL_RPATH "\$ORIGIN")
-  file(RELATIVE_PATH FYR_BIN_TO_LIB ${CMAKE_INSTALL_FULL_BINDIR} ${CMAKE_INSTALL_FULL_LIBDIR})
-  foreach(program fyrhead fyrtab fyrdiff)
-    if(TARGET ${program})
-      set_property(TARGET ${program} PROPERTY INSTALL_RPATH "\$ORIGIN/${FYR_BIN_TO_LIB}")
-    endif()
-  endforeach()
 endif()
