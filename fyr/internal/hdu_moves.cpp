@@ -63,6 +63,24 @@ struct Refusal {
     }
 };
 
+// A long header of a file open for reading is read in runs of RUN_BLOCKS
+// blocks straight from the file, past CFITSIO's buffers, after its first
+// BUFFERED_BLOCKS blocks: those go through the buffers (CFITSIO holds 40),
+// so that a header of up to that many blocks is there when CFITSIO parses
+// it, and a longer one costs a read a run rather than a read a block. A
+// file open for writing is read block by block through the buffers, which
+// may hold changes not yet written.
+constexpr LONGLONG BUFFERED_BLOCKS = 36;
+constexpr LONGLONG RUN_BLOCKS = 32;
+
+// Whether the blocks of `file` may be read straight from it.
+bool readsInRuns(fitsfile *file) {
+    int mode = READWRITE;
+    int fstat = FYR__FITSOK;
+    fits_file_mode(file, &mode, &fstat);
+    return fstat == FYR__FITSOK && mode == READONLY;
+}
+
 // Reads the raw cards of the header that starts at byte `start`, the
 // header of HDU `hdu`, and refuses it when CFITSIO could not read it
 // safely: when it holds a card CFITSIO could not hold (NO_QUOTE), or when
@@ -76,26 +94,39 @@ Refusal inspectHeader(fitsfile *file, LONGLONG start, int hdu) {
     int fstat = FYR__FITSOK;
     long number = 0;
     bool ended = false;
-    std::array<char, BLOCK_BYTES> block;
+    const bool inRuns = readsInRuns(file);
+    std::vector<char> blocks(static_cast<std::size_t>(BLOCK_BYTES));
     const LONGLONG fileEnd = cfitsio::logicalFileSize(file);
     LONGLONG at = start;
-    for (; fstat == FYR__FITSOK && !ended && refusal.status == FYR__FITSOK &&
-           at + BLOCK_BYTES <= fileEnd;
-         at += BLOCK_BYTES) {
-        cfitsio::readBytes(file, at, BLOCK_BYTES, block.data(), &fstat);
-        for (std::size_t offset = 0; fstat == FYR__FITSOK && !ended && offset < BLOCK_BYTES;
-             offset += CARD_BYTES) {
-            std::string_view text(block.data() + offset, CARD_BYTES);
-            ++number;
-            ended = text.starts_with("END     ");
-            text = text.substr(0, text.find('\0'));
-            if (!ended && overrunsColumnName(text)) {
-                refusal.status = NO_QUOTE;
-                // Within CFITSIO's 80 characters a message for any card.
-                refusal.what = "Column name not quoted and too long to read, card " +
-                               std::to_string(number) + " of HDU " + std::to_string(hdu) + ":";
-                refusal.card.assign(text.substr(0, text.find_last_not_of(' ') + 1));
-                break;
+    while (fstat == FYR__FITSOK && !ended && refusal.status == FYR__FITSOK &&
+           at + BLOCK_BYTES <= fileEnd) {
+        LONGLONG count = 1;
+        if (inRuns && at - start >= BUFFERED_BLOCKS * BLOCK_BYTES)
+            count = std::min(RUN_BLOCKS, (fileEnd - at) / BLOCK_BYTES);
+        blocks.resize(static_cast<std::size_t>(count * BLOCK_BYTES));
+        cfitsio::readBytes(file, at, count * BLOCK_BYTES, blocks.data(), &fstat);
+        if (fstat != FYR__FITSOK && count > 1) {
+            // Block by block again, to stop at the block that fails.
+            fstat = FYR__FITSOK;
+            count = 1;
+            cfitsio::readBytes(file, at, BLOCK_BYTES, blocks.data(), &fstat);
+        }
+        for (LONGLONG block = 0;
+             block < count && fstat == FYR__FITSOK && !ended && refusal.status == FYR__FITSOK;
+             ++block, at += BLOCK_BYTES) {
+            for (std::size_t offset = 0; !ended && offset < BLOCK_BYTES; offset += CARD_BYTES) {
+                std::string_view text(blocks.data() + block * BLOCK_BYTES + offset, CARD_BYTES);
+                ++number;
+                ended = text.starts_with("END     ");
+                text = text.substr(0, text.find('\0'));
+                if (!ended && overrunsColumnName(text)) {
+                    refusal.status = NO_QUOTE;
+                    // Within CFITSIO's 80 characters a message for any card.
+                    refusal.what = "Column name not quoted and too long to read, card " +
+                                   std::to_string(number) + " of HDU " + std::to_string(hdu) + ":";
+                    refusal.card.assign(text.substr(0, text.find_last_not_of(' ') + 1));
+                    break;
+                }
             }
         }
     }

@@ -120,6 +120,98 @@ TEST_F(HduMoves, HeadersCfitsioCouldNotReadSafelyAreRefusedAndNoOthers) {
     }
 }
 
+// A long header of a file open for reading is checked in runs of blocks
+// read past CFITSIO's buffers (after its first 36 blocks, in runs of 32),
+// one of a file open for writing block by block through them. Both refuse
+// the same headers with the same messages, and reach the same HDU,
+// wherever the overrunning card, the END card or the end of the file falls
+// against the blocks and the runs. The third HDU's TTYPE1 card is card
+// `position` (the cards before it are COMMENT cards); `cut` ends the file
+// that many bytes into the header.
+TEST_F(HduMoves, LongHeadersAreCheckedAlikeInRunsAndBlockByBlock) {
+    constexpr int BLOCK = 36; // cards
+    constexpr long BLOCK_BYTES = 2880;
+    struct Case {
+        int position;
+        bool overruns;
+        long cut; // 0: not cut
+        int status;
+    };
+    const std::string good = "TTYPE1  = 'N'";
+    for (const Case &c : std::vector<Case>{
+             {9, true, 0, NO_QUOTE},
+             {36 * BLOCK, true, 0, NO_QUOTE},
+             {36 * BLOCK + 1, true, 0, NO_QUOTE},
+             {68 * BLOCK, true, 0, NO_QUOTE},
+             {68 * BLOCK + 1, true, 0, NO_QUOTE},
+             {100 * BLOCK + 7, true, 0, NO_QUOTE},
+             // END as the last card of block 36, the first of block 37, the
+             // last of the first run and the first of the second.
+             {36 * BLOCK - 3, false, 0, 0},
+             {36 * BLOCK - 2, false, 0, 0},
+             {68 * BLOCK - 3, false, 0, 0},
+             {68 * BLOCK - 2, false, 0, 0},
+             {120 * BLOCK, false, 0, 0},
+             // Cut inside a block: within the buffered blocks, the first
+             // run, a later run; cut after whole blocks, which CFITSIO
+             // itself refuses.
+             {120 * BLOCK, false, 20 * BLOCK_BYTES + 400, NO_END},
+             {120 * BLOCK, false, 40 * BLOCK_BYTES + 400, NO_END},
+             {120 * BLOCK, false, 70 * BLOCK_BYTES + 80, NO_END},
+             {120 * BLOCK, true, 100 * BLOCK_BYTES + 80, NO_END},
+             {120 * BLOCK, false, 69 * BLOCK_BYTES, -1},
+         }) {
+        SCOPED_TRACE("card " + std::to_string(c.position) + (c.overruns ? " overruns" : "") +
+                     (c.cut != 0 ? ", cut at " + std::to_string(c.cut) : ""));
+        std::vector<std::string> cards = tableCards("BAD", c.overruns ? overrun : good);
+        cards.insert(cards.begin() + 8, static_cast<std::size_t>(c.position - 9),
+                     "COMMENT before the column's name");
+        std::string path = dir.file("long.fits");
+        tabletest::makeTable(path, {{"X", "J"}}, 1);
+        const auto headerStart = std::filesystem::file_size(path);
+        fyrtest::appendRawHdu(path, cards, 4);
+        if (c.cut != 0) std::filesystem::resize_file(path, headerStart + c.cut);
+
+        struct Seen {
+            int status = 0;
+            Texts messages;
+            int at = 0;
+        };
+        auto move = [&](int mode) {
+            Seen seen;
+            fitsfile *file = nullptr;
+            int fstat = 0;
+            fits_open_file(&file, path.c_str(), mode, &fstat);
+            EXPECT_EQ(fstat, 0);
+            int hdutype = 0;
+            fyr::moveToHdu(file, 3, &hdutype, &seen.status);
+            seen.messages = fyrtest::cfitsioMessages();
+            fits_get_hdu_num(file, &seen.at);
+            fstat = 0;
+            fits_close_file(file, &fstat);
+            fits_clear_errmsg();
+            return seen;
+        };
+        Seen inRuns = move(READONLY);
+        Seen byBlock = move(READWRITE);
+        EXPECT_EQ(inRuns.status, byBlock.status);
+        EXPECT_EQ(inRuns.messages, byBlock.messages);
+        EXPECT_EQ(inRuns.at, byBlock.at);
+        if (c.status == NO_QUOTE) {
+            EXPECT_EQ(inRuns.messages, (Texts{"Column name not quoted and too long to read, card " +
+                                                  std::to_string(c.position) + " of HDU 3:",
+                                              overrun}));
+        } else if (c.status == NO_END) {
+            EXPECT_EQ(inRuns.messages,
+                      Texts{"The header of HDU 3 is cut short by the end of the file."});
+        }
+        if (c.status >= 0) {
+            EXPECT_EQ(inRuns.status, c.status);
+        }
+        EXPECT_EQ(inRuns.at, c.status == 0 ? 3 : 2);
+    }
+}
+
 TEST_F(HduMoves, EveryRoutineThatMovesRefusesTheHduAndKeepsWhatCameBefore) {
     std::string path = makeFile(overrun);
     const auto size = std::filesystem::file_size(path);
