@@ -16,8 +16,8 @@
 //     (INTEGER(KIND=8)), R (REAL), D (DOUBLE PRECISION), C (CHARACTER),
 //     UK (unsigned 64-bit, INTEGER(KIND=8)), X (bits, INTEGER(KIND=1)),
 //     CR (COMPLEX), CD (COMPLEX(KIND=8)), LB (logicals, INTEGER(KIND=1))
-//   KEL_GETCOLUMNL( TABLE, COLUMN, SIZE, VALUES, DEFINED, NELEM, STATUS )
-//   KEL_PUTCOLUMNL( TABLE, COLUMN, NELEM, VALUES, DEFINED, STATUS )
+//   KEL_GETCOLUMNL( TABLE, COLUMN, SIZE, VALUES, DEF, NEL, STATUS )
+//   KEL_PUTCOLUMNL( TABLE, COLUMN, NELEM, VALUES, DEF, STATUS )
 //   KEL_SETTABLEHEADER( TABLE, HEADER, STATUS )   the ordinary cards from FC
 //   KEL_SETTABLECARD( TABLE, CARD, STATUS )       one ordinary card
 //   KEL_DELTABLECARD( TABLE, KEYWORD, NDEL, STATUS )
@@ -42,10 +42,10 @@
 // 6. A complex column's elements are (real, imaginary) pairs, as many a
 //    cell as ColumnLength; undefined parts keep their bits (a NaN stays).
 // 7. A logical element is true, false or undefined. KEL_GETCOLUMNL gives
-//    DEFINED(I) .FALSE. and VALUES(I) .FALSE. for an undefined element,
-//    and for any byte of a damaged file other than 'T', 'F' and 0;
-//    KEL_PUTCOLUMNL writes 'T' or 'F' where DEFINED(I) is .TRUE., 0 where
-//    it is .FALSE.. KEL_GETCOLUMNLB and KEL_PUTCOLUMNLB move the bytes
+//    DEF(I) .FALSE. and VALUES(I) .FALSE. for an undefined element, and
+//    for any byte of a damaged file other than 'T', 'F' and 0;
+//    KEL_PUTCOLUMNL writes 'T' or 'F' where DEF(I) is .TRUE., 0 where it
+//    is .FALSE.. KEL_GETCOLUMNLB and KEL_PUTCOLUMNLB move the bytes
 //    themselves, ICHAR('T'), ICHAR('F') or 0, unchanged.
 // 8. KEL_DELTABLECARD returns in NDEL the cards it deleted (0 when none
 //    matched, and on failure), the C function's value.
