@@ -4,7 +4,8 @@
 ! and complex numbers is made, its ordinary cards added, changed and
 ! deleted (the table's own cards refused), written with FYR_FT2BT into
 ! column_types.fits and read back with FYR_BTHDU, whole and by rows, every
-! element compared. column_types.py then reads the file with astropy.
+! element compared; column_types.py then reads the file with astropy. The
+! same routines then read astropy_types.fits, which table_types.py made.
 !
 ! Works in the current folder. Stops with exit code 1 at the first check
 ! that fails, saying what it wanted and got.
@@ -21,6 +22,9 @@ program fortran_column_types
     complex(kind=8) :: dpairs(nrow), dpairsback(nrow)
     character(len=80) :: text
     logical :: found
+    integer(kind=8) :: wide(8)
+    logical :: many(8), known(8)
+    integer(kind=1) :: flagbits(4000)
 
     status = 0
     call kel_begin(status)
@@ -146,6 +150,26 @@ program fortran_column_types
     call check_true('BITS rows 2-3', nelem == 4 .and. all(bitsback(1:4) == bits(3:6)))
     call fyr_close(funit, status)
     call check_int('rows read back', 0, status)
+
+    ! A table astropy wrote from numpy int64, uint64 and bool arrays
+    ! (table_types.py), and an event list's 32-bit flags.
+    call fyr_open('astropy_types.fits', 'READ', funit, blockf, status)
+    call fyr_bthdu(funit, 2, 1, -1, part, status)
+    call check_int('astropy table read', 0, status)
+    call kel_getcolumnk(part, 'ID', size(wide), wide, nelem, status)
+    call check_true('ID from astropy', nelem == 7 .and. all(wide(1:5) == &
+                    [ibset(0_8, 63), huge(1_8), 0_8, -1_8, 9007199254740993_8]))
+    call kel_getcolumnuk(part, 'COUNT', size(wide), wide, nelem, status)
+    call check_true('COUNT from astropy', nelem == 7 .and. all(wide(1:5) == &
+                    [0_8, -1_8, ibset(0_8, 63), 1_8, huge(1_8)]))
+    call kel_getcolumnl(part, 'GOOD', size(many), many, known, nelem, status)
+    call check_true('GOOD from astropy', nelem == 7 .and. all(known(1:7)) .and. &
+                    all(many(1:7) .eqv. [.true., .false., .true., .true., .false., .true., .false.]))
+    call fyr_bthdu(funit, 3, 1, -1, part, status)
+    call kel_getcolumnx(part, 'STATUS', size(flagbits), flagbits, nelem, status)
+    call check_int('STATUS bytes from astropy', 4000, nelem)
+    call fyr_close(funit, status)
+    call check_int('astropy tables read', 0, status)
 
     call kel_end(status)
     call check_int('end', 0, status)
