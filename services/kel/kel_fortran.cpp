@@ -15,6 +15,9 @@
 //   KEL_DELFITS( FC, STATUS ), KEL_CLEAR( OBJECT, ATTRIB, STATUS )
 //   KEL_GETCARD( FC, ICARD, STATUS ), KEL_SETCARD( FC, ICARD, STATUS )
 //   KEL_NCARD( FC, NCARD, STATUS )
+//   KEL_EMPTYFITS( FC, STATUS )                     every card removed
+//   KEL_PURGEFITS( FC, NAMES, COUNT, NDEL, STATUS ) cards of templates deleted
+//   KEL_GETCARDS( FC, COUNT, CARDS, NCOPY, STATUS ) cards copied out
 //   KEL_GETFITSx( FC, NAME, VALUE, FOUND, STATUS )   x = I K D L CD S
 //   KEL_SETFITSx( FC, NAME, VALUE, COMMENT, STATUS ) x = I K D L CD S
 //   KEL_KEYMAP( MAP, STATUS )                       a new, empty KeyMap
@@ -38,6 +41,9 @@
 // 4. KEL_MAPPUT1C puts each element of VALUES without its trailing blanks.
 //    A number returned as an argument (SIZE, LENGTH, TYPE) keeps its value
 //    when the call fails.
+// 5. KEL_PURGEFITS and KEL_GETCARDS return the C functions' values, the
+//    cards deleted and copied, in NDEL and NCOPY (0 on failure); each
+//    card KEL_GETCARDS copies is blank padded or cut to LEN(CARDS).
 #include "fortran_texts.h"
 #include <fyrenv/kel.h>
 
@@ -113,6 +119,39 @@ void kel_setcard_(const int *fc, const int *icard, int *status) {
 void kel_ncard_(const int *fc, int *ncard, int *status) {
     int count = kelNCard(*fc, status);
     if (*status == 0) *ncard = count;
+}
+
+void kel_emptyfits_(const int *fc, int *status) {
+    kelEmptyFits(*fc, status);
+}
+
+void kel_purgefits_(const int *fc, const char *names, const int *count, int *ndel, int *status,
+                    FortranLength lnames) {
+    *ndel = 0;
+    if (*status != 0) return;
+    std::vector<std::string> templates;
+    for (int i = 0; i < *count; ++i)
+        templates.push_back(fortranText(names + static_cast<std::size_t>(i) * lnames, lnames));
+    std::vector<const char *> pointers;
+    for (const std::string &name : templates)
+        pointers.push_back(name.c_str());
+    *ndel = kelPurgeFits(*fc, pointers.data(), *count, status);
+}
+
+// The cards come out as 80 columns each, end to end; each goes into an
+// element of the caller's length.
+void kel_getcards_(const int *fc, const int *count, char *cards, int *ncopy, int *status,
+                   FortranLength lcards) {
+    *ncopy = 0;
+    if (*status != 0 || *count <= 0) return;
+    constexpr std::size_t cardLength = 80;
+    std::vector<char> copied(static_cast<std::size_t>(*count) * cardLength);
+    int got = kelGetCards(*fc, copied.data(), *count, status);
+    if (*status != 0) return;
+    for (std::size_t i = 0; i < static_cast<std::size_t>(got); ++i)
+        kel::putFortranText(std::string_view(copied.data() + i * cardLength, cardLength),
+                            cards + i * lcards, lcards);
+    *ncopy = got;
 }
 
 void kel_getfitsi_(const int *fc, const char *name, int *value, int *found, int *status,

@@ -37,6 +37,8 @@ set(right_calls
   "CALL KEL_MAPPUT1K( FC, 'WIDE', 2, WIDES, ' ', STATUS )"
   "CALL KEL_MAPGET1D( FC, 'SCALES', 2, N, DOUBLES, FOUND, STATUS )"
   "CALL KEL_MAPKEY( FC, 1, DATE, STATUS )"
+  "CALL KEL_PURGEFITS( FC, LINES, 2, N, STATUS )"
+  "CALL KEL_GETCARDS( FC, 2, LINES, N, STATUS )"
   "N = KEL__UKINTTYPE + KEL__LOGICALTYPE + KEL__DCOMPLEXTYPE"
   "IF ( STATUS .EQ. PARAM__NULL .OR. STATUS .EQ. PARAM__ABORT ) N = 0")
 set(wrong_calls
@@ -89,7 +91,11 @@ set(wrong_calls
   # the count of values missing
   "CALL KEL_MAPGET1D( FC, 'SCALES', 2, DOUBLES, FOUND, STATUS )"
   # default integers where 64-bit ones go
-  "CALL KEL_MAPPUT1K( FC, 'WIDE', 2, INTS, ' ', STATUS )")
+  "CALL KEL_MAPPUT1K( FC, 'WIDE', 2, INTS, ' ', STATUS )"
+  # one template where the count of them goes
+  "CALL KEL_PURGEFITS( FC, 'BIG', N, STATUS )"
+  # the cards copied into a constant
+  "CALL KEL_GETCARDS( FC, 2, 'NAXIS', N, STATUS )")
 
 function(compile_call call form result)
   string(MD5 name "${form}${call}")

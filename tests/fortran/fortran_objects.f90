@@ -1,6 +1,7 @@
 ! The object library's Fortran routines from a real Fortran program, with
 ! the interfaces of the module fyr: a FitsChan's keywords of every type
-! set and read back (a long string across CONTINUE cards among them), a
+! set and read back (a long string across CONTINUE cards among them) and
+! copied out and deleted by templates, a
 ! wrong-type read reported, a KeyMap's values (scalars, vectors, an
 ! object) and what it holds, and a table made column by
 ! column, written with FYR_FT2BT and read back with FYR_BT2FT, its
@@ -18,7 +19,8 @@ program fortran_objects
     logical :: flag, found
     complex(kind=8) :: pair
     character(len=300) :: text, long
-    character(len=80) :: card
+    character(len=80) :: card, cards(2)
+    integer :: ndel, chan
     integer :: ids(3), idsback(3)
     double precision :: flux(3), fluxback(3)
     character(len=6) :: names(3), namesback(3)
@@ -62,6 +64,29 @@ program fortran_objects
     call kel_getfitsi(fc, 'ABSENT', value, found, status)
     call check_true('ABSENT not found', .not. found)
     call check_int('status after the reads', 0, status)
+
+    ! The cards copied out, then some deleted by templates, then all.
+    call kel_ncard(fc, ncard, status)
+    call kel_clear(fc, 'Card', status)
+    call kel_getcards(fc, 2, cards, nelem, status)
+    call check_int('cards copied', 2, nelem)
+    call check_text('card 1', 'NAXIS   =                    2 / axes', cards(1))
+    call check_text('card 2', 'BIG     =     9007199254740993', cards(2))
+    call kel_getcards(fc, 2, short, nelem, status)
+    call check_true('cards cut', nelem == 2 .and. short(1) == 'RA_OBJ  ')
+    call kel_clear(fc, 'Card', status)
+    call kel_purgefits(fc, [character(len=8) :: 'BIG', 'GAIN', 'NAXIS%d'], 3, ndel, status)
+    call check_int('cards purged', 2, ndel)
+    call kel_ncard(fc, value, status)
+    call check_int('cards left', ncard - 2, value)
+    call kel_getcards(fc, 2, cards, nelem, status)
+    call check_int('no cards past the end', 0, nelem)
+    call kel_fitschan(chan, status)
+    call kel_putfits(chan, 'OBJECT  = ''M31''', .false., status)
+    call kel_emptyfits(chan, status)
+    call kel_ncard(chan, value, status)
+    call check_int('emptied', 0, value)
+    call check_int('card status', 0, status)
 
     ! A text read as a number: a report and KEL__ERROR.
     call kel_getfitsd(fc, 'OBJECT', real8, found, status)
