@@ -82,7 +82,10 @@ constexpr int LISTING_RUN = 1024;
 // that cannot be read is passed over.
 void listCards(fitsfile *file, int nhead, int *status) {
     fyr::HeaderCards header(file, nhead);
-    std::vector<char> cards(static_cast<std::size_t>(LISTING_RUN) * FYR__HEDLEN);
+    // No more room than the header needs: most headers are far shorter
+    // than a run, and each page of room is a page fault.
+    std::vector<char> cards(static_cast<std::size_t>(std::clamp(nhead, 0, LISTING_RUN)) *
+                            FYR__HEDLEN);
     bool readable[LISTING_RUN];
     for (int first = 0; first < nhead; first += LISTING_RUN) {
         int count = std::min(LISTING_RUN, nhead - first);
