@@ -29,7 +29,11 @@
 // Every side reads the same open file (warm in the page cache) and writes a
 // fresh file in the same folder.
 //
-// Usage: bench_tables [--rows=N] [Google Benchmark options]
+// With --types=new the table's columns are instead K, 4L, 16X, C and M
+// (table_columns.h), the source written as row blocks, and fyr's target
+// against the plain row blocks is 1.1 rather than 1.0.
+//
+// Usage: bench_tables [--rows=N] [--types=new] [Google Benchmark options]
 #include "fyr_routines.h"
 #include <fyr.h>
 #include <fyrenv/kel.h>
@@ -56,6 +60,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -66,9 +71,7 @@ using fyrbench::blockRows;
 using fyrbench::check;
 using fyrbench::ColumnKind;
 using fyrbench::COLUMNS;
-using fyrbench::columnsToRows;
-using fyrbench::rowLength;
-using fyrbench::rowsToColumns;
+using fyrbench::NEW_TYPE_COLUMNS;
 
 struct Bench {
     long rows = 10'000'000;
@@ -79,33 +82,43 @@ struct Bench {
     int sourceUnit = FYR__NOLUN;    // the same file, for fyr_bt2ft
     int table = 0;                  // the source table, for the writes
     long peak = 0;                  // of a process that runs fyr_bt2ft alone
+    // The table's columns: COLUMNS, or NEW_TYPE_COLUMNS with --types=new.
+    std::span<const ColumnKind> kinds = COLUMNS;
 };
 Bench bench;
+
+// The bytes of the table's columns.
+long tableBytes() {
+    long bytes = 0;
+    for (const ColumnKind &kind : bench.kinds)
+        bytes += bench.rows * kind.elements * kind.bytes;
+    return bytes;
+}
 
 // One native buffer per column, for all rows.
 struct Buffers {
     std::vector<std::unique_ptr<unsigned char[]>> columns;
     explicit Buffers(long rows) {
-        for (const ColumnKind &kind : COLUMNS)
+        for (const ColumnKind &kind : bench.kinds)
             columns.push_back(std::make_unique_for_overwrite<unsigned char[]>(
                 static_cast<std::size_t>(rows * kind.elements * kind.bytes)));
     }
 };
 
 void createTable(fitsfile *file, long rows, int *fstat) {
-    std::array<char *, COLUMNS.size()> ttype{};
-    std::array<char *, COLUMNS.size()> tform{};
-    for (std::size_t i = 0; i < COLUMNS.size(); ++i) {
-        ttype[i] = const_cast<char *>(COLUMNS[i].name);
-        tform[i] = const_cast<char *>(COLUMNS[i].tform);
+    std::vector<char *> ttype;
+    std::vector<char *> tform;
+    for (const ColumnKind &kind : bench.kinds) {
+        ttype.push_back(const_cast<char *>(kind.name));
+        tform.push_back(const_cast<char *>(kind.tform));
     }
-    fits_create_tbl(file, BINARY_TBL, rows, static_cast<int>(COLUMNS.size()), ttype.data(),
+    fits_create_tbl(file, BINARY_TBL, rows, static_cast<int>(bench.kinds.size()), ttype.data(),
                     tform.data(), nullptr, "TABLE", fstat);
 }
 
 void writeColumns(fitsfile *file, const Buffers &buffers, long first, long count, int *fstat) {
-    for (std::size_t i = 0; i < COLUMNS.size(); ++i) {
-        const ColumnKind &kind = COLUMNS[i];
+    for (std::size_t i = 0; i < bench.kinds.size(); ++i) {
+        const ColumnKind &kind = bench.kinds[i];
         unsigned char *at = buffers.columns[i].get() + first * kind.elements * kind.bytes;
         fits_write_col(file, kind.datatype, static_cast<int>(i + 1), first + 1, 1,
                        count * kind.elements, at, fstat);
@@ -113,8 +126,8 @@ void writeColumns(fitsfile *file, const Buffers &buffers, long first, long count
 }
 
 void readColumns(fitsfile *file, Buffers &buffers, long first, long count, int *fstat) {
-    for (std::size_t i = 0; i < COLUMNS.size(); ++i) {
-        const ColumnKind &kind = COLUMNS[i];
+    for (std::size_t i = 0; i < bench.kinds.size(); ++i) {
+        const ColumnKind &kind = bench.kinds[i];
         unsigned char *at = buffers.columns[i].get() + first * kind.elements * kind.bytes;
         fits_read_col(file, kind.datatype, static_cast<int>(i + 1), first + 1, 1,
                       count * kind.elements, nullptr, at, nullptr, fstat);
@@ -149,7 +162,48 @@ void writePlain(const std::string &path, const Buffers &buffers, bool byRows) {
     check(fstat, "writing a table with CFITSIO");
 }
 
-void makeSource() {
+void writeBlocks(const std::string &path, const Buffers &buffers);
+
+// The new types' values: logicals 'T' and 'F', every other number the
+// element's number (7919 times it, for the integers) in its type.
+Buffers newTypeValues() {
+    Buffers buffers(bench.rows);
+    for (std::size_t i = 0; i < bench.kinds.size(); ++i) {
+        const ColumnKind &kind = bench.kinds[i];
+        unsigned char *column = buffers.columns[i].get();
+        for (long k = 0; k < bench.rows * kind.elements; ++k) {
+            auto at = static_cast<std::size_t>(k);
+            if (kind.datatype == TLOGICAL)
+                column[at] = k % 3 == 0 ? 'F' : 'T';
+            else if (kind.datatype == TBYTE)
+                column[at] = static_cast<unsigned char>(k * 7919);
+            else if (kind.datatype == TLONGLONG)
+                reinterpret_cast<long long *>(column)[at] = k * 7919;
+            else if (kind.datatype == TFLOAT)
+                reinterpret_cast<float *>(column)[at] = static_cast<float>(k) * 0.5f;
+            else
+                reinterpret_cast<double *>(column)[at] = static_cast<double>(k) / 3;
+        }
+    }
+    return buffers;
+}
+
+bool newTypes() {
+    return bench.kinds.data() == NEW_TYPE_COLUMNS.data();
+}
+
+// `f.operator()<Kinds>()` called with the array of table_columns.h that
+// the table's columns are, for which row_blocks.h then makes its code.
+template <class F> void withColumns(F &&f) {
+    if (newTypes())
+        f.template operator()<NEW_TYPE_COLUMNS>();
+    else
+        f.template operator()<COLUMNS>();
+}
+
+// The values of the source table's columns, as native buffers.
+Buffers sourceValues() {
+    if (newTypes()) return newTypeValues();
     Buffers buffers(bench.rows);
     for (long row = 0; row < bench.rows; ++row) {
         reinterpret_cast<int *>(buffers.columns[0].get())[row] = static_cast<int>(row * 7919);
@@ -164,7 +218,15 @@ void makeSource() {
             reinterpret_cast<float *>(buffers.columns[6].get())[row * 3 + k] =
                 static_cast<float>(row + k);
     }
-    writePlain(bench.source, buffers, true);
+    return buffers;
+}
+
+void makeSource() {
+    Buffers buffers = sourceValues();
+    if (newTypes())
+        writeBlocks(bench.source, buffers);
+    else
+        writePlain(bench.source, buffers, true);
 }
 
 void readFyr(benchmark::State &state) {
@@ -202,10 +264,12 @@ void readPlain(benchmark::State &state, bool byRows) {
     check(fstat, "reading the table with CFITSIO");
 }
 
-// The native arrays of `buffers`, one per column, as row_blocks.h takes them.
-std::array<unsigned char *, COLUMNS.size()> columnsOf(const Buffers &buffers) {
-    std::array<unsigned char *, COLUMNS.size()> columns{};
-    for (std::size_t i = 0; i < COLUMNS.size(); ++i)
+// The native arrays of `buffers`, one per column of `Kinds`, as
+// row_blocks.h takes them.
+template <const auto &Kinds>
+std::array<unsigned char *, Kinds.size()> columnsOf(const Buffers &buffers) {
+    std::array<unsigned char *, Kinds.size()> columns{};
+    for (std::size_t i = 0; i < columns.size(); ++i)
         columns[i] = buffers.columns[i].get();
     return columns;
 }
@@ -218,34 +282,36 @@ void writeBlocks(const std::string &path, const Buffers &buffers) {
     fits_create_file(&file, ("!" + path).c_str(), &fstat);
     fits_create_img(file, BYTE_IMG, 0, nullptr, &fstat);
     createTable(file, bench.rows, &fstat);
-    long length = rowLength();
-    long perBlock = blockRows();
-    std::vector<unsigned char> block(static_cast<std::size_t>(perBlock * length));
-    auto columns = columnsOf(buffers);
-    for (long first = 0; first < bench.rows && fstat == 0; first += perBlock) {
-        long count = std::min(perBlock, bench.rows - first);
-        columnsToRows(columns.data(), first, count, block.data());
-        fits_write_tblbytes(file, first + 1, 1, count * length, block.data(), &fstat);
-    }
+    withColumns([&]<const auto & Kinds>() {
+        long length = fyrbench::rowLength<Kinds>();
+        long perBlock = blockRows<Kinds>();
+        std::vector<unsigned char> block(static_cast<std::size_t>(perBlock * length));
+        auto columns = columnsOf<Kinds>(buffers);
+        for (long first = 0; first < bench.rows && fstat == 0; first += perBlock) {
+            long count = std::min(perBlock, bench.rows - first);
+            fyrbench::columnsToRows<Kinds>(columns.data(), first, count, block.data());
+            fits_write_tblbytes(file, first + 1, 1, count * length, block.data(), &fstat);
+        }
+    });
     fits_write_chksum(file, &fstat);
     fits_close_file(file, &fstat);
     check(fstat, "writing row blocks with CFITSIO");
 }
 
-void readTblbytes(benchmark::State &state) {
+template <const auto &Kinds> void readTblbytesOf(benchmark::State &state) {
     int fstat = 0;
     fits_movnam_hdu(bench.sourceFile, BINARY_TBL, const_cast<char *>("TABLE"), 1, &fstat);
-    long length = rowLength();
-    long perBlock = blockRows();
+    long length = fyrbench::rowLength<Kinds>();
+    long perBlock = blockRows<Kinds>();
     std::vector<unsigned char> block(static_cast<std::size_t>(perBlock * length));
     for (auto _ : state) {
         Buffers buffers(bench.rows);
-        auto columns = columnsOf(buffers);
+        auto columns = columnsOf<Kinds>(buffers);
         for (long first = 0; first < bench.rows && fstat == 0; first += perBlock) {
             long count = std::min(perBlock, bench.rows - first);
             fits_read_tblbytes(bench.sourceFile, first + 1, 1, count * length, block.data(),
                                &fstat);
-            rowsToColumns(block.data(), first, count, columns.data());
+            fyrbench::rowsToColumns<Kinds>(block.data(), first, count, columns.data());
         }
         benchmark::DoNotOptimize(buffers.columns.data());
         state.PauseTiming();
@@ -253,6 +319,10 @@ void readTblbytes(benchmark::State &state) {
         state.ResumeTiming();
     }
     check(fstat, "reading the table's rows with CFITSIO");
+}
+
+void readTblbytes(benchmark::State &state) {
+    withColumns([&]<const auto & Kinds>() { readTblbytesOf<Kinds>(state); });
 }
 
 // The data unit's bytes, read with pread into memory fresh for each run.
@@ -264,7 +334,7 @@ void readPread(benchmark::State &state) {
     fits_get_hduaddrll(file, &header, &data, &end, &fstat);
     fits_close_file(file, &fstat);
     check(fstat, "finding the table's data");
-    std::size_t bytes = static_cast<std::size_t>(bench.rows * rowLength());
+    std::size_t bytes = static_cast<std::size_t>(tableBytes());
     int descriptor = open(bench.source.c_str(), O_RDONLY);
     if (descriptor < 0) throw std::runtime_error("cannot open " + bench.source);
     for (auto _ : state) {
@@ -306,11 +376,9 @@ void writeFyr(benchmark::State &state) {
 enum class PlainWrite { Columns, Rows, Blocks };
 
 void writePlainBench(benchmark::State &state, PlainWrite how) {
-    Buffers buffers(bench.rows);
-    int fstat = 0;
-    fits_movnam_hdu(bench.sourceFile, BINARY_TBL, const_cast<char *>("TABLE"), 1, &fstat);
-    readColumns(bench.sourceFile, buffers, 0, bench.rows, &fstat);
-    check(fstat, "reading the source");
+    // The values made for the source, not read back from it: CFITSIO's
+    // column reader gives a logical as 1 or 0, not as the byte of the file.
+    Buffers buffers = sourceValues();
     for (auto _ : state) {
         state.PauseTiming();
         std::filesystem::remove(bench.target);
@@ -400,14 +468,6 @@ std::map<std::string, double> outsideReaders() {
     return seconds;
 }
 
-// The bytes of the table's columns.
-long tableBytes() {
-    long bytes = 0;
-    for (const ColumnKind &kind : COLUMNS)
-        bytes += bench.rows * kind.elements * kind.bytes;
-    return bytes;
-}
-
 void setUp(const std::string &folder) {
     bench.folder = folder;
     bench.source = bench.folder + "/source.fits";
@@ -455,14 +515,17 @@ void report(const fyrbench::MedianReporter &reporter) {
     std::printf("\n%ld rows, %.1f MB of column data. Ratios (medians of real time):\n", bench.rows,
                 static_cast<double>(tableBytes()) / 1e6);
     double readFyrSeconds = reporter.median("read/fyr");
+    // The six first types at most match the plain row blocks; the others
+    // are held to 1.1 of them.
+    double rowBlockTarget = newTypes() ? 1.1 : 1.0;
     printRatio(reporter, "fyr_bt2ft / fits_read_tblbytes by hand", "read/fyr", "read/tblbytes",
-               1.0);
+               rowBlockTarget);
     printRatio(reporter, "fyr_bt2ft / pread of the data", "read/fyr", "read/pread", 0);
     printRatio(reporter, "fits_read_tblbytes by hand / pread", "read/tblbytes", "read/pread", 0);
     printRatio(reporter, "fyr_bt2ft / plain column reads", "read/fyr", "read/columns", 0);
     printRatio(reporter, "fyr_bt2ft / fits_read_col row blocks", "read/fyr", "read/rows", 0);
     printRatio(reporter, "fyr_ft2bt / fits_write_tblbytes by hand", "write/fyr", "write/blocks",
-               1.0);
+               rowBlockTarget);
     printRatio(reporter, "fyr_ft2bt / plain column writes", "write/fyr", "write/columns", 0);
     printRatio(reporter, "fyr_ft2bt / plain row-block writes", "write/fyr", "write/rows", 0);
     printRatio(reporter, "plain column / row-block writes", "write/columns", "write/rows", 0);
@@ -487,12 +550,17 @@ void tearDown() {
 } // namespace
 
 int main(int argc, char **argv) {
-    for (int i = 1; i < argc; ++i) {
-        if (std::strncmp(argv[i], "--rows=", 7) != 0) continue;
-        bench.rows = std::atol(argv[i] + 7);
+    for (int i = 1; i < argc;) {
+        if (std::strncmp(argv[i], "--rows=", 7) == 0) {
+            bench.rows = std::atol(argv[i] + 7);
+        } else if (std::strcmp(argv[i], "--types=new") == 0) {
+            bench.kinds = NEW_TYPE_COLUMNS;
+        } else {
+            ++i;
+            continue;
+        }
         std::copy(argv + i + 1, argv + argc, argv + i);
         --argc;
-        break;
     }
     if (bench.rows < 1) {
         std::fprintf(stderr, "bench_tables: --rows takes a positive number of rows\n");

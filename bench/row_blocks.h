@@ -1,4 +1,7 @@
-// Plain CFITSIO's fastest way with the benchmark table of table_columns.h:
+// Plain CFITSIO's fastest way with a benchmark table of table_columns.h
+// (COLUMNS, or the array given as the template argument `Kinds`, so that
+// the code is made for its columns as a plain program for its table would
+// be):
 // its rows moved as blocks of bytes (fits_read_tblbytes and
 // fits_write_tblbytes), each column swapped and transposed by hand between
 // a block and native arrays, one per column, as fyr moves a table.
@@ -14,16 +17,16 @@
 namespace fyrbench {
 
 // The bytes of one row of the table as the file holds it.
-inline long rowLength() {
+template <const auto &Kinds = COLUMNS> long rowLength() {
     long length = 0;
-    for (const ColumnKind &kind : COLUMNS)
+    for (const ColumnKind &kind : Kinds)
         length += kind.elements * kind.bytes;
     return length;
 }
 
 // The rows of a block of about a mebibyte, as fyr's table routines take.
-inline long blockRows() {
-    return std::max(1L, (1L << 20) / rowLength());
+template <const auto &Kinds = COLUMNS> long blockRows() {
+    return std::max(1L, (1L << 20) / rowLength<Kinds>());
 }
 
 // `f` called with a value of the unsigned integer type of `bytes` bytes (1,
@@ -80,13 +83,14 @@ void interleaved(const unsigned char *from, long count, long rowLength, long ele
 }
 
 // Rows [first, first + count) (from 0) of `block`, as the file holds them,
-// into the native arrays `columns` (one per column of COLUMNS, all rows).
-inline void rowsToColumns(const unsigned char *block, long first, long count,
-                          unsigned char *const *columns) {
-    long length = rowLength();
+// into the native arrays `columns` (one per column of Kinds, all rows).
+template <const auto &Kinds = COLUMNS>
+void rowsToColumns(const unsigned char *block, long first, long count,
+                   unsigned char *const *columns) {
+    long length = rowLength<Kinds>();
     long offset = 0;
-    for (std::size_t i = 0; i < COLUMNS.size(); ++i) {
-        const ColumnKind &kind = COLUMNS[i];
+    for (std::size_t i = 0; i < Kinds.size(); ++i) {
+        const ColumnKind &kind = Kinds[i];
         unsigned char *to = columns[i] + first * kind.elements * kind.bytes;
         withBitsOf(kind.bytes, [&](auto bits) {
             transposed<decltype(bits)>(block + offset, count, length, kind.elements, to);
@@ -97,12 +101,13 @@ inline void rowsToColumns(const unsigned char *block, long first, long count,
 
 // Rows [first, first + count) of the native arrays `columns` into `block`
 // as the file holds them: the other way of rowsToColumns.
-inline void columnsToRows(const unsigned char *const *columns, long first, long count,
-                          unsigned char *block) {
-    long length = rowLength();
+template <const auto &Kinds = COLUMNS>
+void columnsToRows(const unsigned char *const *columns, long first, long count,
+                   unsigned char *block) {
+    long length = rowLength<Kinds>();
     long offset = 0;
-    for (std::size_t i = 0; i < COLUMNS.size(); ++i) {
-        const ColumnKind &kind = COLUMNS[i];
+    for (std::size_t i = 0; i < Kinds.size(); ++i) {
+        const ColumnKind &kind = Kinds[i];
         const unsigned char *from = columns[i] + first * kind.elements * kind.bytes;
         withBitsOf(kind.bytes, [&](auto bits) {
             interleaved<decltype(bits)>(from, count, length, kind.elements, block + offset);

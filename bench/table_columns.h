@@ -30,6 +30,17 @@ constexpr std::array<ColumnKind, 7> COLUMNS = {{
     {"V3E", "3E", TFLOAT, 3, 4},
 }};
 
+// The types beyond those, for bench_tables --types=new: K, 4L, 16X, C, M.
+// Each is moved as its numbers: a logical or 8 bits as a byte, a complex
+// element as two numbers.
+constexpr std::array<ColumnKind, 5> NEW_TYPE_COLUMNS = {{
+    {"K64", "K", TLONGLONG, 1, 8},
+    {"L4", "4L", TLOGICAL, 4, 1},
+    {"X16", "16X", TBYTE, 2, 1},
+    {"C64", "C", TFLOAT, 2, 4},
+    {"M128", "M", TDOUBLE, 2, 8},
+}};
+
 } // namespace fyrbench
 
 #endif
