@@ -12,16 +12,29 @@
 //    them (fyr_bt2ft's note 2).
 // 3. A float or double element is undefined when its exponent bits are
 //    all set (NaN and the infinities), as CFITSIO's readers decide it.
+// 4. Cells of one number (a scalar column, a complex scalar's two) or of a
+//    few bytes (logicals, bits) are the common case: their loops are made
+//    for that count, so that a cell costs its copy, not a loop or a call.
 #include "column_fill.h"
 
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <type_traits>
 
 namespace fyr {
 
 namespace {
+
+template <long long N> using Count = std::integral_constant<long long, N>;
+
+// Calls `f` with `count` as a Count when it is one of `Known`, which the
+// loops are then made for (note 4), or else as it is.
+template <long long... Known, class F> void withCount(long long count, F &&f) {
+    bool known = ((count == Known && (f(Count<Known>{}), true)) || ...);
+    if (!known) f(count);
+}
 
 // One number of type From into type To; Scaled and WithUndefined are the
 // column's kind of scaling and its TNULLn check (integers held as doubles),
@@ -52,14 +65,16 @@ void fillNumbers(const ColumnFill &column, const unsigned char *block, long long
     using FromNumber = typename From::Component;
     using ToNumber = typename To::Component;
     constexpr long long size = sizeof(FromNumber);
-    const long long numbers = column.elements * From::components;
-    ToNumber *to = reinterpret_cast<ToNumber *>(column.storage) + firstRow * numbers;
-    const unsigned char *cell = block + column.offset;
-    for (long long row = 0; row < rows; ++row, cell += rowLength) {
-        for (long long i = 0; i < numbers; ++i)
-            *to++ = converted<FromNumber, ToNumber, Scaled, WithUndefined, From::undefinedValues>(
-                From::decode(cell + i * size), column);
-    }
+    withCount<1, 2>(column.elements * From::components, [&](auto numbers) {
+        ToNumber *to = reinterpret_cast<ToNumber *>(column.storage) + firstRow * numbers;
+        const unsigned char *cell = block + column.offset;
+        for (long long row = 0; row < rows; ++row, cell += rowLength) {
+            for (long long i = 0; i < numbers; ++i)
+                *to++ =
+                    converted<FromNumber, ToNumber, Scaled, WithUndefined, From::undefinedValues>(
+                        From::decode(cell + i * size), column);
+        }
+    });
 }
 
 // Blanks each of the `count` strings at `text` from its first NUL on. Most
@@ -81,12 +96,14 @@ void padFromNuls(char *text, std::size_t count, int stringLength) {
 template <class Held>
 void fillBytes(const ColumnFill &column, const unsigned char *block, long long rows,
                long long rowLength, long long firstRow) {
-    auto elements = static_cast<std::size_t>(column.elements);
     unsigned char *start = column.storage + firstRow * column.elements;
-    unsigned char *to = start;
-    const unsigned char *cell = block + column.offset;
-    for (long long row = 0; row < rows; ++row, cell += rowLength, to += elements)
-        std::memcpy(to, cell, elements);
+    withCount<1, 2, 4, 8>(column.elements, [&](auto elements) {
+        unsigned char *to = start;
+        const unsigned char *cell = block + column.offset;
+        for (long long row = 0; row < rows; ++row, cell += rowLength, to += elements)
+            std::memcpy(to, cell, static_cast<std::size_t>(elements));
+    });
+    auto elements = static_cast<std::size_t>(column.elements);
     if constexpr (Held::blankFromNul)
         padFromNuls(reinterpret_cast<char *>(start),
                     static_cast<std::size_t>(rows) * elements /
