@@ -1,6 +1,7 @@
 // Fuzz target: the bytes of a FITS file, as found on disk, through the
 // readers: fyrOpen, fyrShowHeader of every HDU, fyrHd2fc of every HDU and
-// fyrBt2ft of every binary table by its EXTNAME and EXTVER. The target
+// fyrBt2ft of every binary table by its EXTNAME and EXTVER, and every row of
+// its variable-length columns. The target
 // walks the HDUs with the library's own guarded moves, as fyrhead does.
 // fyrHd2fc of each HDU must also leave what the copy card by card leaves
 // (tests/fyr/hd2fc_reference.h), each on the file opened afresh; a
@@ -26,6 +27,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -66,6 +68,25 @@ bool writeScratch(const std::uint8_t *data, std::size_t size) {
     return std::fclose(file) == 0 && written;
 }
 
+// Every row of every variable-length column of `table`, copied out.
+void readVariableRows(int table) {
+    int status = 0;
+    int nrow = kelGetI(table, "NRow", &status);
+    for (int icol = 1; icol <= kelGetI(table, "NColumn", &status) && status == 0; ++icol) {
+        char name[201];
+        kelColumnName(table, icol, name, &status);
+        if (kelGetI(table, (std::string("ColumnVariable(") + name + ")").c_str(), &status) == 0)
+            continue;
+        std::vector<unsigned char> row;
+        for (int r = 1; r <= nrow && status == 0; ++r) {
+            row.resize(static_cast<std::size_t>(kelRowLength(table, name, r, &status)) * 16);
+            std::int64_t nelem = 0;
+            kelGetRowData(table, name, r, 0, 0, row.size(), row.data(), &nelem, &status);
+        }
+    }
+    annulErrors(&status);
+}
+
 // fyrBt2ft of the binary table that is the current HDU, by its own name.
 void readTable(fitsfile *file, int *status) {
     char extname[FLEN_VALUE] = "";
@@ -79,6 +100,7 @@ void readTable(fitsfile *file, int *status) {
     fyrBt2ft(file, extname, extver, 0, &table, status);
     if (table != nullptr) {
         int local = 0;
+        readVariableRows(kelP2I(table, &local));
         kelAnnul(kelP2I(table, &local), &local);
     }
 }

@@ -35,8 +35,15 @@
 //     fixed-length strings in column ^C.", "Column ^C (^NAME) has TFORM^C =
 //     '^TFORM': a FitsTable does not hold that type.", a column too large
 //     for one memory block, or a failure of the object library or the
-//     memory service; each followed by "Failed to read a binary table from
-//     FITS extension ^X.".
+//     memory service; of a variable-length column (note 11) "Row ^R of
+//     column ^C (^NAME) points outside the table's heap: ^LENGTH elements
+//     from byte ^OFFSET of a heap of ^HEAP bytes.", "Row ^R of column ^C
+//     (^NAME) has a negative length (^LENGTH).", "The table's heap of ^HEAP
+//     bytes from byte ^START runs past the end of the file, which has ^SIZE
+//     bytes." or "Column ^C (^NAME) is a variable-length array scaled by
+//     TSCAL^C or TZERO^C: a FitsTable does not hold scaled variable-length
+//     arrays."; each followed by "Failed to read a binary table from FITS
+//     extension ^X.".
 //   A table returned with a non-zero status holds the columns before the
 //   one that failed (none when the rows could not be read), and nothing of
 //   the others; the caller annuls it as any other.
@@ -91,6 +98,13 @@
 //     column's type, and its elements are read with the offset flipped in,
 //     exactly; any other scaling of 'K' is held as doubles (note 2). Its
 //     TNULLn stays as the file gives it, in the stored values.
+// 11. A variable-length column ('1P' or '1Q' and an element type) is read
+//     as variable_fill.h says: its descriptors with the rows, then its
+//     elements from the heap. Each row is checked against the heap first,
+//     and the heap against the file: a row that points outside the heap or
+//     has a negative length, or a heap that runs past the end of the file,
+//     fails the column with a report. Its TNULLn, if any, stays among the
+//     cards; one scaled otherwise than unsigned 'K' is refused.
 #include "fyr_routines.h"
 
 #include "boundary.h"
@@ -101,6 +115,7 @@
 #include "internal/fitsio_units.h"
 #include "internal/hdu_moves.h"
 #include "internal/table_read.h"
+#include "internal/variable_fill.h"
 #include "scoped.h"
 #include <fyrenv/errors.h>
 #include <fyrenv/kel.h>
@@ -194,7 +209,7 @@ bool isInteger(const tcolumn &column) {
 // A K column whose TZEROn of 2^63 (TSCALn 1) makes it unsigned: held as
 // such, its offset part of its type rather than a scaling (note 10).
 bool isUnsigned64(const tcolumn &column) {
-    return column.tdatatype == TLONGLONG && column.tscale == 1 &&
+    return std::abs(column.tdatatype) == TLONGLONG && column.tscale == 1 &&
            column.tzero == 9223372036854775808.0;
 }
 
@@ -352,7 +367,9 @@ struct Reader {
     int *fstat;
     int *status;
     std::vector<fyr::ColumnFill> fills;
+    std::vector<fyr::VariableFill> variableFills;
     std::vector<NewColumn> newColumns;
+    int failedColumn = 0; // the variable-length column whose rows failed
 
     // Column `icol`'s way from the rows into its new storage; false after
     // a report.
@@ -365,6 +382,8 @@ struct Reader {
             return false;
         }
         const tcolumn &column = fileColumn(file, icol);
+        if (kelGetI(table, fyr::attributeName("ColumnVariable(", cname).c_str(), status) != 0)
+            return planVariable(icol, cname, ctype);
         fyr::ColumnFill fill;
         fill.to = env::columnType(ctype);
         int clen = 0;
@@ -414,6 +433,44 @@ struct Reader {
         return true;
     }
 
+    // Variable-length column `icol`'s way from its descriptors and the heap
+    // into its new rows (note 11); false after a report.
+    bool planVariable(int icol, const Name &cname, int ctype) {
+        const tcolumn &column = fileColumn(file, icol);
+        if (column.tdatatype >= 0) {
+            *fstat = BAD_TFORM;
+            return false;
+        }
+        if (isScaled(column) && !isUnsigned64(column)) {
+            *status = FYR__ERROR;
+            setTokenInt("C", icol);
+            setToken("NAME", std::string(cname.used()).c_str());
+            reportError(" ",
+                        "Column ^C (^NAME) is a variable-length array scaled by TSCAL^C or "
+                        "TZERO^C: a FitsTable does not hold scaled variable-length arrays.",
+                        status);
+            return false;
+        }
+        fyr::VariableFill fill;
+        fill.icol = icol;
+        fill.name = std::string(cname.used());
+        fill.type = env::columnType(ctype);
+        fill.offset = column.tbcol;
+        fill.quad = std::strchr(column.tform, 'Q') != nullptr;
+        if (fill.offset < 0 || fill.offset + (fill.quad ? 16 : 8) > fyr::cfitsio::rowLength(file)) {
+            *fstat = BAD_TFORM;
+            return false;
+        }
+        KelRowExtent *extents = nullptr;
+        NewColumn made(kelNewVariableRows(table, cname.c_str(), nrow, &extents, status));
+        if (*status != 0) return false;
+        fill.extents = extents;
+        fill.column = made.get();
+        variableFills.push_back(fill);
+        newColumns.push_back(std::move(made));
+        return true;
+    }
+
     // Whether the cell lies inside the row, as it always does when CFITSIO
     // and the table read one TFORMn alike; a CFITSIO failure otherwise.
     bool withinRow(const fyr::ColumnFill &fill) {
@@ -426,15 +483,34 @@ struct Reader {
     // The rows of the planned columns, block by block, then their storage
     // put in place; none of it when the rows cannot be read (note 5).
     void readRows() {
-        if (!fillFromRows()) return;
+        if (!fillFromRows() || !readVariableColumns()) return;
         for (NewColumn &column : newColumns)
             kelPutNewColumnData(column.release(), status);
+    }
+
+    // Whether every variable-length column's rows are read from the heap;
+    // otherwise failedColumn is the one that failed.
+    bool readVariableColumns() {
+        if (variableFills.empty()) return true;
+        fyr::HeapPlace heap;
+        if (!fyr::heapOf(file, &heap, fstat, status)) {
+            failedColumn = variableFills.front().icol;
+            return false;
+        }
+        fyr::HeapWindow window;
+        for (const fyr::VariableFill &column : variableFills) {
+            if (!fyr::readVariableRows(file, heap, column, nrow, skipped, window, fstat, status)) {
+                failedColumn = column.icol;
+                return false;
+            }
+        }
+        return true;
     }
 
     // Whether every planned column's storage is filled from the rows.
     bool fillFromRows() {
         long long rowLength = fyr::cfitsio::rowLength(file);
-        if (fills.empty() || nrow <= 0 || rowLength <= 0) return true;
+        if ((fills.empty() && variableFills.empty()) || nrow <= 0 || rowLength <= 0) return true;
         constexpr long long BLOCK_BYTES = 1 << 20;
         long long blockRows = std::clamp<long long>(BLOCK_BYTES / rowLength, 1, nrow);
         fyr::ColumnBlock block;
@@ -447,7 +523,9 @@ struct Reader {
         for (long long first = 0; first < nrow && *fstat == FYR__FITSOK; first += blockRows) {
             long long count = std::min(blockRows, nrow - first);
             fits_read_tblbytes(file, skipped + first + 1, 1, count * rowLength, rows, fstat);
-            if (*fstat == FYR__FITSOK) fyr::fillColumns(fills, rows, count, rowLength, first);
+            if (*fstat != FYR__FITSOK) break;
+            fyr::fillColumns(fills, rows, count, rowLength, first);
+            fyr::fillDescriptors(variableFills, rows, count, rowLength, first);
         }
         return *fstat == FYR__FITSOK;
     }
@@ -464,12 +542,13 @@ struct RowsRead {
 // read, which leaves every column without data).
 int readColumns(fitsfile *file, int header, int table, RowsRead rows, int ncol, int *fstat,
                 int *status) {
-    Reader reader{file, header, table, rows.count, rows.skipped, fstat, status, {}, {}};
+    Reader reader{file, header, table, rows.count, rows.skipped, fstat, status, {}, {}, {}, 0};
     int icol = 1;
     while (icol <= ncol && reader.plan(icol))
         ++icol;
     if (icol <= ncol) return icol;
     reader.readRows();
+    if (reader.failedColumn != 0) return reader.failedColumn;
     return *status == 0 && *fstat == FYR__FITSOK ? icol : 1;
 }
 

@@ -49,3 +49,28 @@ with open(os.path.join(here, "three_hdus.fits"), "rb") as made:
 at = data.index(b"XTENSION= 'BINTABLE'")
 with open(os.path.join(here, "cut_header.fits"), "wb") as out:
     out.write(data[:at + 800])
+
+# A table of variable-length arrays (object arrays, as astropy writes them),
+# and copies whose descriptors point outside the heap or whose heap runs
+# past the end of the file.
+rows = [np.arange(n, dtype=np.int32) for n in (0, 3, 1, 5)]
+variable = fits.BinTableHDU.from_columns([
+    fits.Column(name="PJ", format="PJ()", array=np.array(rows, dtype=object)),
+    fits.Column(name="QD", format="QD()",
+                array=np.array([r.astype(np.float64) / 2 for r in rows], dtype=object)),
+    fits.Column(name="PA", format="PA()", array=np.array(["", "abc", "d", "efghi"])),
+], name="VLA")
+fits.HDUList([fits.PrimaryHDU(), variable]).writeto(os.path.join(here, "variable.fits"),
+                                                    overwrite=True)
+with open(os.path.join(here, "variable.fits"), "rb") as made:
+    data = bytearray(made.read())
+start = (data.index(b"END" + b" " * 77, 2880) // 2880 + 1) * 2880
+outside = bytearray(data)
+outside[start + 8 + 4:start + 8 + 8] = (10 ** 6).to_bytes(4, "big")  # row 1 of QD: its length
+with open(os.path.join(here, "variable_outside.fits"), "wb") as out:
+    out.write(outside)
+at = data.index(b"PCOUNT  = ")
+large = bytearray(data)
+large[at:at + 80] = ("PCOUNT  = %20d" % 10 ** 7).ljust(80).encode()
+with open(os.path.join(here, "variable_large_heap.fits"), "wb") as out:
+    out.write(large)

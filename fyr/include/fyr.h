@@ -882,10 +882,17 @@ void fyrScadc(VoxProvenance *prov, const char *param, int *status);
  *   "Keyword NAXIS2 not found in binary table header.", "Keyword ^K not
  *     found in binary table header.", "Cannot determine the length of
  *     fixed-length strings in column ^C.", "Column ^C (^NAME) has TFORM^C =
- *     '^TFORM': a FitsTable does not hold that type." (variable-length
- *     arrays), a column too large for one memory block, or
- *     a failure of the object library or the memory service; each followed
- *     by "Failed to read a binary table from FITS extension ^X."
+ *     '^TFORM': a FitsTable does not hold that type.", a column too large
+ *     for one memory block, or a failure of the object library or the
+ *     memory service; of a variable-length column "Row ^R of column ^C
+ *     (^NAME) points outside the table's heap: ^LENGTH elements from byte
+ *     ^OFFSET of a heap of ^HEAP bytes.", "Row ^R of column ^C (^NAME) has
+ *     a negative length (^LENGTH).", "The table's heap of ^HEAP bytes from
+ *     byte ^START runs past the end of the file, which has ^SIZE bytes." or
+ *     "Column ^C (^NAME) is a variable-length array scaled by TSCAL^C or
+ *     TZERO^C: a FitsTable does not hold scaled variable-length arrays.";
+ *     each followed by "Failed to read a binary table from FITS extension
+ *     ^X."
  * Notes:
  *   1. The table's header is the extension's less its TSCALn and TZEROn
  *      cards; its columns hold the scaled values. A scaled column whose

@@ -18,9 +18,9 @@ namespace fyr {
 // the most a FitsTable accepts.
 using ColumnName = FixedText<68>;
 
-// An attribute named after a column: the longest prefix, "ColumnLength(",
+// An attribute named after a column: the longest prefix, "ColumnVariable(",
 // a whole column name and ")", so that no name is ever cut.
-using AttributeName = FixedText<13 + ColumnName::size + 1>;
+using AttributeName = FixedText<15 + ColumnName::size + 1>;
 
 // `prefix` followed by `cname` and ")": "ColumnType(FLUX)". Passed to the
 // object library as it stands, since trailing blanks do not count there.

@@ -10,10 +10,10 @@
 //    order and follows them.
 // 2. Column types: B, I, J, E, D, A, K, L, X, C and M give the codes that
 //    carry data (column_types.h), 'K' with the unsigned offset
-//    KEL__UKINTTYPE. Variable-length arrays give KEL__UNDEFTYPE, except
-//    that a variable-length array of characters is a KEL__STRINGTYPE column
-//    (its string length cannot be known, which a reader reports). Such
-//    columns describe the header but hold no data.
+//    KEL__UKINTTYPE. A variable-length array ('1P' or '1Q' and one of those
+//    letters) is a column of its elements' type whose rows are
+//    variable_rows.h's; one of another repeat count describes the header
+//    but holds no data.
 // 3. A string column's cell holds ColumnLength strings of ColumnLenC
 //    characters: the first TDIMn axis is the string length and the others
 //    give the strings per cell; without TDIMn, 'rAw' holds r/w strings of w
@@ -61,6 +61,16 @@ kel::Column *kel::findColumn(FitsTable &table, const char *name, const char *rou
     setToken("ROUTINE", routine);
     setToken("NAME", kel::printable(used).c_str());
     kel::report("^ROUTINE: the table has no column named \"^NAME\".", status);
+    return nullptr;
+}
+
+kel::Column *kel::variableColumn(FitsTable &table, const char *name, const char *routine,
+                                 int *status) {
+    Column *named = findColumn(table, name, routine, status);
+    if (named == nullptr || holdsVariableRows(*named)) return named;
+    setToken("ROUTINE", routine);
+    setToken("NAME", named->name.c_str());
+    kel::report("^ROUTINE: the column \"^NAME\" is not of variable length.", status);
     return nullptr;
 }
 

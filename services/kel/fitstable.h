@@ -6,10 +6,15 @@
 //   fitstable_read.cpp       kelFitsTable: a header read into columns
 //   fitstable_write.cpp      kelGetTableHeader: the header made for them
 //   fitstable_attributes.cpp kelGetI, kelColumnName, kelColumnUnit
-//   fitstable_add_column.cpp kelAddColumn
-//   fitstable_get_data.cpp   kelColumnSize, kelGetColumnData
-//   fitstable_put_data.cpp   kelPutColumnData, kelNewColumnData and its pair
-//   fitstable_hold.cpp       kelHoldColumns, kelReleaseColumns
+//   fitstable_add_column.cpp kelAddColumn, kelAddVariableColumn
+//   fitstable_get_data.cpp   kelColumnSize, kelGetColumnData, kelRowLength,
+//                            kelGetRowData
+//   fitstable_put_data.cpp   kelPutColumnData, kelNewColumnData and its pair,
+//                            kelPutVariableRows, kelNewVariableRows,
+//                            kelNewVariableElements
+//   fitstable_hold.cpp       kelHoldColumns, kelReleaseColumns,
+//                            kelHeldVariableRows
+//   variable_rows.cpp        the rows of a variable-length column
 //   table_header.cpp         the edits of a table's header
 #ifndef FYR_SERVICES_KEL_FITSTABLE_H
 #define FYR_SERVICES_KEL_FITSTABLE_H
@@ -19,6 +24,7 @@
 #include "objects.h"
 #include "strings/string_views.h"
 #include "support/column_types.h"
+#include "variable_rows.h"
 #include <fyrenv/kel.h>
 
 #include <algorithm>
@@ -60,9 +66,12 @@ struct Column {
     bool hasShape = false;
     std::vector<int> shape; // TDIMn axes (a string column's without its first)
     bool rawForm = false;   // strings written as 'rAw'
-    bool variable = false;  // a variable-length array: describes, holds nothing
-    std::string tform;      // as given, for the columns that hold no data
-    std::string tdim;       // as given, likewise
+    bool variable = false;  // a variable-length array (rows of their own lengths)
+    char descriptor = 'P';  // of a variable-length array: 'P' or 'Q'
+    long long tformMax = 0; // the most elements of a row that its TFORMn gives
+    std::shared_ptr<const kel::VariableRows> variableRows; // null: none put
+    std::string tform; // as given, for the columns that hold no data
+    std::string tdim;  // as given, likewise
     long long cellBytes = 0;
     SharedStorage data;
     std::size_t bytes = 0;
@@ -71,6 +80,17 @@ struct Column {
 
 inline bool holdsData(int type) {
     return env::columnType(type) != nullptr;
+}
+
+// Whether `column` holds rows of their own lengths (variable_rows.h).
+inline bool holdsVariableRows(const Column &column) {
+    return column.variable && holdsData(column.type);
+}
+
+// The most elements of a row of a variable-length column: of the rows put,
+// or as its TFORMn gives it while none are.
+inline long long longestRow(const Column &column) {
+    return column.variableRows ? column.variableRows->maxLength : column.tformMax;
 }
 
 // Bytes per element of a column type that holds data (a string: one char;
@@ -112,6 +132,10 @@ FitsTable *findTable(int table, const char *routine, int *status);
 // The column of `table` named `name` (trimmed; case is ignored), or null
 // after a report naming `routine`.
 Column *findColumn(FitsTable &table, const char *name, const char *routine, int *status);
+
+// The variable-length column of `table` named `name`, or null after a
+// report naming `routine` (of a column not there or not of variable length).
+Column *variableColumn(FitsTable &table, const char *name, const char *routine, int *status);
 
 // The product of `axes`, false when it passes an int.
 bool axesProduct(const std::vector<int> &axes, std::size_t from, int *product);

@@ -8,6 +8,8 @@
 #include "texts.h"
 #include <fyrenv/errors.h>
 
+#include <algorithm>
+#include <climits>
 #include <cstddef>
 #include <string_view>
 
@@ -39,7 +41,14 @@ int tableAttribute(FitsTable &table, std::string_view attribute, int *status) {
             return column;
         };
         if (env::equalIgnoringCase(which, "ColumnType")) return columnNamed() ? column->type : 0;
-        if (env::equalIgnoringCase(which, "ColumnLength")) return columnNamed() ? column->nel : 0;
+        if (env::equalIgnoringCase(which, "ColumnLength")) {
+            if (!columnNamed()) return 0;
+            return kel::holdsVariableRows(*column)
+                       ? static_cast<int>(std::min<long long>(kel::longestRow(*column), INT_MAX))
+                       : column->nel;
+        }
+        if (env::equalIgnoringCase(which, "ColumnVariable"))
+            return columnNamed() ? static_cast<int>(kel::holdsVariableRows(*column)) : 0;
         if (env::equalIgnoringCase(which, "ColumnLenC")) return columnNamed() ? column->clen : 0;
         if (env::equalIgnoringCase(which, "ColumnNdim")) {
             if (!columnNamed()) return 0;

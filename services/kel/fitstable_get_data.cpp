@@ -1,5 +1,7 @@
 // kelColumnSize, kelGetColumnData: the bytes of a column's data, and a copy
-// of them out, its missing rows read as undefined.
+// of them out, its missing rows read as undefined; kelRowLength,
+// kelGetRowData: the same of one row (of a variable-length column, of its
+// own length).
 //
 // Given and returned as kel.h states; notes in fitstable.cpp (4 to 6).
 #include "fitstable.h"
@@ -9,6 +11,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <type_traits>
@@ -109,6 +112,24 @@ void copyOut(const StoredColumn &column, float fnull, double dnull, std::size_t 
     });
 }
 
+// Whether row `row` (from 1) is one of the table's; otherwise a report.
+bool rowInTable(const FitsTable &table, int row, const char *routine, int *status) {
+    if (row >= 1 && row <= table.rows()) return true;
+    setToken("ROUTINE", routine);
+    setTokenInt("ROW", row);
+    setToken("NROW", std::to_string(table.rows()).c_str());
+    kel::report("^ROUTINE: there is no row ^ROW in a table of ^NROW rows.", status);
+    return false;
+}
+
+// Where row `row` (from 1, of the table) of a variable-length column lies:
+// no elements for a row past those put.
+KelRowExtent extentOf(const Column &column, int row) {
+    const kel::VariableRows *rows = column.variableRows.get();
+    if (rows == nullptr || row > rows->rows) return KelRowExtent{0, 0};
+    return rows->extents[row - 1];
+}
+
 } // namespace
 
 extern "C" {
@@ -157,6 +178,47 @@ void kelGetColumnData(int table, const char *column, float fnull, double dnull, 
         });
         if (count != 0) copyOut(stored, fnull, dnull, count, data);
         *nelem = count;
+    });
+}
+
+int64_t kelRowLength(int table, const char *column, int row, int *status) {
+    if (*status != 0) return 0;
+    return kel::guarded("kelRowLength", status, [&]() -> int64_t {
+        FitsTable *found = findTable(table, "kelRowLength", status);
+        Column *named = found ? findColumn(*found, column, "kelRowLength", status) : nullptr;
+        if (named == nullptr || !rowInTable(*found, row, "kelRowLength", status)) return 0;
+        return kel::holdsVariableRows(*named) ? extentOf(*named, row).length : named->nel;
+    });
+}
+
+void kelGetRowData(int table, const char *column, int row, float fnull, double dnull, size_t size,
+                   void *data, int64_t *nelem, int *status) {
+    if (*status != 0) return;
+    kel::inSteps("kelGetRowData", status, [&] {
+        *nelem = 0;
+        StoredColumn stored;
+        KelRowExtent extent{0, 0};
+        kel::underLock([&] {
+            FitsTable *found = findTable(table, "kelGetRowData", status);
+            Column *named =
+                found ? kel::variableColumn(*found, column, "kelGetRowData", status) : nullptr;
+            if (named == nullptr || !rowInTable(*found, row, "kelGetRowData", status)) return;
+            extent = extentOf(*named, row);
+            if (extent.length == 0) return;
+            const unsigned char *first = named->variableRows->elements.get() + extent.offset;
+            stored.type = named->type;
+            stored.elementSize = static_cast<std::size_t>(elementBytes(named->type));
+            stored.bytes =
+                static_cast<std::size_t>(kel::variableRowBytes(named->type, extent.length));
+            stored.data = SharedStorage(named->variableRows, first);
+        });
+        if (stored.bytes == 0) return;
+        // A bit column's elements are copied as whole bytes of bits.
+        std::size_t count = std::min(stored.bytes / stored.elementSize, size / stored.elementSize);
+        if (count != 0) copyOut(stored, fnull, dnull, count, data);
+        *nelem = stored.type == KEL__BITTYPE
+                     ? std::min<int64_t>(extent.length, static_cast<int64_t>(count) * 8)
+                     : static_cast<int64_t>(count);
     });
 }
 

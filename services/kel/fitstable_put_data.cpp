@@ -1,6 +1,8 @@
 // kelPutColumnData, kelNewColumnData, kelPutNewColumnData,
 // kelFreeNewColumnData: a column's data replaced whole, by a copy of the
-// caller's or by new storage the caller fills first.
+// caller's or by new storage the caller fills first; kelPutVariableRows,
+// kelNewVariableRows and kelNewVariableElements: the same of the rows of a
+// variable-length column.
 //
 // Given and returned as kel.h states; notes in fitstable.cpp.
 #include "fitstable.h"
@@ -59,6 +61,9 @@ Column *checkPut(int table, const char *column, int clen, size_t size, const cha
         reportOnColumn(routine, *named, text, status);
         return nullptr;
     };
+    if (kel::holdsVariableRows(*named))
+        return refuse("^ROUTINE: the column \"^NAME\" is of variable length: its rows are put "
+                      "by kelPutVariableRows.");
     if (!holdsData(named->type) || named->variable) {
         setTokenInt("TYPE", named->type);
         return refuse("^ROUTINE: the column \"^NAME\" (type ^TYPE) cannot hold data.");
@@ -112,6 +117,35 @@ void putInPlace(const CheckedPut &put, SharedStorage stored, const char *routine
     });
 }
 
+// The variable-length column named `column` when `nrow` rows can be put
+// into it, with what was checked in *put; null after a report.
+Column *checkVariablePut(int table, const char *column, int nrow, const char *routine,
+                         CheckedPut *put, int *status) {
+    std::shared_ptr<FitsTable> found = kel::sharedAs<FitsTable>(table, routine, status);
+    Column *named = found ? kel::variableColumn(*found, column, routine, status) : nullptr;
+    if (named == nullptr) return nullptr;
+    if (nrow < 0) {
+        setToken("ROUTINE", routine);
+        setTokenInt("NROW", nrow);
+        kel::report("^ROUTINE: ^NROW is no number of rows (0 to 2147483647).", status);
+        return nullptr;
+    }
+    *put = CheckedPut{std::move(found), named->name, 0, 0, static_cast<std::size_t>(nrow), 0};
+    return named;
+}
+
+// Puts `rows` in place of the rows of the column `put` checked, under the
+// lock; the rows replaced are freed after it, by their last reader.
+void putVariableInPlace(const CheckedPut &put, std::shared_ptr<const kel::VariableRows> rows,
+                        const char *routine, int *status) {
+    std::shared_ptr<const kel::VariableRows> replaced = kel::underLock(put.table, [&] {
+        Column *named = findColumn(*put.table, put.column.c_str(), routine, status);
+        if (named == nullptr) return std::shared_ptr<const kel::VariableRows>();
+        named->rows = rows->rows;
+        return std::exchange(named->variableRows, std::move(rows));
+    });
+}
+
 } // namespace
 
 // New storage for a column's data and what its put checked; the storage is
@@ -119,6 +153,8 @@ void putInPlace(const CheckedPut &put, SharedStorage stored, const char *routine
 struct KelNewColumn {
     CheckedPut put;
     Storage storage;
+    // Rows of a variable-length column, in place of `storage`.
+    std::unique_ptr<kel::VariableRowsBuilder> variable;
 };
 
 extern "C" {
@@ -164,12 +200,93 @@ void kelPutNewColumnData(KelNewColumn *data, int *status) {
     if (data == nullptr) return;
     std::unique_ptr<KelNewColumn> ended(data);
     kel::inSteps("kelPutNewColumnData", status, [&] {
-        putInPlace(ended->put, shared(std::move(ended->storage)), "kelPutNewColumnData", status);
+        if (ended->variable == nullptr) {
+            putInPlace(ended->put, shared(std::move(ended->storage)), "kelPutNewColumnData",
+                       status);
+        } else if (ended->variable->hasElements()) {
+            putVariableInPlace(ended->put, ended->variable->finish(), "kelPutNewColumnData",
+                               status);
+        } else if (*status == 0) {
+            setToken("NAME", ended->put.column.c_str());
+            kel::report("kelPutNewColumnData: the rows of column \"^NAME\" were given no "
+                        "elements (kelNewVariableElements).",
+                        status);
+        }
     });
 }
 
 void kelFreeNewColumnData(KelNewColumn *data) {
     delete data;
+}
+
+KelNewColumn *kelNewVariableRows(int table, const char *column, int nrow, KelRowExtent **extents,
+                                 int *status) {
+    *extents = nullptr;
+    if (*status != 0) return nullptr;
+    return kel::inSteps("kelNewVariableRows", status, [&]() -> KelNewColumn * {
+        auto made = std::make_unique<KelNewColumn>();
+        int type = 0;
+        if (!kel::underLock([&] {
+                Column *named =
+                    checkVariablePut(table, column, nrow, "kelNewVariableRows", &made->put, status);
+                if (named != nullptr) type = named->type;
+                return named != nullptr;
+            }))
+            return nullptr;
+        made->variable = std::make_unique<kel::VariableRowsBuilder>(type, nrow);
+        *extents = made->variable->extents();
+        return made.release();
+    });
+}
+
+void *kelNewVariableElements(KelNewColumn *data, int *status) {
+    if (*status != 0) return nullptr;
+    return kel::inSteps("kelNewVariableElements", status, [&]() -> void * {
+        if (data == nullptr || data->variable == nullptr || data->variable->hasElements()) {
+            kel::report("kelNewVariableElements: the handle is not one of new variable-length "
+                        "rows, or has its elements already.",
+                        status);
+            return nullptr;
+        }
+        return data->variable->makeElements("kelNewVariableElements", data->put.column.c_str(),
+                                            status);
+    });
+}
+
+void kelPutVariableRows(int table, const char *column, int nrow, const int64_t *lengths,
+                        size_t size, const void *data, int *status) {
+    if (*status != 0) return;
+    kel::inSteps("kelPutVariableRows", status, [&] {
+        CheckedPut put;
+        int type = 0;
+        if (!kel::underLock([&] {
+                Column *named =
+                    checkVariablePut(table, column, nrow, "kelPutVariableRows", &put, status);
+                if (named != nullptr) type = named->type;
+                if (named != nullptr &&
+                    ((nrow != 0 && lengths == nullptr) || (size != 0 && data == nullptr)))
+                    reportOnColumn("kelPutVariableRows", *named,
+                                   "^ROUTINE: no data were given for column \"^NAME\".", status);
+                return *status == 0;
+            }))
+            return;
+        kel::VariableRowsBuilder rows(type, nrow);
+        for (int row = 0; row < nrow; ++row)
+            rows.extents()[row].length = lengths[row];
+        void *storage = rows.makeElements("kelPutVariableRows", put.column.c_str(), status);
+        if (*status != 0) return;
+        if (size != rows.bytes()) {
+            setToken("SIZE", std::to_string(size).c_str());
+            setToken("BYTES", std::to_string(rows.bytes()).c_str());
+            setToken("NAME", put.column.c_str());
+            kel::report("kelPutVariableRows: ^SIZE bytes are not the ^BYTES bytes of the "
+                        "elements of the rows given for column \"^NAME\".",
+                        status);
+            return;
+        }
+        if (size != 0) std::memcpy(storage, data, size);
+        putVariableInPlace(put, rows.finish(), "kelPutVariableRows", status);
+    });
 }
 
 } // extern "C"

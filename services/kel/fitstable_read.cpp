@@ -12,6 +12,8 @@
 
 #include <fitsio.h>
 
+#include <algorithm>
+#include <cctype>
 #include <climits>
 #include <cstdlib>
 #include <memory>
@@ -29,6 +31,7 @@ using kel::Column;
 using kel::FitsChan;
 using kel::FitsTable;
 using kel::holdsData;
+using kel::holdsVariableRows;
 
 std::string upper(std::string_view text) {
     std::string result(text);
@@ -127,12 +130,24 @@ long long describedCellBytes(int datacode, long long repeat, const std::string &
     return repeat;
 }
 
-int typeOfDatacode(int datacode) {
-    // A variable-length array of characters is a string column still
-    // (note 2); no other variable-length array holds data.
-    if (datacode == -TSTRING) return KEL__STRINGTYPE;
-    if (const env::ColumnType *held = env::columnTypeOfDatatype(datacode)) return held->code;
+// The type of a column of CFITSIO's `datacode`, negative for a
+// variable-length array of that type (note 2).
+int typeOfDatacode(int datacode, long long repeat) {
+    if (datacode < 0 && repeat != 1) return KEL__UNDEFTYPE;
+    if (const env::ColumnType *held = env::columnTypeOfDatatype(std::abs(datacode)))
+        return held->code;
     return KEL__UNDEFTYPE;
+}
+
+// The most elements of a row that TFORMn `tform` of a variable-length
+// array gives: the number in its parentheses, 0 without.
+long long tformMaximum(const std::string &tform) {
+    std::size_t open = tform.find('(');
+    long long most = 0;
+    if (open == std::string::npos) return 0;
+    for (std::size_t at = open + 1; at < tform.size() && std::isdigit(tform[at]) != 0; ++at)
+        most = std::min<long long>(most * 10 + (tform[at] - '0'), 1LL << 53);
+    return most;
 }
 
 // Column `n` from its cards, or false after a report.
@@ -162,8 +177,15 @@ bool makeColumn(int n, const ColumnCards &cards, Column *column, int *status) {
                      n, status);
         return false;
     }
-    column->type = typeOfDatacode(datacode);
+    column->type = typeOfDatacode(datacode, repeat);
     column->variable = datacode < 0;
+    if (holdsVariableRows(*column)) {
+        column->descriptor = cards.tform.find('Q') != std::string::npos ? 'Q' : 'P';
+        column->cellBytes = column->descriptor == 'Q' ? 16 : 8;
+        column->tformMax = tformMaximum(cards.tform);
+        column->nel = static_cast<int>(std::min<long long>(column->tformMax, INT_MAX));
+        return true;
+    }
     if (!holdsData(column->type) || column->variable) {
         column->cellBytes = describedCellBytes(datacode, repeat, cards.tform);
         column->nel = static_cast<int>(repeat);
@@ -227,7 +249,7 @@ void takeUnsignedColumns(const std::vector<ColumnCards> &found, FitsTable *table
     std::vector<bool> dropped(table->otherCards.size(), false);
     for (std::size_t i = 0; i < found.size(); ++i) {
         Column &column = table->columns[i];
-        if (column.type != KEL__KINTTYPE || column.variable || !unsignedOffset(found[i])) continue;
+        if (column.type != KEL__KINTTYPE || !unsignedOffset(found[i])) continue;
         column.type = KEL__UKINTTYPE;
         for (int place : {found[i].tzeroCard, found[i].tscalCard})
             if (place >= 0) dropped[static_cast<std::size_t>(place)] = true;

@@ -12,6 +12,7 @@
 #include <fitsio.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -26,6 +27,8 @@ using kel::findTable;
 using kel::FitsChan;
 using kel::FitsTable;
 using kel::holdsData;
+using kel::holdsVariableRows;
+using kel::longestRow;
 
 std::string quoted(std::string_view text) {
     std::string value = "'";
@@ -71,7 +74,27 @@ class HeaderWriter {
     int *status_;
 };
 
-std::string tformOf(const Column &column) {
+// The largest byte offset into the heap that a 'P' descriptor holds.
+constexpr long long P_OFFSET_LIMIT = INT_MAX;
+
+// TFORMn of a variable-length column whose elements end `heapEnd` bytes
+// into the heap: 'Q' when it was read or made so, or when its offsets pass
+// what 'P' holds.
+std::string variableTform(const Column &column, long long heapEnd) {
+    char descriptor = column.descriptor == 'Q' || heapEnd > P_OFFSET_LIMIT ? 'Q' : 'P';
+    return std::string("1") + descriptor + env::columnType(column.type)->letter + "(" +
+           std::to_string(longestRow(column)) + ")";
+}
+
+// The bytes a column's rows take in the heap: their elements.
+long long heapBytesOf(const Column &column) {
+    return holdsVariableRows(column) && column.variableRows
+               ? static_cast<long long>(column.variableRows->bytes)
+               : 0;
+}
+
+std::string tformOf(const Column &column, long long heapEnd) {
+    if (holdsVariableRows(column)) return variableTform(column, heapEnd);
     if (!holdsData(column.type) || column.variable) return column.tform;
     if (column.type == KEL__STRINGTYPE) {
         std::string text = std::to_string(static_cast<long long>(column.clen) * column.nel) + "A";
@@ -111,16 +134,21 @@ void writeMadeCards(const FitsTable &table, FitsChan &chan, int *status) {
     out.put("NAXIS", 2, "2-dimensional binary table");
     out.put("NAXIS1", naxis1, "width of table in bytes");
     out.put("NAXIS2", table.rows(), "number of rows in table");
-    out.put("PCOUNT", 0, "size of special data area");
+    long long heap = 0;
+    for (const Column &column : table.columns)
+        heap += heapBytesOf(column);
+    out.put("PCOUNT", heap, "size of special data area");
     out.put("GCOUNT", 1, "one data group");
     out.put("TFIELDS", static_cast<long long>(table.columns.size()),
             "number of fields in each row");
+    long long heapEnd = 0;
     for (std::size_t i = 0; i < table.columns.size(); ++i) {
         const Column &column = table.columns[i];
         std::string n = std::to_string(i + 1);
         auto keyword = [&n](const char *stem) { return std::string(stem).append(n); };
+        heapEnd += heapBytesOf(column);
         out.put(keyword("TTYPE"), quoted(column.name), "label for field");
-        out.put(keyword("TFORM"), quoted(tformOf(column)), "data format of field");
+        out.put(keyword("TFORM"), quoted(tformOf(column, heapEnd)), "data format of field");
         if (column.type == KEL__UKINTTYPE) {
             out.put(keyword("TZERO"), "9223372036854775808", "offset for unsigned integers");
         }

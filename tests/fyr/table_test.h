@@ -117,13 +117,39 @@ inline std::string columnName(int table, int icol) {
     return name.erase(name.find_last_not_of(' ') + 1);
 }
 
-// The table as table_fidelity.py reads it: {column: [elements]}.
+// Row `row` (from 1) of variable-length column `name` as elements of T.
+template <class T> std::vector<T> rowOf(int table, const std::string &name, int row) {
+    int status = 0;
+    std::vector<T> values(
+        static_cast<std::size_t>(kelRowLength(table, name.c_str(), row, &status)));
+    std::int64_t nelem = 0;
+    kelGetRowData(table, name.c_str(), row, -FLT_MAX, -DBL_MAX, values.size() * sizeof(T),
+                  values.data(), &nelem, &status);
+    EXPECT_EQ(status, 0) << name;
+    return values;
+}
+
+// The rows of a variable-length column of integers, each an array.
+inline std::string jsonRows(int table, const std::string &name) {
+    std::string values;
+    for (int row = 1; row <= attribute(table, "NRow"); ++row)
+        values += (row == 1 ? "[" : ",[") +
+                  jsonNumbers(rowOf<std::int32_t>(table, name, row), "%d") + "]";
+    return values;
+}
+
+// The table as table_fidelity.py reads it: {column: [elements]}; a
+// variable-length column of 32-bit integers as [[row 1], [row 2] ...].
 inline std::string jsonOf(int table) {
     std::string out = "{";
     int ncol = attribute(table, "NColumn");
     for (int icol = 1; icol <= ncol; ++icol) {
         std::string name = columnName(table, icol);
         std::string values;
+        if (attribute(table, "ColumnVariable(" + name + ")") != 0) {
+            out += (icol == 1 ? "" : ",") + jsonString(name) + ":[" + jsonRows(table, name) + "]";
+            continue;
+        }
         switch (attribute(table, "ColumnType(" + name + ")")) {
         case KEL__INTTYPE:
             values = jsonNumbers(column<std::int32_t>(table, name), "%d");

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -143,18 +144,46 @@ struct BadFile {
     Cards cardsOf(int hdu) const { return hdu == 1 ? primary : table; }
 };
 
-// A column 2 of a type that the table's readers do not move: `width`
-// bytes a row.
-BadFile unsupportedColumn(const std::string &tform, int width) {
+// The header of T with column 2 a variable-length array of 32-bit
+// integers with `descriptor` descriptors, and a heap of `pcount` bytes.
+Cards variableHeader(char descriptor, long pcount) {
     char naxis1[81];
-    std::snprintf(naxis1, sizeof naxis1, "NAXIS1  = %20d", 4 + width);
-    return {
-        .what = "TFORM2 = '" + tform + "', a type the table cannot hold",
-        .table = tableHeader({naxis1, "TFORM2  = '" + tform + "'"}),
-        .data = tableData(static_cast<std::size_t>(width), false),
-        .read = {"Column 2 (S) has TFORM2 = '" + tform + "': a FitsTable does not hold that type.",
-                 X_LINE},
-        .contents = R"({"N":[1,2,3]})"};
+    char pcountCard[81];
+    std::snprintf(naxis1, sizeof naxis1, "NAXIS1  = %20d", descriptor == 'Q' ? 20 : 12);
+    std::snprintf(pcountCard, sizeof pcountCard, "PCOUNT  = %20ld", pcount);
+    return tableHeader({naxis1, pcountCard, std::string("TFORM2  = '1") + descriptor + "J(2)'"});
+}
+
+// A big-endian integer of `bytes` bytes.
+std::string bigEndian(long long value, int bytes) {
+    std::string text;
+    for (int at = bytes - 1; at >= 0; --at)
+        text += static_cast<char>(static_cast<unsigned long long>(value) >> (8 * at) & 0xFF);
+    return text;
+}
+
+// T with S a variable-length column of rows [10], [20, 30] and [], its heap
+// those three integers, but for the descriptors `damaged` (row: {length,
+// offset}) gives.
+BadFile variableColumn(const std::string &what, char descriptor,
+                       const std::map<int, std::pair<long long, long long>> &damaged,
+                       const Texts &read = {}) {
+    std::pair<long long, long long> rows[] = {{1, 0}, {2, 4}, {0, 0}};
+    for (const auto &[row, extent] : damaged)
+        rows[row - 1] = extent;
+    int width = descriptor == 'Q' ? 8 : 4;
+    std::string data;
+    for (int n = 1; n <= 3; ++n)
+        data += bigEndian(n, 4) + bigEndian(rows[n - 1].first, width) +
+                bigEndian(rows[n - 1].second, width);
+    for (int value : {10, 20, 30})
+        data += bigEndian(value, 4);
+    return {.what = what,
+            .table = variableHeader(descriptor, 12),
+            .data = data,
+            .read = read,
+            .contents =
+                read.empty() ? R"({"N":[1,2,3],"S":[[10],[20,30],[]]})" : R"({"N":[1,2,3]})"};
 }
 
 std::vector<BadFile> badFiles() {
@@ -275,10 +304,30 @@ std::vector<BadFile> badFiles() {
                   X_LINE},
          .contents = ""},
     };
-    // Column types that fyr_bt2ft does not move: variable length (both
-    // descriptors).
-    files.push_back(unsupportedColumn("1PB(3)", 8));
-    files.push_back(unsupportedColumn("1QB(3)", 16));
+    // Variable-length arrays whose descriptors or heap are damaged.
+    files.push_back(variableColumn("a variable-length column, for comparison", 'P', {}));
+    files.push_back(variableColumn("a descriptor that points past the end of the heap", 'P',
+                                   {{3, {2, 8}}},
+                                   {"Row 3 of column 2 (S) points outside the table's heap: 2 "
+                                    "elements from byte 8 of a heap of 12 bytes.",
+                                    X_LINE}));
+    files.push_back(variableColumn("a length of 2^32 - 1 elements", 'P', {{1, {0xFFFFFFFFLL, 0}}},
+                                   {"Row 1 of column 2 (S) points outside the table's heap: "
+                                    "4294967295 elements from byte 0 of a heap of 12 bytes.",
+                                    X_LINE}));
+    files.push_back(variableColumn("a negative length", 'Q', {{2, {-1, 4}}},
+                                   {"Row 2 of column 2 (S) has a negative length (-1).", X_LINE}));
+    files.push_back(variableColumn("a negative heap offset", 'Q', {{2, {1, -4}}},
+                                   {"Row 2 of column 2 (S) points outside the table's heap: 1 "
+                                    "elements from byte -4 of a heap of 12 bytes.",
+                                    X_LINE}));
+    BadFile largeHeap = variableColumn("a heap larger than the file", 'P', {});
+    largeHeap.table = variableHeader('P', 100000);
+    largeHeap.read = {"The table's heap of 100000 bytes from byte 5796 runs past the end of the "
+                      "file, which has 8640 bytes.",
+                      X_LINE};
+    largeHeap.contents = R"({"N":[1,2,3]})";
+    files.push_back(largeHeap);
     return files;
 }
 

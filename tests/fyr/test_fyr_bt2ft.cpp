@@ -201,17 +201,18 @@ std::vector<FailureCase> failureCases() {
          },
          {"Cannot determine the length of fixed-length strings in column 3.", xLine},
          2},
-        {"a string column whose TFORM has no number before the A",
-         [](const std::string &path) {
-             makeTable(path, {{"A", "J"}, {"B", "E"}, {"C", "1PA(40)"}});
-         },
-         {"Cannot determine the length of fixed-length strings in column 3.", xLine},
-         2},
-        {"a variable-length array of integers",
+        {"a scaled variable-length array of integers",
          [](const std::string &path) {
              makeTable(path, {{"A", "I"}, {"ARRAY", "1PJ(4)"}});
+             fitsfile *fptr = nullptr;
+             int fstat = 0;
+             fits_open_file(&fptr, (path + "[T]").c_str(), READWRITE, &fstat);
+             fits_write_key_dbl(fptr, "TSCAL2", 2, -10, nullptr, &fstat);
+             fits_close_file(fptr, &fstat);
          },
-         {"Column 2 (ARRAY) has TFORM2 = '1PJ(4)': a FitsTable does not hold that type.", xLine},
+         {"Column 2 (ARRAY) is a variable-length array scaled by TSCAL2 or TZERO2: a FitsTable "
+          "does not hold scaled variable-length arrays.",
+          xLine},
          1},
         {"a column of more bytes than one memory block can hold",
          [](const std::string &path) {

@@ -353,7 +353,7 @@ TEST_F(Ft2btTest, WhatFitsCannotCarryIsRefusedWithTheFileUntouched) {
         {"a column of a type that a table holds no data of",
          {},
          {card("TFIELDS =                    2"), card("TTYPE1  = 'A'"), card("TFORM1  = 'J'"),
-          card("TTYPE2  = 'B'"), card("TFORM2  = '1PD(9)'")},
+          card("TTYPE2  = 'B'"), card("TFORM2  = '2PD(9)'")},
          "T",
          {"FYR_FT2BT: Unsupported data type 8 (programming error)."}},
         {"a column given no data in a table of rows, which would be written undefined",

@@ -639,10 +639,11 @@ int fyrenv_kelNCard(int fc, int *status);
  *   2. B, I, J, E, D, A, K, L, X, C and M give the types that carry data;
  *      'K' with TZEROn 9223372036854775808 (and no TSCALn but 1) gives
  *      KEL__UKINTTYPE, its TZEROn and TSCALn then not kept among the other
- *      cards (kelGetTableHeader writes TZEROn again). Variable-length
- *      arrays give KEL__UNDEFTYPE, except a variable-length array of
- *      characters, a KEL__STRINGTYPE column whose string length cannot be
- *      known.
+ *      cards (kelGetTableHeader writes TZEROn again). A variable-length
+ *      array ('1P' or '1Q' and one of those letters) gives a
+ *      variable-length column of its elements' type (see Variable-length
+ *      columns below), 'PK' with that TZEROn one of KEL__UKINTTYPE; one of
+ *      another repeat count gives KEL__UNDEFTYPE.
  *   3. A string column's cell holds ColumnLength strings of ColumnLenC
  *      characters: the first TDIMn axis is the string length, the others
  *      give the strings per cell; without TDIMn, 'rAw' holds r/w strings of
@@ -671,8 +672,9 @@ int fyrenv_kelGetTableHeader(int table, int *status);
  * Given:
  *   table     the FitsTable
  *   attribute "NRow", "NColumn", or "ColumnType(", "ColumnLength(",
- *             "ColumnLenC(" (string length, 0 for other columns) or
- *             "ColumnNdim(" (axes of a cell) followed by a column name and
+ *             "ColumnLenC(" (string length, 0 for other columns),
+ *             "ColumnNdim(" (axes of a cell) or "ColumnVariable(" (1 for a
+ *             variable-length column, else 0) followed by a column name and
  *             ")"
  * Given and returned:
  *   status    inherited status
@@ -956,6 +958,199 @@ void fyrenv_kelSetTableCard(int table, const char *card, int *status);
  *     followed by 'd', or be "%f" alone."
  */
 int fyrenv_kelDelTableCard(int table, const char *keyword, int *status);
+
+/* ---- Variable-length columns ----
+ *
+ * A variable-length column (TFORMn 'PJ(12)', 'QD(500)', 'PA(80)' ...) has
+ * the type code of its elements (KEL__INTTYPE for 'PJ', KEL__STRINGTYPE for
+ * 'PA', any type that holds data) and the attribute "ColumnVariable" 1;
+ * each row holds its own number of elements, 0 included. Its
+ * "ColumnLength" is the most elements of any row (the TFORMn's maximum for
+ * a column without data yet), its "ColumnLenC" 0: a row of a string
+ * column is one string of its length in characters, a row of a bit column
+ * counts bits. A row past those put into the column, up to NRow, holds no
+ * elements. kelColumnSize and kelGetColumnData give no data of such a
+ * column; its rows are read by the calls below, and its elements are
+ * undefined as those of a fixed column are (a NaN float, a logical 0, an
+ * integer equal to the TNULLn among the table's cards).
+ *
+ * kelGetTableHeader writes such a column as '1P' (or '1Q') and its letter,
+ * with the most elements of a row: '1PJ(12)'; PCOUNT is the bytes of the
+ * elements of every variable-length column, which fyrFt2bt lays out as
+ * one heap after the rows, column after column, without gaps. A column
+ * read with 'Q' descriptors, or added with them, is written with 'Q', and
+ * so is a 'P' column whose elements would lie past 2^31 - 1 bytes into
+ * the heap.
+ *
+ * Reports that every call below that names a column can give:
+ *   "^ROUTINE: the column "^NAME" is not of variable length." */
+
+/* Where a row's elements lie: `offset` bytes from the column's first
+ * element, `length` elements (bits of a bit column, characters of a string
+ * column). */
+typedef struct KelRowExtent {
+    int64_t offset;
+    int64_t length;
+} KelRowExtent;
+
+/* kelAddVariableColumn: adds a variable-length column without data at the
+ * end of a table.
+ *
+ * Given:
+ *   table       the FitsTable
+ *   name        1 to 68 characters, not yet in the table
+ *   type        one of the codes that hold data, the elements' type
+ *   descriptor  'P' (32-bit descriptors) or 'Q' (64-bit) for the file
+ *   unit        the unit; blank or null for none
+ * Given and returned:
+ *   status      inherited status
+ * Reports:
+ *   those of kelAddColumn about the name and the type, under
+ *   kelAddVariableColumn
+ *   "kelAddVariableColumn: '^DESCRIPTOR' is no array descriptor; give 'P'
+ *     or 'Q'."
+ */
+void fyrenv_kelAddVariableColumn(int table, const char *name, int type, char descriptor,
+                                 const char *unit, int *status);
+
+/* kelPutVariableRows: replaces the rows of a variable-length column with a
+ * copy.
+ *
+ * Given:
+ *   table    the FitsTable
+ *   column   the column's name
+ *   nrow     the rows given, from 0 to 2147483647
+ *   lengths  the elements of each row, lengths[0..nrow-1]
+ *   size     the bytes at `data`: the elements of every row
+ *   data     the elements of the rows end to end in row order, native byte
+ *            order (a row of a bit column padded to whole bytes); null is
+ *            accepted when `size` is 0
+ * Given and returned:
+ *   status   inherited status
+ * Reports (^ROUTINE kelPutVariableRows, or kelNewVariableRows and
+ * kelNewVariableElements for their checks):
+ *   "^ROUTINE: ^NROW is no number of rows (0 to 2147483647)."
+ *   "^ROUTINE: row ^ROW of column "^NAME" has a negative length (^LENGTH)."
+ *   "^ROUTINE: the rows of column "^NAME" have more elements than memory
+ *     can address."
+ *   "kelPutVariableRows: ^SIZE bytes are not the ^BYTES bytes of the
+ *     elements of the rows given for column "^NAME"."
+ */
+void fyrenv_kelPutVariableRows(int table, const char *column, int nrow, const int64_t *lengths,
+                               size_t size, const void *data, int *status);
+
+/* kelNewVariableRows: new rows, not yet filled, for a variable-length
+ * column: the rows' extents first, then (kelNewVariableElements) the
+ * storage of their elements.
+ *
+ * Given:
+ *   table    the FitsTable
+ *   column   the column's name
+ *   nrow     the rows, from 0 to 2147483647
+ * Returned:
+ *   extents  nrow extents, lengths 0; the caller sets each length and may
+ *            use each offset as it likes until the handle is put in place.
+ *            Null when nrow is 0, and on failure.
+ * Given and returned:
+ *   status   inherited status
+ * Returned (function value):
+ *   the handle, which kelPutNewColumnData puts in place or
+ *   kelFreeNewColumnData frees; null on failure
+ * Notes:
+ *   1. As for kelNewColumnData, the storage is the caller's alone until it
+ *      is put in place, and is filled holding no lock of the library.
+ *      kelPutNewColumnData sets the offsets: each row's elements straight
+ *      after those of the row before.
+ */
+KelNewColumn *fyrenv_kelNewVariableRows(int table, const char *column, int nrow,
+                                        KelRowExtent **extents, int *status);
+
+/* kelNewVariableElements: the storage of the elements of new rows.
+ *
+ * Given:
+ *   data     a handle of kelNewVariableRows whose lengths are set
+ * Given and returned:
+ *   status   inherited status
+ * Returned (function value):
+ *   storage for the elements of every row end to end in row order (a row of
+ *   a bit column padded to whole bytes), for the caller to fill; null when
+ *   they have no bytes, and on failure (the handle is then still to be
+ *   freed)
+ * Reports:
+ *   "kelNewVariableElements: the handle is not one of new variable-length
+ *     rows, or has its elements already."
+ *   the reports of kelPutVariableRows about lengths, under
+ *   kelNewVariableElements
+ * Notes:
+ *   1. kelPutNewColumnData refuses a handle of kelNewVariableRows without
+ *      its elements: "kelPutNewColumnData: the rows of column "^NAME" were
+ *      given no elements (kelNewVariableElements)."
+ */
+void *fyrenv_kelNewVariableElements(KelNewColumn *data, int *status);
+
+/* kelRowLength: the elements of one row of a column.
+ *
+ * Given:
+ *   table   the FitsTable
+ *   column  the column's name
+ *   row     the row, from 1 to NRow
+ * Given and returned:
+ *   status  inherited status
+ * Returned (function value):
+ *   the row's elements (bits, characters); ColumnLength for a column of
+ *   fixed length; 0 on failure
+ * Reports:
+ *   "^ROUTINE: there is no row ^ROW in a table of ^NROW rows."
+ */
+int64_t fyrenv_kelRowLength(int table, const char *column, int row, int *status);
+
+/* kelGetRowData: copies one row of a variable-length column out.
+ *
+ * Given:
+ *   table   the FitsTable
+ *   column  the column's name
+ *   row     the row, from 1 to NRow
+ *   fnull   the value given for undefined float elements
+ *   dnull   the value given for undefined double elements
+ *   size    the bytes at `data`
+ * Returned:
+ *   data    as many whole elements of the row as `size` bytes hold (of a
+ *           bit column whole bytes of bits)
+ *   nelem   the elements copied (bits, characters)
+ * Given and returned:
+ *   status  inherited status
+ * Reports:
+ *   "^ROUTINE: there is no row ^ROW in a table of ^NROW rows."
+ */
+void fyrenv_kelGetRowData(int table, const char *column, int row, float fnull, double dnull,
+                          size_t size, void *data, int64_t *nelem, int *status);
+
+/* What kelHeldVariableRows gives of a held variable-length column: row r
+ * (from 0, below `rows`) holds extents[r].length elements at
+ * (const char *) elements + extents[r].offset. */
+typedef struct KelVariableColumn {
+    int type;                    /* the elements' type code */
+    int rows;                    /* rows stored: those up to NRow hold none */
+    const KelRowExtent *extents; /* null when rows is 0 */
+    const void *elements;        /* null when no row holds an element */
+} KelVariableColumn;
+
+/* kelHeldVariableRows: the rows of a variable-length column of a hold,
+ * without a copy.
+ *
+ * Given:
+ *   held    a hold of kelHoldColumns; its entry of a variable-length
+ *           column has rows 0 and null data
+ *   column  the column's index, from 1 to held->ncol
+ * Returned:
+ *   rows    the column's rows, alive and unchanged as long as the hold;
+ *           all zero for a column of fixed length or an index out of range
+ * Returned (function value):
+ *   1 for a variable-length column, else 0
+ * Notes:
+ *   1. Cannot fail; takes no status, and no lock: it reads the hold.
+ */
+int fyrenv_kelHeldVariableRows(const KelHeldColumns *held, int column, KelVariableColumn *rows);
 
 /* ---- KeyMap: named values in the order their keys were first put ----
  *

@@ -152,6 +152,13 @@
 #define kelSetTableHeader fyrenv_kelSetTableHeader
 #define kelSetTableCard fyrenv_kelSetTableCard
 #define kelDelTableCard fyrenv_kelDelTableCard
+#define kelAddVariableColumn fyrenv_kelAddVariableColumn
+#define kelPutVariableRows fyrenv_kelPutVariableRows
+#define kelNewVariableRows fyrenv_kelNewVariableRows
+#define kelNewVariableElements fyrenv_kelNewVariableElements
+#define kelRowLength fyrenv_kelRowLength
+#define kelGetRowData fyrenv_kelGetRowData
+#define kelHeldVariableRows fyrenv_kelHeldVariableRows
 #define kelKeyMap fyrenv_kelKeyMap
 #define kelMapSize fyrenv_kelMapSize
 #define kelMapKey fyrenv_kelMapKey

@@ -69,8 +69,10 @@ TEST_F(KelFitsTableTest, ColumnsTakeTheirTypeAndCellLengthFromTheHeader) {
         {"K", "", KEL__KINTTYPE, 1, 0},
         {"L", "", KEL__LOGICALTYPE, 1, 0},
         {"16X", "", KEL__BITTYPE, 16, 0},
-        {"1PD(9)", "", KEL__UNDEFTYPE, 1, 0},
-        {"1PA(40)", "", KEL__STRINGTYPE, 1, 0},
+        {"1PD(9)", "", KEL__DOUBLETYPE, 9, 0},
+        {"1PA(40)", "", KEL__STRINGTYPE, 40, 0},
+        {"1QJ", "", KEL__INTTYPE, 0, 0},
+        {"1PX(70)", "", KEL__BITTYPE, 70, 0},
         {"C", "", KEL__COMPLEXTYPE, 1, 0},
         {"4M", "(2,2)", KEL__DCOMPLEXTYPE, 4, 0},
         {"13X", "", KEL__BITTYPE, 13, 0},
@@ -327,7 +329,8 @@ TEST_F(KelFitsTableTest, WhatATableCannotTakeIsRefused) {
         {"C1", 0, sizeof three,
          ": 12 bytes are no whole number of rows (of at most 2147483647) for "
          "column \"C1\", whose cells have 8 bytes."},
-        {"C2", 0, 8, ": the column \"C2\" (type 8) cannot hold data."},
+        {"C2", 0, 8,
+         ": the column \"C2\" is of variable length: its rows are put by kelPutVariableRows."},
         {"C3", 0, 10, ": the strings of column \"C3\" cannot be 0 characters long."},
         {"C4", 0, 8, ": the table has no column named \"C4\"."},
     };
