@@ -47,8 +47,9 @@
 // 8. The cards are taken from the FitsChan a run at a time (kelGetCards),
 //    which leaves its current card where the walk card by card with "%f"
 //    leaves it: at its end.
-// 9. Each run is written with one write of whole records
-//    (cfitsio_private.h) rather than one fits_write_record a card, with the
+// 9. Each run is written with one call (cfitsio_private.h) that adds the
+//    header's blocks at once and copies the cards into CFITSIO's buffers a
+//    block at a time, rather than one fits_write_record a card, with the
 //    outcome of those calls: each card is first made what that call makes
 //    of it -- its keyword upper-cased by fits_uppercase up to its '=' (the
 //    first eight columns when it has none, or for COMMENT, HISTORY,

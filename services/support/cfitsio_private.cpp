@@ -6,6 +6,7 @@ extern "C" {
 #include <fitsio2.h>
 }
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -88,8 +89,15 @@ void writeHeaderCards(fitsfile *file, const char *cards, long count, int *status
             ffiblk(file, static_cast<long>((bytes - room + BLOCK_BYTES - 1) / BLOCK_BYTES), 0,
                    status);
     }
-    ffmbyt(file, shared->headend, IGNORE_EOF, status);
-    ffpbyt(file, bytes, const_cast<char *>(cards), status);
+    // A block at a time, so that every byte passes through CFITSIO's
+    // buffers as fits_write_record's do and reaches the disk when they are
+    // written out: CFITSIO writes a longer run straight to the file.
+    // The header's end moves only when all of them are written, so that
+    // after a failure the cards can be written again from where they began.
+    for (LONGLONG done = 0; done < bytes && *status <= 0; done += BLOCK_BYTES) {
+        ffmbyt(file, shared->headend + done, IGNORE_EOF, status);
+        ffpbyt(file, std::min(bytes - done, BLOCK_BYTES), const_cast<char *>(cards + done), status);
+    }
     if (*status <= 0) shared->headend += bytes;
 }
 

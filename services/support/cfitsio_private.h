@@ -97,8 +97,9 @@ int integerToText(LONGLONG value, char *text, int *status);
 // of the current header, where `count` calls of fits_write_record would
 // write them once each card is in the form that call gives it (keyword
 // upper-cased, accepted by fits_test_keyword, printable): the header grows
-// by the same whole blocks, filled alike, at once, and the file and
-// CFITSIO's state of the HDU end as after those calls. Nothing is written
+// by the same whole blocks, filled alike, at once, the cards pass through
+// CFITSIO's buffers as theirs do, and the file and CFITSIO's state of the
+// HDU end as after those calls. Nothing is written
 // when `*status` is positive; after a failure the caller cannot tell how
 // many cards reached the header. Not public: fits_write_record takes one
 // card a call, each its own move, copy and checks.
