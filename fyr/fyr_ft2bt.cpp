@@ -91,11 +91,19 @@
 // 11. The disk room of the whole new extension is reserved once, before
 //     any of it is written (disk_room.h); the header's reservation that
 //     fyr_fc2hd makes lies inside it and asks the disk nothing more.
+// 12. Variable-length columns are written with a heap laid out anew after
+//     the rows: each column's elements in turn (in column order), each
+//     row's straight after the row before, without gaps, so that PCOUNT is
+//     the bytes of their elements and THEAP needs no card. A row's
+//     descriptor holds its length and place there (a row of no elements
+//     points to byte 0). The heap is built in blocks like the rows, summed
+//     into DATASUM in file order, and written through CFITSIO's buffers.
 #include "fyr_routines.h"
 
 #include "boundary.h"
 #include "column_types.h"
 #include "internal/cfitsio_messages.h"
+#include "cfitsio_private.h"
 #include "internal/column_block.h"
 #include "internal/disk_room.h"
 #include "internal/extension_names.h"
@@ -110,6 +118,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <type_traits>
@@ -265,12 +274,29 @@ void writeScaledColumn(fitsfile *file, int table, int icol, const KelColumnData 
     fits_write_col(file, env::columnType(column.type)->native, icol, 1, 1, n, buffer, fstat);
 }
 
+// 'P' or 'Q' for column `icol` of the current HDU (its header read) when
+// its TFORMn makes it a variable-length column, else 0.
+char variableColumn(fitsfile *file, int icol) {
+    const tcolumn &column = fyr::cfitsio::column(file, icol);
+    if (column.tdatatype >= 0) return 0;
+    return std::strchr(column.tform, 'Q') != nullptr ? 'Q' : 'P';
+}
+
+std::vector<char> variableColumns(fitsfile *file, const KelHeldColumns &held) {
+    std::vector<char> descriptors;
+    for (int icol = 1; icol <= held.ncol; ++icol)
+        descriptors.push_back(variableColumn(file, icol));
+    return descriptors;
+}
+
 // Whether CFITSIO scales column `icol` of the current HDU (its header
 // read): such a column is written through CFITSIO's column writer. String
 // columns are never scaled, and the TZEROn of an unsigned 64-bit column is
 // part of how its elements are written into the rows.
 bool scaledColumn(fitsfile *file, int icol, const KelColumnData &column, int *fstat) {
-    if (column.type == KEL__STRINGTYPE || column.type == KEL__UKINTTYPE) return false;
+    if (column.type == KEL__STRINGTYPE || column.type == KEL__UKINTTYPE ||
+        variableColumn(file, icol) != 0)
+        return false;
     double scale = 1;
     double zero = 0;
     fits_get_bcolparms(file, icol, nullptr, nullptr, nullptr, nullptr, &scale, &zero, nullptr,
@@ -293,10 +319,12 @@ bool headerFitsRows(fitsfile *file, const fyr::TableRows &rows, const KelHeldCol
                     int *fstat, int *status) {
     long naxis1 = 0;
     long naxis2 = 0;
+    LONGLONG pcount = 0;
     fits_read_key_lng(file, "NAXIS1", &naxis1, nullptr, fstat);
     fits_read_key_lng(file, "NAXIS2", &naxis2, nullptr, fstat);
+    fits_read_key_lnglng(file, "PCOUNT", &pcount, nullptr, fstat);
     if (*fstat != FYR__FITSOK) return false;
-    if (naxis1 == rows.rowBytes() && naxis2 == held.nrow) return true;
+    if (naxis1 == rows.rowBytes() && naxis2 == held.nrow && pcount == rows.heapBytes()) return true;
     *status = FYR__ERROR;
     reportError(" ",
                 "FYR_FT2BT: the table's columns and rows differ from its header "
@@ -324,16 +352,41 @@ void writeRowBlocks(fitsfile *file, const fyr::TableRows &rows, long long nrow,
     }
 }
 
+// Writes the heap after the `nrow` rows, block by block, each block summed
+// into `sum` (note 12).
+void writeHeap(fitsfile *file, const fyr::TableRows &rows, long long nrow, fyr::ColumnBlock &block,
+               fyr::DataSum &sum, int *fstat, int *status) {
+    LONGLONG headStart = 0;
+    LONGLONG dataStart = 0;
+    LONGLONG dataEnd = 0;
+    fits_get_hduaddrll(file, &headStart, &dataStart, &dataEnd, fstat);
+    if (rows.heapBytes() == 0 || *fstat != FYR__FITSOK ||
+        !block.reserve(static_cast<std::size_t>(BLOCK_BYTES), status))
+        return;
+    auto *bytes = static_cast<unsigned char *>(block.address());
+    LONGLONG heapStart = dataStart + rows.rowBytes() * nrow;
+    for (const fyr::TableRows::HeapColumn &column : rows.heapColumns()) {
+        long long piece = std::max(1LL, BLOCK_BYTES / column.element) * column.element;
+        for (long long at = 0; at < column.bytes && *fstat == FYR__FITSOK; at += piece) {
+            long long count = std::min(piece, column.bytes - at);
+            rows.fillHeap(column.start + at, count, bytes);
+            sum.add(bytes, static_cast<std::size_t>(count));
+            fyr::cfitsio::writeBytes(file, heapStart + column.start + at, count, bytes, fstat);
+        }
+    }
+}
+
 // Writes the data of the new extension, whose header is complete, and its
 // checksums (notes 3 and 4).
 void writeData(fitsfile *file, int table, const KelHeldColumns &held, int *fstat, int *status) {
     fits_set_hdustruc(file, fstat);
     std::vector<bool> direct = directColumns(file, held, fstat);
-    fyr::TableRows rows(held, direct);
+    fyr::TableRows rows(held, direct, variableColumns(file, held));
     if (!headerFitsRows(file, rows, held, fstat, status)) return;
     fyr::ColumnBlock block;
     fyr::DataSum sum;
     writeRowBlocks(file, rows, held.nrow, block, sum, fstat, status);
+    writeHeap(file, rows, held.nrow, block, sum, fstat, status);
     bool allDirect = std::all_of(direct.begin(), direct.end(), [](bool d) { return d; });
     for (int icol = 1; icol <= held.ncol && *status == 0 && *fstat == FYR__FITSOK; ++icol)
         if (!direct[static_cast<std::size_t>(icol - 1)])
@@ -351,12 +404,14 @@ void writeData(fitsfile *file, int table, const KelHeldColumns &held, int *fstat
 bool roomForExtension(fitsfile *file, int header, int *status) {
     int rowBytes = 0;
     int rows = 0;
+    int64_t heap = 0;
     kelGetFitsI(header, "NAXIS1", &rowBytes, status);
     kelGetFitsI(header, "NAXIS2", &rows, status);
+    kelGetFitsK(header, "PCOUNT", &heap, status);
     // Its EXTNAME and checksum cards besides.
     int cards = kelNCard(header, status) + 3;
     if (*status != 0) return false;
-    LONGLONG bytes = fyr::newHduBytes(cards, static_cast<LONGLONG>(rowBytes) * rows);
+    LONGLONG bytes = fyr::newHduBytes(cards, static_cast<LONGLONG>(rowBytes) * rows + heap);
     return fyr::reserveRoomToGrow(file, bytes, "FYR_FT2BT", status);
 }
 

@@ -116,7 +116,14 @@ bool tableFitsInHeader(int table, const KelHeldColumns &held, std::string_view e
     }
     for (int icol = 1; icol <= held.ncol; ++icol) {
         int checked = 0;
-        fits = columnFitsInHeader(table, icol, held.columns[icol - 1], held.nrow, &checked) && fits;
+        // A variable-length column's rows are those of its own hold.
+        KelColumnData column = held.columns[icol - 1];
+        KelVariableColumn rows;
+        if (kelHeldVariableRows(&held, icol, &rows) != 0) {
+            column.rows = rows.rows;
+            column.nel = 1;
+        }
+        fits = columnFitsInHeader(table, icol, column, held.nrow, &checked) && fits;
         if (checked != 0) *status = checked;
     }
     return fits;

@@ -101,14 +101,41 @@ unsigned long DataSum::value() const {
     return static_cast<unsigned long>(sum);
 }
 
-TableRows::TableRows(const KelHeldColumns &held, const std::vector<bool> &direct) {
+// The bytes of the elements of all rows of a held variable-length column,
+// which lie one after another.
+long long elementBytesOf(const KelVariableColumn &rows) {
+    if (rows.rows == 0) return 0;
+    const KelRowExtent &last = rows.extents[rows.rows - 1];
+    return last.offset + env::cellBytesOf(*env::columnType(rows.type), last.length, 1);
+}
+
+TableRows::TableRows(const KelHeldColumns &held, const std::vector<bool> &direct,
+                     const std::vector<char> &descriptors) {
     for (int i = 0; i < held.ncol; ++i) {
         const KelColumnData &column = held.columns[i];
         const env::ColumnType *type = env::columnType(column.type);
-        long long cellBytes =
-            type != nullptr ? env::cellBytesOf(*type, column.nel, column.clen) : 0;
-        placed_.push_back({&column, rowBytes_, cellBytes, direct[static_cast<std::size_t>(i)]});
-        rowBytes_ += cellBytes;
+        auto index = static_cast<std::size_t>(i);
+        Placed placed{&column, rowBytes_, 0, direct[index], descriptors[index], {}, 0};
+        if (placed.descriptor != 0) {
+            kelHeldVariableRows(&held, i + 1, &placed.rows);
+            placed.cellBytes = placed.descriptor == 'Q' ? 16 : 8;
+            placed.heapStart = heapBytes_;
+            heapBytes_ += elementBytesOf(placed.rows);
+        } else if (type != nullptr) {
+            placed.cellBytes = env::cellBytesOf(*type, column.nel, column.clen);
+        }
+        placed_.push_back(placed);
+        rowBytes_ += placed.cellBytes;
+    }
+    for (const Placed &placed : placed_) {
+        if (placed.descriptor == 0) continue;
+        long long bytes = elementBytesOf(placed.rows);
+        const env::ColumnType *type = env::columnType(placed.rows.type);
+        long long element = type->code == KEL__STRINGTYPE || type->code == KEL__BITTYPE
+                                ? 1
+                                : static_cast<long long>(type->bytes);
+        heap_.push_back({placed.heapStart, bytes, element});
+        heapPlaced_.push_back(&placed);
     }
 }
 
@@ -117,8 +144,61 @@ void TableRows::fill(long long first, long long count, unsigned char *block) con
         fillColumn(placed, first, count, block + placed.offset);
 }
 
+void TableRows::fillDescriptors(const Placed &placed, long long first, long long count,
+                                unsigned char *to) const {
+    for (long long row = first; row < first + count; ++row, to += rowBytes_) {
+        KelRowExtent extent{0, 0};
+        if (row < placed.rows.rows) extent = placed.rows.extents[row];
+        long long offset = extent.length != 0 ? placed.heapStart + extent.offset : 0;
+        if (placed.descriptor == 'Q') {
+            env::toBigEndian<std::int64_t>(extent.length, to);
+            env::toBigEndian<std::int64_t>(offset, to + 8);
+        } else {
+            env::toBigEndian(static_cast<std::uint32_t>(extent.length), to);
+            env::toBigEndian(static_cast<std::uint32_t>(offset), to + 4);
+        }
+    }
+}
+
+void TableRows::fillHeap(long long first, long long count, unsigned char *block) const {
+    for (std::size_t i = 0; i < heap_.size(); ++i) {
+        const HeapColumn &column = heap_[i];
+        if (first < column.start || first + count > column.start + column.bytes) continue;
+        const KelVariableColumn &rows = heapPlaced_[i]->rows;
+        long long from = first - column.start;
+        const unsigned char *elements = static_cast<const unsigned char *>(rows.elements) + from;
+        env::visitColumnType(rows.type, [&](auto type) {
+            using Held = typename decltype(type)::Traits;
+            if constexpr (Held::asBytes) {
+                std::memcpy(block, elements, static_cast<std::size_t>(count));
+                if constexpr (Held::packedBits) {
+                    // The last byte of each row that ends in these bytes.
+                    const KelRowExtent *extents = rows.extents;
+                    const KelRowExtent *row = std::upper_bound(
+                        extents, extents + rows.rows, from,
+                        [](long long at, const KelRowExtent &e) { return at < e.offset; });
+                    if (row != extents) --row;
+                    for (; row != extents + rows.rows && row->offset < from + count; ++row) {
+                        long long end = row->offset + (row->length + 7) / 8;
+                        if (row->length % 8 != 0 && end - 1 >= from && end - 1 < from + count)
+                            block[end - 1 - from] &=
+                                static_cast<unsigned char>(0xFF << (8 - row->length % 8));
+                    }
+                }
+            } else {
+                putCells<Held>(elements, 1, static_cast<int>(count / column.element), block, count);
+            }
+        });
+        return;
+    }
+}
+
 void TableRows::fillColumn(const Placed &placed, long long first, long long count,
                            unsigned char *to) const {
+    if (placed.descriptor != 0) {
+        fillDescriptors(placed, first, count, to);
+        return;
+    }
     const KelColumnData &column = *placed.column;
     long long stored = std::clamp(column.rows - first, 0LL, count);
     long long missing = count - stored;

@@ -39,10 +39,31 @@ class TableRows {
   public:
     // The rows of `held` (which must outlive this). A column whose
     // `direct` entry is false is left as zeros, for CFITSIO's column writer
-    // to fill in afterwards.
-    TableRows(const KelHeldColumns &held, const std::vector<bool> &direct);
+    // to fill in afterwards. `descriptors` gives for each column 'P' or 'Q'
+    // for a variable-length column, the descriptors its TFORMn names, and 0
+    // for any other.
+    TableRows(const KelHeldColumns &held, const std::vector<bool> &direct,
+              const std::vector<char> &descriptors);
 
     long long rowBytes() const { return rowBytes_; }
+
+    // The heap after the rows: the elements of each variable-length column,
+    // column after column, each column's rows one after another. A row's
+    // descriptor in the rows points to its place there.
+    struct HeapColumn {
+        long long start;   // of the column's elements in the heap
+        long long bytes;   // of its elements
+        long long element; // bytes of one element: a piece of the heap
+                           // starts and ends on one
+    };
+    const std::vector<HeapColumn> &heapColumns() const { return heap_; }
+    long long heapBytes() const { return heapBytes_; }
+
+    // Bytes [first, first + count) of the heap into `block`: big-endian
+    // elements as the rows' are, undefined floats as NaN, the padding bits
+    // of each row of a bit column zero. The bytes lie in one heap column
+    // and start and end on one of its elements.
+    void fillHeap(long long first, long long count, unsigned char *block) const;
 
     // The bytes of rows [first, first + count) (from 0) into `block`, which
     // has count x rowBytes() of them. Undefined float and double elements
@@ -57,11 +78,19 @@ class TableRows {
         long long offset;    // of its cell in a row
         long long cellBytes; // of one cell
         bool direct;
+        char descriptor;        // 'P' or 'Q' of a variable-length column, else 0
+        KelVariableColumn rows; // of a variable-length column
+        long long heapStart;    // of its elements in the heap
     };
     void fillColumn(const Placed &placed, long long first, long long count,
                     unsigned char *block) const;
+    void fillDescriptors(const Placed &placed, long long first, long long count,
+                         unsigned char *to) const;
     std::vector<Placed> placed_;
     long long rowBytes_ = 0;
+    std::vector<HeapColumn> heap_;
+    std::vector<const Placed *> heapPlaced_; // the column of each of heap_
+    long long heapBytes_ = 0;
 };
 
 } // namespace fyr

@@ -101,6 +101,11 @@ void writeHeaderCards(fitsfile *file, const char *cards, long count, int *status
     if (*status <= 0) shared->headend += bytes;
 }
 
+void writeBytes(fitsfile *file, LONGLONG at, LONGLONG count, const void *from, int *status) {
+    ffmbyt(file, at, IGNORE_EOF, status);
+    ffpbyt(file, count, const_cast<void *>(from), status);
+}
+
 int parseOutputName(const char *url, char *urlType, char *outFile, char *templateFile,
                     char *compression, int *status) {
     std::string copy(url);

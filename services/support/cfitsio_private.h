@@ -63,6 +63,12 @@ LONGLONG rowLength(const fitsfile *file);
 // reads only a table's rows.
 void readBytes(fitsfile *file, LONGLONG at, LONGLONG count, void *into, int *status);
 
+// Writes `count` bytes from `from` at byte `at` of the file, through
+// CFITSIO's buffers, as fits_write_col writes a table's heap. Not public:
+// fits_write_tblbytes writes only a table's rows, and the heap's one public
+// writer, fits_write_col, appends one row's elements a call.
+void writeBytes(fitsfile *file, LONGLONG at, LONGLONG count, const void *from, int *status);
+
 // How many handles share the file structure of `file`: 1 for a handle
 // that no other open of the file in the process shares. Not public.
 int handlesSharing(const fitsfile *file);

@@ -2,7 +2,10 @@
 // fyr_bt2ft reads each row as CFITSIO's own readers give it
 // (fits_read_descriptll and fits_read_col, row by row), element by element,
 // on heaps laid out column after column and row after row, through several
-// row blocks, with rows of no elements and undefined elements.
+// row blocks, with rows of no elements and undefined elements; fyr_ft2bt
+// writes a copy, its heap laid out anew, that CFITSIO reads the same,
+// fitsverify finds clean and astropy (variable_columns.py) reads back
+// equal with valid checksums, on tables CFITSIO and astropy make.
 #include "table_test.h"
 
 #include "column_types.h"
@@ -295,7 +298,7 @@ void compareWithRowReaders(int table, fitsfile *fptr) {
 
 class VariableColumnsTest : public hdrtest::HeaderTest {};
 
-TEST_F(VariableColumnsTest, EveryRowReadsAsCfitsioReadsIt) {
+TEST_F(VariableColumnsTest, EveryRowReadsAsCfitsioReadsItAndIsWrittenBackTheSame) {
     struct Run {
         long rows;
         Layout layout;
@@ -314,8 +317,47 @@ TEST_F(VariableColumnsTest, EveryRowReadsAsCfitsioReadsIt) {
         int fstat = 0;
         fits_movnam_hdu(file.fits(), BINARY_TBL, const_cast<char *>("T"), 1, &fstat);
         compareWithRowReaders(table, file.fits());
+        std::string copy = dir.file("copy.fits");
+        {
+            UnitFile out = UnitFile::create(copy);
+            tabletest::ft2bt(table, out.unit(), "T", 1, true, &status);
+            ASSERT_EQ(status, 0) << testing::PrintToString(fyrtest::pendingTexts());
+            compareWithRowReaders(table, out.fits());
+        }
+        if (fyrtest::haveFitsverify()) {
+            EXPECT_EQ(fyrtest::fitsverifyErrors(copy), "");
+        }
         kelAnnul(table, &status);
         before.expectSame();
+    }
+}
+
+// Columns astropy writes from object arrays read whole and are written back
+// so that astropy reads the same rows, with valid checksums.
+TEST_F(VariableColumnsTest, TablesAstropyWritesReadWholeAndWriteBackTheSame) {
+    if (!fyrtest::haveAstropy()) GTEST_SKIP() << "/usr/bin/python3 has no astropy";
+    std::string path = dir.file("objects.fits");
+    std::string copy = dir.file("objects_copy.fits");
+    ASSERT_EQ(tabletest::run(FYR_VARIABLE_COLUMNS_SCRIPT, "make " + path), "");
+    int table = 0;
+    {
+        UnitFile file = UnitFile::open(path);
+        table = bt2ft(file.unit(), "VLA", 0, &status);
+        ASSERT_EQ(status, 0) << testing::PrintToString(fyrtest::pendingTexts());
+    }
+    EXPECT_EQ(attribute(table, "ColumnType(PJ)"), KEL__INTTYPE);
+    EXPECT_EQ(attribute(table, "ColumnVariable(PA)"), 1);
+    EXPECT_EQ(tabletest::rowOf<std::int32_t>(table, "PJ", 3), (std::vector<std::int32_t>{-3, 0, 3, 6, 9, 12}));
+    {
+        UnitFile out = UnitFile::create(copy);
+        tabletest::ft2bt(table, out.unit(), "VLA", 1, false, &status);
+        ASSERT_EQ(status, 0) << testing::PrintToString(fyrtest::pendingTexts());
+    }
+    kelAnnul(table, &status);
+    EXPECT_EQ(tabletest::run(FYR_VARIABLE_COLUMNS_SCRIPT, "same " + path + " " + copy + " VLA"),
+              "");
+    if (fyrtest::haveFitsverify()) {
+        EXPECT_EQ(fyrtest::fitsverifyErrors(copy), "");
     }
 }
 
