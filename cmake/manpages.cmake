@@ -91,6 +91,10 @@ add_custom_command(OUTPUT ${FYR_FORTRAN_PAGE}
 list(APPEND FYR_MAN3_PAGES ${FYR_FORTRAN_PAGE})
 
 add_custom_target(fyr_manpages ALL DEPENDS ${FYR_MAN3_PAGES})
+# The pages of this configuration, for the test that renders them: pages
+# that an earlier configuration made are left out of it.
+string(REPLACE ";" "\n" pages "${FYR_MAN3_PAGES}")
+file(WRITE ${PROJECT_BINARY_DIR}/man3_pages.txt "${pages}\n")
 if(FYR_INSTALL)
   install(FILES ${FYR_MAN3_PAGES} DESTINATION ${CMAKE_INSTALL_MANDIR}/man3)
 endif()

@@ -9,18 +9,26 @@
 #     comment in INTERFACES, from which fyr_fortran.3 describes it, and
 #     every routine described there is one the libraries export;
 #   - each of OVERVIEWS (fyr, fyrenv_kel ...) has its page;
-#   - every page in PAGES renders (groff -man -ww: every warning on)
+#   - every page of PAGE_LIST (a file of paths, one a line: the pages the
+#     build makes) renders (groff -man -ww: every warning on)
 #     without a warning, and every page that one names in a .BR reference
 #     of section 3 is there.
 # Each failure names the function or page.
 #
 #   cmake -DLIBRARIES="libfyr_quor.so.0;libfyrenv.so.0" -DNM=<nm>
 #         -DOVERVIEWS="fyr;fyrenv_kel;..." -DPAGES=<folder> -DGROFF=<groff>
+#         -DPAGE_LIST=<file>
 #         -DAWK=<awk> -DFORTRAN_MAKER="manpage_roff.awk;fortran_manpage.awk"
 #         -DINTERFACES=FYR_INTERFACES -P check_manpages.cmake
 cmake_minimum_required(VERSION 3.21)
 
 set(failures "")
+file(STRINGS ${PAGE_LIST} pages)
+set(made "")
+foreach(page IN LISTS pages)
+  get_filename_component(name ${page} NAME_WE)
+  list(APPEND made ${name})
+endforeach()
 
 # The functions a C program calls and the Fortran entry points: defined
 # text symbols, their version suffix (@@FYR_QUOR_0) dropped.
@@ -50,7 +58,7 @@ endforeach()
 list(LENGTH functions count)
 foreach(function IN LISTS functions)
   string(REGEX REPLACE "^fyrenv_" "" page "${function}")
-  if(NOT EXISTS ${PAGES}/${page}.3)
+  if(NOT page IN_LIST made)
     string(APPEND failures "${function} has no manual page (${PAGES}/${page}.3)\n")
   endif()
 endforeach()
@@ -77,12 +85,11 @@ foreach(routine IN LISTS documented)
 endforeach()
 
 foreach(overview IN LISTS OVERVIEWS)
-  if(NOT EXISTS ${PAGES}/${overview}.3)
+  if(NOT overview IN_LIST made)
     string(APPEND failures "missing overview page: ${PAGES}/${overview}.3\n")
   endif()
 endforeach()
 
-file(GLOB pages ${PAGES}/*.3)
 foreach(page IN LISTS pages)
   execute_process(COMMAND ${GROFF} -man -Tutf8 -ww -z ${page}
                   RESULT_VARIABLE result OUTPUT_VARIABLE text ERROR_VARIABLE warnings)
@@ -93,7 +100,7 @@ foreach(page IN LISTS pages)
   list(REMOVE_DUPLICATES references)
   foreach(reference IN LISTS references)
     string(REGEX REPLACE "^\\.BR ([A-Za-z0-9_]+) .*" "\\1" named "${reference}")
-    if(NOT EXISTS ${PAGES}/${named}.3)
+    if(NOT named IN_LIST made)
       get_filename_component(name ${page} NAME)
       string(APPEND failures "${name} names ${named}(3), which has no page\n")
     endif()
