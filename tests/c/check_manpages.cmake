@@ -91,6 +91,10 @@ foreach(overview IN LISTS OVERVIEWS)
 endforeach()
 
 foreach(page IN LISTS pages)
+  if(NOT EXISTS ${page})
+    string(APPEND failures "${page} is not made\n")
+    continue()
+  endif()
   execute_process(COMMAND ${GROFF} -man -Tutf8 -ww -z ${page}
                   RESULT_VARIABLE result OUTPUT_VARIABLE text ERROR_VARIABLE warnings)
   if(NOT result EQUAL 0 OR NOT warnings STREQUAL "")
