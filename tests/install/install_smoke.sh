@@ -45,7 +45,8 @@ for f in \
     share/doc/fyr/bench/README.md \
     include/fyr/fyrenv/errors.h include/fyr/fyrenv/string_helpers.h include/fyr/fyrenv/units.h \
     include/fyr/fyrenv/memory_service.h include/fyr/fyrenv/files.h include/fyr/fyrenv/bridge.h \
-    include/fyr/fyrenv/kel.h \
+    include/fyr/fyrenv/kel.h include/fyr/fyrenv/kel_objects.h include/fyr/fyrenv/kel_fitschan.h \
+    include/fyr/fyrenv/kel_fitstable.h include/fyr/fyrenv/kel_keymap.h include/fyr/fyrenv/kel_wcs.h \
     "$libdir/pkgconfig/fyr.pc" \
     "$libdir/cmake/fyr/fyrConfig.cmake" "$libdir/cmake/fyr/fyrConfigVersion.cmake" \
     "$libdir/cmake/fyr/fyrTargets.cmake"; do
