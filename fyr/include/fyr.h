@@ -81,7 +81,12 @@
  *     after another, and calls on different files at once.
  *     fyrOpen, fyrNew and fyrClean take no lock of their own and run at
  *     once with anything. The object library copies column data without
- *     its own lock, so tables of different threads fill at once too.
+ *     its own lock, so tables of different threads fill at once too, and
+ *     each thread keeps the column storage it frees (up to 64 MiB of
+ *     blocks of 64 KiB or more, freed when the thread ends) for its next
+ *     columns of about that size: a thread doing file after file reuses
+ *     memory already present rather than taking fresh pages from the
+ *     kernel, whose memory map is one for all threads of the process.
  *   Serialised for a short step (the global lock of fyrenv/bridge.h): the
  *     common area through which fyrWhisr hands its file to the history
  *     echo, for each record's lines; a listing of fyrShowHeader, so that

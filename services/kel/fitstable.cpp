@@ -46,6 +46,7 @@
 #include <vector>
 
 kel::Storage kel::newStorage(std::size_t size) {
+    if (unsigned char *reused = kel::cachedBlock(size)) return Storage(reused);
     Storage storage(static_cast<unsigned char *>(std::malloc(size)));
     if (storage != nullptr) kel::makeLargeBlockPresent(storage.get(), size);
     return storage;

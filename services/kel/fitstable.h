@@ -19,6 +19,7 @@
 #ifndef FYR_SERVICES_KEL_FITSTABLE_H
 #define FYR_SERVICES_KEL_FITSTABLE_H
 
+#include "block_cache.h"
 #include "cards.h"
 #include "fitschan.h"
 #include "objects.h"
@@ -37,9 +38,10 @@
 
 namespace kel {
 
-// Column storage: malloc'd memory.
+// Column storage: malloc'd memory, given back through the calling thread's
+// cache of large blocks (block_cache.h).
 struct FreeMemory {
-    void operator()(unsigned char *memory) const { std::free(memory); }
+    void operator()(unsigned char *memory) const { releaseBlock(memory); }
 };
 using Storage = std::unique_ptr<unsigned char[], FreeMemory>;
 // A column's storage once in place: never changed, only replaced whole, so
@@ -52,9 +54,10 @@ inline SharedStorage shared(Storage storage) {
     return SharedStorage(memory, FreeMemory());
 }
 
-// `size` bytes of uninitialised storage, or null when memory runs out; a
-// column of megabytes is made present at once, since every byte of it is
-// written next (huge_pages.h).
+// `size` bytes of uninitialised storage, or null when memory runs out: a
+// block the calling thread freed, when one fits (block_cache.h), else new
+// memory, which for a column of megabytes is made present at once, since
+// every byte of it is written next (huge_pages.h).
 Storage newStorage(std::size_t size);
 
 struct Column {

@@ -9,6 +9,9 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <thread>
+
+#include <sys/resource.h>
 
 namespace {
 
@@ -372,6 +375,58 @@ TEST_F(KelFitsTableTest, ObjectsAreCountedTillTheyGo) {
     kelAnnul(header, &status);
     kelAnnul(table, &status);
     EXPECT_EQ(kelObjectCount(), before);
+}
+
+// The storage of a new table's column J of `size` bytes, filled and put in
+// place; the table is left in `table`.
+void *columnStorage(std::size_t size, int *table, int *status) {
+    *table = kelFitsTable(0, " ", status);
+    kelAddColumn(*table, "J", KEL__INTTYPE, 0, nullptr, 0, nullptr, status);
+    void *memory = nullptr;
+    KelNewColumn *made = kelNewColumnData(*table, "J", 0, size, &memory, status);
+    if (memory != nullptr) std::memset(memory, 1, size);
+    kelPutNewColumnData(made, status);
+    return memory;
+}
+
+// Column storage freed by an annul is kept by the thread that freed it:
+// its next column of about that size gets the same memory, already present
+// (no page faults), while a column of under half that size and another
+// thread's columns get other memory.
+TEST_F(KelFitsTableTest, FreedColumnStorageIsReusedByTheSameThread) {
+    constexpr std::size_t MIB = std::size_t{1} << 20;
+    int table = 0;
+    void *freed = columnStorage(MIB, &table, &status);
+    kelAnnul(table, &status);
+    void *reused = columnStorage(MIB - 4096, &table, &status);
+    EXPECT_EQ(reused, freed);
+    kelAnnul(table, &status);
+    int small = 0;
+    EXPECT_NE(columnStorage(MIB / 4, &small, &status), freed);
+    void *theirs = nullptr;
+    std::thread([&theirs] {
+        int threadStatus = 0;
+        int their = 0;
+        theirs = columnStorage(MIB, &their, &threadStatus);
+        kelAnnul(their, &threadStatus);
+        EXPECT_EQ(threadStatus, 0);
+    }).join();
+    EXPECT_NE(theirs, freed);
+    kelAnnul(small, &status);
+
+    rusage before{};
+    rusage after{};
+    kelAnnul((columnStorage(4 * MIB, &table, &status), table), &status);
+    getrusage(RUSAGE_THREAD, &before);
+    for (int i = 0; i < 8; ++i) {
+        columnStorage(4 * MIB, &table, &status);
+        kelAnnul(table, &status);
+    }
+    getrusage(RUSAGE_THREAD, &after);
+    EXPECT_LT(after.ru_minflt - before.ru_minflt, 4 * MIB / 4096 / 4)
+        << "eight tables of 4 MiB after the first fault on less than a quarter of one's pages";
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(takeReports(), Texts{});
 }
 
 } // namespace
