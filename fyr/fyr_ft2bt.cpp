@@ -101,9 +101,9 @@
 #include "fyr_routines.h"
 
 #include "boundary.h"
+#include "cfitsio_private.h"
 #include "column_types.h"
 #include "internal/cfitsio_messages.h"
-#include "cfitsio_private.h"
 #include "internal/column_block.h"
 #include "internal/disk_room.h"
 #include "internal/extension_names.h"

@@ -347,7 +347,8 @@ TEST_F(VariableColumnsTest, TablesAstropyWritesReadWholeAndWriteBackTheSame) {
     }
     EXPECT_EQ(attribute(table, "ColumnType(PJ)"), KEL__INTTYPE);
     EXPECT_EQ(attribute(table, "ColumnVariable(PA)"), 1);
-    EXPECT_EQ(tabletest::rowOf<std::int32_t>(table, "PJ", 3), (std::vector<std::int32_t>{-3, 0, 3, 6, 9, 12}));
+    EXPECT_EQ(tabletest::rowOf<std::int32_t>(table, "PJ", 3),
+              (std::vector<std::int32_t>{-3, 0, 3, 6, 9, 12}));
     {
         UnitFile out = UnitFile::create(copy);
         tabletest::ft2bt(table, out.unit(), "VLA", 1, false, &status);
