@@ -3,9 +3,12 @@
 //
 // Notes:
 // 1. The copy holds only what the reader looks at: the header with NAXIS2
-//    the block's rows, no heap (PCOUNT 0, no THEAP: the columns that point
-//    into it are unheld ones, deleted), and EXTNAME set to a name of its
-//    own, since the table read may have none or share it with another.
+//    the block's rows, no heap (PCOUNT 0, no THEAP), and EXTNAME set to a
+//    name of its own, since the table read may have none or share it with
+//    another. The copy is read only for rows past those fyrBthdu's numbers
+//    reach (or a table of unheld columns); a variable-length column among
+//    them, whose rows lie in the heap left behind, is then reported by the
+//    reader, as a bounded copy of a block cannot hold the whole heap.
 // 2. CFITSIO deletes a column with its keywords and renumbers those of the
 //    columns after it (TFORMn, TSCALn, TNULLn, TDIMn ...), so the columns
 //    that stay keep every card that decides their values.
@@ -18,6 +21,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdlib>
 #include <string>
 
 namespace tools {
@@ -90,7 +94,9 @@ std::vector<int> unheldColumns(fitsfile *file) {
     for (int icol = 1; icol <= ncols && fstat == 0; ++icol) {
         int typecode = 0;
         fits_get_coltypell(file, icol, &typecode, nullptr, nullptr, &fstat);
-        if (fstat == 0 && env::columnTypeOfDatatype(typecode) == nullptr) unheld.push_back(icol);
+        // A variable-length column's code is its elements' one, negated.
+        if (fstat == 0 && env::columnTypeOfDatatype(std::abs(typecode)) == nullptr)
+            unheld.push_back(icol);
     }
     fits_clear_errmark();
     return fstat == 0 ? unheld : std::vector<int>{};

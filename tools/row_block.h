@@ -12,7 +12,7 @@
 namespace tools {
 
 // The numbers (from 1) of the columns of the current HDU, a binary table,
-// whose type a FitsTable does not hold (variable-length arrays). Empty when
+// whose type a FitsTable does not hold. Empty when
 // CFITSIO cannot tell a column's type; the read then reports it.
 std::vector<int> unheldColumns(fitsfile *file);
 

@@ -5,6 +5,7 @@
 #include "support/column_types.h"
 #include <fyrenv/kel.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <charconv>
 #include <cmath>
@@ -26,17 +27,80 @@ const char *typeName(int type) {
 }
 
 std::string cellLength(const Column &column) {
+    if (column.variable) {
+        const char *counted = column.type == KEL__STRINGTYPE ? " chars"
+                              : column.type == KEL__BITTYPE  ? " bits"
+                                                             : "";
+        return "up to " + std::to_string(column.length) + counted;
+    }
     if (column.type == KEL__BITTYPE) return std::to_string(column.bits) + " bits";
     if (column.type != KEL__STRINGTYPE) return std::to_string(column.length);
     std::string strings = std::to_string(column.lenc) + (column.lenc == 1 ? " char" : " chars");
     return column.length == 1 ? strings : std::to_string(column.length) + " x " + strings;
 }
 
-// Element `index` of a column of `T`; memcpy, since the data of a byte
-// vector carries no alignment of its own.
-template <typename T> T valueAt(const Column &column, std::size_t index) {
+// One element in a column's data: its first byte and, of a string or a
+// cell of bits, its characters or bits.
+struct Slot {
+    const unsigned char *bytes;
+    std::size_t width;
+};
+
+// Where the elements of one cell lie: `count` elements, the first at
+// `first` (element `index` of the column, for its undefined flags) and
+// each `stride` bytes after the one before; listed as an array or, when
+// not `array`, as its one element.
+struct CellPlace {
+    Slot first;
+    std::size_t index;
+    std::size_t stride;
+    std::size_t count;
+    bool array;
+};
+
+bool isOneString(int type) {
+    return type == KEL__STRINGTYPE || type == KEL__BITTYPE;
+}
+
+// The bytes of one element of a column of fixed length.
+std::size_t elementBytes(const Column &column) {
+    if (column.type == KEL__STRINGTYPE) return static_cast<std::size_t>(column.lenc);
+    if (column.type == KEL__BITTYPE) return static_cast<std::size_t>((column.bits + 7) / 8);
+    const env::ColumnType *held = env::columnType(column.type);
+    return held != nullptr ? static_cast<std::size_t>(held->bytes) : 0;
+}
+
+// Element `index` of a column of fixed length.
+CellPlace fixedElement(const Column &column, std::size_t index) {
+    std::size_t bytes = elementBytes(column);
+    std::size_t width = column.type == KEL__BITTYPE ? static_cast<std::size_t>(column.bits)
+                                                    : static_cast<std::size_t>(column.lenc);
+    return {{column.data.data() + index * bytes, width}, index, bytes, 1, false};
+}
+
+// The cell of row `row`: of a fixed column its `length` elements, of a
+// variable-length one the row's own.
+CellPlace cellPlace(const Column &column, long long row) {
+    if (!column.variable) {
+        CellPlace cell = fixedElement(column, static_cast<std::size_t>(row) *
+                                                  static_cast<std::size_t>(column.length));
+        cell.count = static_cast<std::size_t>(column.length);
+        cell.array = column.length != 1;
+        return cell;
+    }
+    const Column::Row &place = column.rows[static_cast<std::size_t>(row)];
+    const unsigned char *first = column.data.data() + place.start;
+    if (isOneString(column.type)) return {{first, place.length}, 0, 0, 1, false};
+    const env::ColumnType *held = env::columnType(column.type);
+    auto bytes = static_cast<std::size_t>(held != nullptr ? held->bytes : 0);
+    return {{first, 0}, place.start / std::max<std::size_t>(bytes, 1), bytes, place.length, true};
+}
+
+// Component `k` of the element at `slot`, of `T`; memcpy, since the data
+// of a byte vector carries no alignment of its own.
+template <typename T> T valueAt(Slot slot, std::size_t k = 0) {
     T value;
-    std::memcpy(&value, column.data.data() + index * sizeof(T), sizeof(T));
+    std::memcpy(&value, slot.bytes + k * sizeof(T), sizeof(T));
     return value;
 }
 
@@ -72,39 +136,69 @@ template <typename T> Value number(T value, Digits digits) {
     }
 }
 
-// A bit column's cell `index` as its bits, the first one first: "0110".
-Value bitsElement(const Column &column, std::size_t index) {
-    auto bytes = static_cast<std::size_t>((column.bits + 7) / 8);
-    const unsigned char *cell = column.data.data() + index * bytes;
+// A cell of bits as its bits, the first one first: "0110".
+Value bitsElement(Slot slot) {
     std::string text;
-    for (int bit = 0; bit < column.bits; ++bit)
-        text += (cell[bit / 8] >> (7 - bit % 8) & 1) != 0 ? '1' : '0';
+    for (std::size_t bit = 0; bit < slot.width; ++bit)
+        text += (slot.bytes[bit / 8] >> (7 - bit % 8) & 1) != 0 ? '1' : '0';
     return Value(Value::Kind::String, text);
 }
 
-// Element `index` of a column of the type of `Type` (a column-type tag).
-template <class Type> Value typedElement(const Column &column, std::size_t index, Digits digits) {
+// The element at `slot` of a column of the type of `Type` (a column-type
+// tag).
+template <class Type> Value typedElement(Slot slot, Digits digits) {
     using Held = typename Type::Traits;
     if constexpr (Type::code == KEL__LOGICALTYPE) {
-        unsigned char value = column.data[index];
+        unsigned char value = *slot.bytes;
         if (value == 0) return {};
         return Value(Value::Kind::Logical, value == 'T' ? "true" : "false");
     } else if constexpr (Type::code == KEL__BITTYPE) {
-        return bitsElement(column, index);
+        return bitsElement(slot);
     } else if constexpr (Held::components == 2) {
         // A part that is no finite number, which JSON cannot hold, is null.
         using Component = typename Held::Component;
         auto part = [&](std::size_t k) {
-            auto value = valueAt<Component>(column, 2 * index + k);
+            auto value = valueAt<Component>(slot, k);
             return std::isfinite(value) ? real(value, digits).text : std::string("null");
         };
         return Value(Value::Kind::Pair, part(0), part(1));
     } else if constexpr (Held::asBytes) {
-        auto width = static_cast<std::size_t>(column.lenc);
-        const char *text = reinterpret_cast<const char *>(column.data.data()) + index * width;
-        return Value(Value::Kind::String, trimmed(std::string_view(text, width)));
+        const char *text = reinterpret_cast<const char *>(slot.bytes);
+        return Value(Value::Kind::String, trimmed(std::string_view(text, slot.width)));
     } else {
-        return number(valueAt<typename Held::Component>(column, index), digits);
+        return number(valueAt<typename Held::Component>(slot), digits);
+    }
+}
+
+// Element `k` of the cell at `cell`.
+Value elementIn(const Column &column, const CellPlace &cell, std::size_t k, Digits digits) {
+    std::size_t index = cell.index + k;
+    if (!column.undefined.empty() && column.undefined[index] != 0) return {};
+    Slot slot{cell.first.bytes + k * cell.stride, cell.first.width};
+    Value element;
+    env::visitColumnType(column.type,
+                         [&](auto type) { element = typedElement<decltype(type)>(slot, digits); });
+    return element;
+}
+
+// The rows of a variable-length column, each row's elements after those
+// of the row before; undefined floats as the fixed columns hold them.
+void readVariableRows(int table, Column *column, int *status) {
+    const env::ColumnType *held = env::columnType(column->type);
+    int nrow = kelGetI(table, "NRow", status);
+    if (held == nullptr || *status != 0) return;
+    column->rows.resize(static_cast<std::size_t>(nrow));
+    for (int row = 1; row <= nrow && *status == 0; ++row) {
+        Column::Row &place = column->rows[static_cast<std::size_t>(row - 1)];
+        place.start = column->data.size();
+        place.length =
+            static_cast<std::size_t>(kelRowLength(table, column->name.c_str(), row, status));
+        auto bytes = static_cast<std::size_t>(
+            env::cellBytesOf(*held, static_cast<long long>(place.length), 1));
+        column->data.resize(place.start + bytes);
+        int64_t nelem = 0;
+        kelGetRowData(table, column->name.c_str(), row, -FLT_MAX, -DBL_MAX, bytes,
+                      column->data.data() + place.start, &nelem, status);
     }
 }
 
@@ -128,7 +222,8 @@ std::vector<Column> heldColumns(int table, const std::vector<int> &numbers, int 
         column.type = kelGetI(table, ("ColumnType" + quoted).c_str(), status);
         column.length = kelGetI(table, ("ColumnLength" + quoted).c_str(), status);
         column.lenc = kelGetI(table, ("ColumnLenC" + quoted).c_str(), status);
-        if (column.type == KEL__BITTYPE) {
+        column.variable = kelGetI(table, ("ColumnVariable" + quoted).c_str(), status) != 0;
+        if (column.type == KEL__BITTYPE && !column.variable) {
             // A cell of bits is one element of the listing.
             column.bits = column.length;
             column.length = 1;
@@ -136,6 +231,10 @@ std::vector<Column> heldColumns(int table, const std::vector<int> &numbers, int 
         char unit[72];
         kelColumnUnit(table, column.name.c_str(), unit, sizeof unit, status);
         column.unit = trimmed(unit);
+        if (column.variable) {
+            readVariableRows(table, &column, status);
+            continue;
+        }
         column.data.resize(kelColumnSize(table, column.name.c_str(), status));
         std::size_t nelem = 0;
         kelGetColumnData(table, column.name.c_str(), -FLT_MAX, -DBL_MAX, column.data.size(),
@@ -149,22 +248,17 @@ ColumnEntry entryOf(const Column &column) {
 }
 
 Value elementOf(const Column &column, std::size_t index, Digits digits) {
-    if (!column.undefined.empty() && column.undefined[index] != 0) return {};
-    Value element;
-    env::visitColumnType(column.type, [&](auto type) {
-        element = typedElement<decltype(type)>(column, index, digits);
-    });
-    return element;
+    return elementIn(column, fixedElement(column, index), 0, digits);
 }
 
 Value cellOf(const Column &column, long long row, Digits digits) {
-    if (column.data.empty()) return {};
-    auto first = static_cast<std::size_t>(row) * static_cast<std::size_t>(column.length);
-    if (column.length == 1) return elementOf(column, first, digits);
+    if (column.data.empty() && !column.variable) return {};
+    CellPlace place = cellPlace(column, row);
+    if (!place.array) return elementIn(column, place, 0, digits);
     Value cell{Value::Kind::Array};
-    cell.elements.reserve(static_cast<std::size_t>(column.length));
-    for (int k = 0; k < column.length; ++k)
-        cell.elements.push_back(elementOf(column, first + static_cast<std::size_t>(k), digits));
+    cell.elements.reserve(place.count);
+    for (std::size_t k = 0; k < place.count; ++k)
+        cell.elements.push_back(elementIn(column, place, k, digits));
     return cell;
 }
 

@@ -24,6 +24,16 @@ struct Column {
     // empty when none is (the table reader gives such an element as a
     // number).
     std::vector<unsigned char> undefined;
+    // A variable-length column holds its rows' elements end to end in
+    // `data`, row r's from byte rows[r].start: rows[r].length elements
+    // (characters of a string column, bits of a bit column). `length` is
+    // then the most elements of any row of the table.
+    struct Row {
+        std::size_t start = 0;
+        std::size_t length = 0;
+    };
+    bool variable = false;
+    std::vector<Row> rows;
 };
 
 // What the column list shows of any column, held or not.
@@ -60,7 +70,9 @@ enum class Digits { Shown, Exact };
 Value elementOf(const Column &column, std::size_t index, Digits digits);
 
 // The cell of row `row` (from 0) of the column: its element, or an array
-// of its elements.
+// of its elements. A row of a variable-length column is an array of its
+// own elements, of any number, 0 included; of a string or bit column, one
+// string of its own characters or bits.
 Value cellOf(const Column &column, long long row, Digits digits);
 
 } // namespace tools

@@ -1,9 +1,10 @@
 // fyrtab: the listing of a table's columns and first rows, --rows, a
 // missing extension, a missing file and a wrong command line, each with its
 // exit status and where its text goes; the table named by its HDU, columns
-// of types a table does not hold, strings that are not one word, CSV and
-// JSON, and the values of the blocks of rows it reads against the
-// library's whole-table read; its memory, bounded whatever the rows.
+// of types a table does not hold, variable-length cells, strings that are
+// not one word, CSV and JSON, and the values of the blocks of rows it reads
+// against the library's whole-table read; its memory, bounded whatever the
+// rows.
 #include "support.h"
 #include "tool_run.h"
 
@@ -22,9 +23,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <charconv>
 #include <climits>
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <limits>
 #include <stdexcept>
 #include <string>
@@ -611,6 +615,121 @@ TEST_F(FyrtabTest, IntegersEqualToTheirNullAreUndefined) {
     Outcome text = fyrtab("-c JSCAL --rows 3:3 cases.fits CASES");
     EXPECT_EQ(Lines(text.out.end() - 2, text.out.end()),
               (Lines{"3    undef", "(1 of 7 rows shown)"}));
+}
+
+// ---- variable-length columns ----
+
+// vla.fits: a table "VLA" of 3 rows: ID (J), N (PJ), F (PE) and S (PA),
+// the rows of each variable-length column of 0, 1 and several elements.
+void writeVariable(const std::string &path) {
+    fitsfile *file = nullptr;
+    int fstat = 0;
+    fits_create_file(&file, ("!" + path).c_str(), &fstat);
+    fits_create_img(file, BYTE_IMG, 0, nullptr, &fstat);
+    char *ttype[] = {const_cast<char *>("ID"), const_cast<char *>("N"), const_cast<char *>("F"),
+                     const_cast<char *>("S")};
+    char *tform[] = {const_cast<char *>("J"), const_cast<char *>("PJ()"),
+                     const_cast<char *>("PE()"), const_cast<char *>("PA()")};
+    char *tunit[] = {const_cast<char *>(""), const_cast<char *>("ct"), const_cast<char *>(""),
+                     const_cast<char *>("")};
+    fits_create_tbl(file, BINARY_TBL, 3, 4, ttype, tform, tunit, "VLA", &fstat);
+    const float nanf = std::numeric_limits<float>::quiet_NaN();
+    std::vector<std::vector<int>> counts = {{}, {7}, {1, -2, INT_MAX, INT_MIN}};
+    std::vector<std::vector<float>> reals = {{}, {0.5f}, {-0.1f, nanf, 3e38f}};
+    std::vector<std::string> texts = {"", "a", "two words"};
+    for (int row = 1; row <= 3; ++row) {
+        auto r = static_cast<std::size_t>(row - 1);
+        fits_write_col(file, TINT, 1, row, 1, 1, &row, &fstat);
+        fits_write_col(file, TINT, 2, row, 1, static_cast<LONGLONG>(counts[r].size()),
+                       counts[r].data(), &fstat);
+        fits_write_col(file, TFLOAT, 3, row, 1, static_cast<LONGLONG>(reals[r].size()),
+                       reals[r].data(), &fstat);
+        char *text[] = {texts[r].data()};
+        if (!texts[r].empty()) fits_write_col_str(file, 4, row, 1, 1, text, &fstat);
+    }
+    fits_close_file(file, &fstat);
+    if (fstat != 0) throw std::runtime_error("cannot write " + path);
+}
+
+// A real as the listing's JSON gives it and Python writes it again: the
+// shortest text that reads back, with a point or an exponent.
+std::string jsonReal(float value) {
+    if (std::isnan(value)) return "null";
+    char text[32];
+    std::string number(text, std::to_chars(text, text + sizeof text, value).ptr);
+    return number.find_first_of(".e") == std::string::npos ? number + ".0" : number;
+}
+
+// The rows of vla.fits as CFITSIO's own column readers give them, each as
+// the JSON listing's row reads back.
+Lines variableRowsByCfitsio(const std::string &path) {
+    fitsfile *file = nullptr;
+    int fstat = 0;
+    fits_open_table(&file, path.c_str(), READONLY, &fstat);
+    Lines rows;
+    for (int row = 1; row <= 3; ++row) {
+        LONGLONG length[3] = {};
+        LONGLONG offset = 0;
+        for (int icol = 2; icol <= 4; ++icol)
+            fits_read_descriptll(file, icol, row, &length[icol - 2], &offset, &fstat);
+        std::vector<int> counts(static_cast<std::size_t>(length[0]));
+        std::vector<float> reals(static_cast<std::size_t>(length[1]));
+        std::string text(static_cast<std::size_t>(length[2]) + 1, '\0');
+        char *texts[] = {text.data()};
+        float nanf = std::numeric_limits<float>::quiet_NaN();
+        int anynul = 0;
+        fits_read_col(file, TINT, 2, row, 1, length[0], nullptr, counts.data(), &anynul, &fstat);
+        fits_read_col(file, TFLOAT, 3, row, 1, length[1], &nanf, reals.data(), &anynul, &fstat);
+        if (length[2] > 0) fits_read_col_str(file, 4, row, 1, 1, nullptr, texts, &anynul, &fstat);
+        std::string line = "row: [" + std::to_string(row) + ", " + std::to_string(row) + ", [";
+        for (std::size_t k = 0; k < counts.size(); ++k)
+            line += (k == 0 ? "" : ", ") + std::to_string(counts[k]);
+        line += "], [";
+        for (std::size_t k = 0; k < reals.size(); ++k)
+            line += (k == 0 ? "" : ", ") + jsonReal(reals[k]);
+        rows.push_back(line + "], \"" + std::string(text.c_str()) + "\"]");
+    }
+    fits_close_file(file, &fstat);
+    EXPECT_EQ(fstat, 0);
+    return rows;
+}
+
+// A variable-length cell is listed with its own row's elements, 0 and 1
+// included, in every form; JSON holds the values CFITSIO reads, and a
+// block of any rows reads them.
+TEST_F(FyrtabTest, VariableLengthCellsAreListedWithTheirOwnLength) {
+    writeVariable("vla.fits");
+    Outcome text = fyrtab("vla.fits VLA");
+    EXPECT_EQ(text.exitCode, 0);
+    EXPECT_EQ(text.err, Lines{});
+    EXPECT_EQ(
+        text.out,
+        (Lines{"VLA (version 1): 4 columns, 3 rows", "", "column  type    cell           unit",
+               "ID      int32   1", "N       int32   up to 4        ct", "F       float   up to 3",
+               "S       string  up to 9 chars", "",
+               "row  ID  N                              F                   S",
+               "1    1   []                             []                  \"\"",
+               "2    2   [7]                            [0.5]               a",
+               "3    3   [1 -2 2147483647 -2147483648]  [-0.1 undef 3e+38]  \"two words\""}));
+
+    fyrtab("--format csv vla.fits VLA");
+    EXPECT_EQ(tooltest::parsedOutput("csv"),
+              (Lines{"row|ID|N|F|S", "1|1|[]|[]|", "2|2|[7]|[0.5]|a",
+                     "3|3|[1, -2, 2147483647, -2147483648]|[-0.1, null, 3e+38]|two words"}));
+
+    Lines expected = variableRowsByCfitsio("vla.fits");
+    for (const char *rows : {"--rows all", "--rows 2:3", "--tail 1"}) {
+        SCOPED_TRACE(rows);
+        Outcome json = fyrtab(std::string("--format json ") + rows + " vla.fits VLA");
+        EXPECT_EQ(json.exitCode, 0);
+        Lines records = tooltest::parsedOutput("json");
+        Lines listed;
+        std::copy_if(records.begin(), records.end(), std::back_inserter(listed),
+                     [](const std::string &record) { return record.rfind("row: ", 0) == 0; });
+        Lines wanted(expected.end() - static_cast<long>(listed.size()), expected.end());
+        EXPECT_EQ(listed, wanted);
+        EXPECT_GE(listed.size(), 1u);
+    }
 }
 
 // The user's own time (and the CPU's) is not looked at: a listing of a
