@@ -62,7 +62,10 @@ def make(path):
                                                                           overwrite=True)
 
 
-def same(original, copy, extname):
+def compare(original, copy, extname, column_differences):
+    """The differences between the EXTNAME extensions of ORIGINAL and COPY:
+    their checksums, their rows, the columns ORIGINAL has, and what
+    column_differences(column, other, want, got) finds in each of them."""
     bad = []
     with fits.open(original) as old, fits.open(copy, checksum=True) as new:
         want = old[extname]
@@ -76,34 +79,41 @@ def same(original, copy, extname):
             if column.name not in got.columns.names:
                 bad.append("column %s is missing" % column.name)
                 continue
-            other = got.columns[column.name]
-            if column.bzero not in (None, 0, 2**63) or column.bscale not in (None, 1):
-                stored = np.asarray(want.data.view(np.ndarray)[column.name], np.float64)
-                a = stored * (column.bscale or 1) + (column.bzero or 0)
-                b = np.asarray(got.data[column.name], np.float64)
-                if a.tobytes() != b.tobytes():
-                    bad.append("%s: scaled %r, read back %r" % (column.name, a, b))
-                continue
-            if (other.format, other.dim, other.bzero) != (column.format, column.dim, column.bzero):
-                bad.append("%s: format %r %r %r, not %r %r %r"
-                           % (column.name, other.format, other.dim, other.bzero, column.format,
-                              column.dim, column.bzero))
-            raw = lambda hdu: np.ascontiguousarray(hdu.data.view(np.ndarray)[column.name])
-            a, b = raw(want), raw(got)
-            if a.tobytes() != b.tobytes():
-                bad.append("%s: written %r, read back %r" % (column.name, a, b))
+            bad += column_differences(column, got.columns[column.name], want, got)
     return bad
 
 
-def main(argv):
+def run(argv, make, column_differences):
+    """The command line of a table script: make FILE, or same ORIGINAL COPY
+    EXTNAME."""
     if argv[1] == "make":
         make(argv[2])
         return 0
-    bad = same(*argv[2:5])
+    bad = compare(*argv[2:5], column_differences)
     for line in bad:
         print(line, file=sys.stderr)
     return 1 if bad else 0
 
 
+def fixed_differences(column, other, want, got):
+    if column.bzero not in (None, 0, 2**63) or column.bscale not in (None, 1):
+        stored = np.asarray(want.data.view(np.ndarray)[column.name], np.float64)
+        a = stored * (column.bscale or 1) + (column.bzero or 0)
+        b = np.asarray(got.data[column.name], np.float64)
+        if a.tobytes() != b.tobytes():
+            return ["%s: scaled %r, read back %r" % (column.name, a, b)]
+        return []
+    bad = []
+    if (other.format, other.dim, other.bzero) != (column.format, column.dim, column.bzero):
+        bad.append("%s: format %r %r %r, not %r %r %r"
+                   % (column.name, other.format, other.dim, other.bzero, column.format,
+                      column.dim, column.bzero))
+    raw = lambda hdu: np.ascontiguousarray(hdu.data.view(np.ndarray)[column.name])
+    a, b = raw(want), raw(got)
+    if a.tobytes() != b.tobytes():
+        bad.append("%s: written %r, read back %r" % (column.name, a, b))
+    return bad
+
+
 if __name__ == "__main__":
-    sys.exit(main(sys.argv))
+    sys.exit(run(sys.argv, make, fixed_differences))

@@ -22,6 +22,8 @@ import sys
 import numpy as np
 from astropy.io import fits
 
+from table_types import run
+
 ROWS = 40
 
 
@@ -53,42 +55,19 @@ def make(path):
     fits.HDUList([fits.PrimaryHDU(), variable_table()]).writeto(path, overwrite=True)
 
 
-def same(original, copy, extname):
+def variable_differences(column, other, want, got):
     bad = []
-    with fits.open(original) as old, fits.open(copy, checksum=True) as new:
-        want = old[extname]
-        got = new[extname]
-        if got.verify_checksum() != 1 or got.verify_datasum() != 1:
-            bad.append("CHECKSUM or DATASUM does not verify")
-        if len(want.data) != len(got.data):
-            bad.append("%d rows, not %d" % (len(got.data), len(want.data)))
-            return bad
-        for column in want.columns:
-            if column.name not in got.columns.names:
-                bad.append("column %s is missing" % column.name)
-                continue
-            other = got.columns[column.name]
-            # '1PJ(10)' and 'PJ(10)' are one format.
-            form = lambda c: str(c.format).lstrip("1")
-            if form(other) != form(column):
-                bad.append("%s: format %s, not %s" % (column.name, other.format, column.format))
-            for row, (a, b) in enumerate(zip(want.data[column.name], got.data[column.name])):
-                a, b = np.asarray(a), np.asarray(b)
-                if a.shape != b.shape or a.tobytes() != b.tobytes():
-                    bad.append("%s row %d: written %r, read back %r" % (column.name, row, a, b))
-                    break
+    # '1PJ(10)' and 'PJ(10)' are one format.
+    form = lambda c: str(c.format).lstrip("1")
+    if form(other) != form(column):
+        bad.append("%s: format %s, not %s" % (column.name, other.format, column.format))
+    for row, (a, b) in enumerate(zip(want.data[column.name], got.data[column.name])):
+        a, b = np.asarray(a), np.asarray(b)
+        if a.shape != b.shape or a.tobytes() != b.tobytes():
+            bad.append("%s row %d: written %r, read back %r" % (column.name, row, a, b))
+            break
     return bad
 
 
-def main(argv):
-    if argv[1] == "make":
-        make(argv[2])
-        return 0
-    bad = same(*argv[2:5])
-    for line in bad:
-        print(line, file=sys.stderr)
-    return 1 if bad else 0
-
-
 if __name__ == "__main__":
-    sys.exit(main(sys.argv))
+    sys.exit(run(sys.argv, make, variable_differences))
