@@ -41,6 +41,7 @@
 #include "bench_main.h"
 #include "row_blocks.h"
 #include "table_columns.h"
+#include "table_read.h"
 
 #include <benchmark/benchmark.h>
 #include <fitsio.h>
@@ -230,17 +231,7 @@ void makeSource() {
 }
 
 void readFyr(benchmark::State &state) {
-    int status = 0;
-    int extver = 1;
-    int extlevel = 1;
-    for (auto _ : state) {
-        int table = 0;
-        fyr_bt2ft_(&bench.sourceUnit, "TABLE", &extver, &extlevel, &table, &status, 5);
-        state.PauseTiming();
-        kelAnnul(table, &status);
-        state.ResumeTiming();
-    }
-    check(status, "fyr_bt2ft");
+    fyrbench::readTableEachRun(state, bench.sourceUnit);
 }
 
 void readPlain(benchmark::State &state, bool byRows) {
